@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/AppRule.h"
+#include "core/QuoteLanguage.h"
+#include "core/QuoteModes.h"
+
+#include <optional>
+#include <string>
+
+namespace tavelle {
+
+// What the quote engine is told about the place where a quote key was pressed.
+struct AppContext {
+    bool isPaused = false;
+    bool isSecureInput = false;
+    MenuMode menuMode = MenuMode::automatic;
+    AppRule appRule;
+    bool isTerminal = false;
+    bool isSearchField = false;
+    std::optional<std::string> characterAfter; // one user-perceived character
+    QuoteLanguage detectedLanguage = QuoteLanguage::english;
+    std::optional<double> languageConfidence;
+    // Characters at the end of the text known to have passed through the key tap.
+    int rewritableCharacters = 0;
+
+    bool operator==(const AppContext&) const = default;
+};
+
+} // namespace tavelle

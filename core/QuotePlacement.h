@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/Decision.h"
+#include "core/QuoteStyle.h"
+#include "core/TextBeforeCursor.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tavelle {
+
+// Where a quote of one style opens or closes, and when a single quote is an apostrophe.
+class QuotePlacement {
+public:
+    // After one of these a quote opens.
+    static bool isInOpeningSet(std::string_view character);
+    // How far back the pairing rewrite looks, at most.
+    static constexpr int rewriteReach = 80;
+
+    QuotePlacement(const QuoteStyle& style, const TextBeforeCursor& text,
+                   std::optional<std::string_view> after);
+
+    bool opens() const;
+    // The style's apostrophe or single close, never its single open.
+    std::string_view singleQuote() const;
+    std::optional<Decision::Output> pairingRewrite(int rewritable) const;
+
+private:
+    bool opensAfter(std::string_view character) const;
+    bool isInsideWord() const;
+    bool lastIsLetter() const;
+
+    const QuoteStyle& style_;
+    const TextBeforeCursor& text_;
+    std::optional<std::string_view> after_;
+};
+
+} // namespace tavelle

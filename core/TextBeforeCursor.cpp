@@ -1,0 +1,247 @@
+#include "core/TextBeforeCursor.h"
+
+namespace tavelle {
+
+namespace {
+constexpr int32_t lineFeed = 0x0A;
+constexpr int32_t backtick = 0x60;
+} // namespace
+
+size_t TextSlice::letters() const {
+    size_t count = 0;
+    for (size_t i = from; i < to; ++i)
+        count += text->isLetter(i) ? 1 : 0;
+    return count;
+}
+
+TextBeforeCursor::TextBeforeCursor(std::string_view text) : text_(text) {
+    // The last blank line, with line-feed pairs matched left to right without overlap.
+    const size_t n = text_.size();
+    size_t start = 0;
+    for (size_t i = 0; i + 1 < n;) {
+        if (text_.is(i, lineFeed) && text_.is(i + 1, lineFeed)) {
+            start = i + 2;
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+    if (n - start > paragraphLimit)
+        start = n - paragraphLimit;
+    paragraphStart_ = start;
+}
+
+TextSlice TextBeforeCursor::sentence() const {
+    size_t start = paragraphStart_;
+    for (size_t i = text_.size(); i > paragraphStart_; --i) {
+        const size_t k = i - 1;
+        if (text_.is(k, '.') || text_.is(k, '!') || text_.is(k, '?') || text_.isLineBreak(k)) {
+            start = i;
+            break;
+        }
+    }
+    return {&text_, start, text_.size()};
+}
+
+TextSlice TextBeforeCursor::lastWords(size_t count) const {
+    const TextSlice within = sentence();
+    size_t words = 0;
+    size_t start = within.to;
+    for (size_t i = within.to; i > within.from && words < count; --i) {
+        const size_t k = i - 1;
+        if (text_.isWhitespace(k))
+            continue;
+        if (k == within.from || text_.isWhitespace(k - 1)) {
+            ++words;
+            start = k;
+        }
+    }
+    return {&text_, words == 0 ? within.to : start, within.to};
+}
+
+TextSlice TextBeforeCursor::currentLine() const {
+    size_t start = 0;
+    for (size_t i = text_.size(); i > 0; --i)
+        if (text_.isLineBreak(i - 1)) {
+            start = i;
+            break;
+        }
+    return {&text_, start, text_.size()};
+}
+
+TextSlice TextBeforeCursor::currentWord() const {
+    size_t start = 0;
+    for (size_t i = text_.size(); i > 0; --i)
+        if (text_.isWhitespace(i - 1)) {
+            start = i;
+            break;
+        }
+    return {&text_, start, text_.size()};
+}
+
+std::optional<std::string_view> TextBeforeCursor::lastCharacter() const {
+    if (text_.empty())
+        return std::nullopt;
+    return text_.character(text_.size() - 1);
+}
+
+bool TextBeforeCursor::isInCodeFence() const {
+    // A fence line starts, after spaces and tabs, with three backticks.
+    int fenceLines = 0;
+    bool leading = true;
+    int backticks = 0;
+    for (size_t i = 0; i < text_.size(); ++i) {
+        if (text_.is(i, lineFeed)) {
+            leading = true;
+            backticks = 0;
+            continue;
+        }
+        if (!leading)
+            continue;
+        if (backticks == 0 && (text_.is(i, ' ') || text_.is(i, '\t')))
+            continue;
+        if (text_.is(i, backtick) && ++backticks == 3) {
+            ++fenceLines;
+            leading = false;
+        } else if (!text_.is(i, backtick)) {
+            leading = false;
+        }
+    }
+    return fenceLines % 2 == 1;
+}
+
+bool TextBeforeCursor::isInInlineCode() const {
+    const TextSlice line = currentLine();
+    size_t backticks = 0;
+    for (size_t i = line.from; i < line.to; ++i)
+        backticks += text_.is(i, backtick) ? 1 : 0;
+    return backticks % 2 == 1;
+}
+
+bool TextBeforeCursor::isInURL() const {
+    const TextSlice word = currentWord();
+    auto at = [&](size_t k, char c) { return k < word.to && text_.is(k, c); };
+    for (size_t i = word.from; i + 2 < word.to; ++i)
+        if (at(i, ':') && at(i + 1, '/') && at(i + 2, '/'))
+            return true;
+    auto isW = [&](size_t k) { return at(k, 'w') || at(k, 'W'); };
+    const size_t f = word.from;
+    if (isW(f) && isW(f + 1) && isW(f + 2) && at(f + 3, '.'))
+        return true;
+
+    // A host name with a dot and a last label of two or more ASCII letters, then "/":
+    // the same as ^[A-Za-z0-9-]+(\.[A-Za-z0-9-]+)*\.[A-Za-z]{2,}/ without a regex engine
+    // on the key path.
+    size_t labels = 0, labelLength = 0;
+    bool labelAllLetters = true;
+    for (size_t i = word.from; i < word.to; ++i) {
+        const auto& c = text_[i];
+        const bool single = c.end - c.begin == 1;
+        const int32_t s = c.first;
+        const bool letter = single && ((s | 0x20) >= 'a' && (s | 0x20) <= 'z');
+        const bool hostChar = single && (letter || (s >= '0' && s <= '9') || s == '-');
+        if (hostChar) {
+            ++labelLength;
+            labelAllLetters = labelAllLetters && letter;
+        } else if (single && s == '.') {
+            if (labelLength == 0)
+                return false;
+            ++labels;
+            labelLength = 0;
+            labelAllLetters = true;
+        } else if (single && s == '/') {
+            return labels >= 1 && labelLength >= 2 && labelAllLetters;
+        } else {
+            return false;
+        }
+    }
+    return false;
+}
+
+int TextBeforeCursor::densityScore() const {
+    const size_t from = paragraphStart_, to = text_.size();
+    int score = 0;
+    for (size_t i = from; i < to; ++i) {
+        if (text_.is(i, '{') || text_.is(i, '}') || text_.is(i, ';'))
+            ++score;
+    }
+    for (const char* pair : {"=>", "::"}) {
+        for (size_t i = from; i + 1 < to;) {
+            if (text_.is(i, pair[0]) && text_.is(i + 1, pair[1])) {
+                ++score;
+                i += 2;
+            } else {
+                ++i;
+            }
+        }
+    }
+    // Indented lines, not counting the first non-empty line of the paragraph.
+    bool seenFirstLine = false;
+    for (size_t lineStart = from; lineStart < to;) {
+        size_t lineEnd = lineStart;
+        while (lineEnd < to && !text_.is(lineEnd, lineFeed))
+            ++lineEnd;
+        if (lineEnd > lineStart) {
+            if (seenFirstLine) {
+                bool fourSpaces = lineEnd - lineStart >= 4;
+                for (size_t k = lineStart; fourSpaces && k < lineStart + 4; ++k)
+                    fourSpaces = text_.is(k, ' ');
+                if (text_.is(lineStart, '\t') || fourSpaces)
+                    ++score;
+            }
+            seenFirstLine = true;
+        }
+        lineStart = lineEnd + 1;
+    }
+    return score;
+}
+
+bool TextBeforeCursor::isBetweenLetters(size_t index, size_t from) const {
+    return index > from && index + 1 < text_.size() && text_.isLetter(index - 1) &&
+           text_.isLetter(index + 1);
+}
+
+std::optional<QuoteLanguage> TextBeforeCursor::openDoubleQuoteLanguage() const {
+    std::optional<QuoteLanguage> state;
+    for (size_t i = paragraphStart_; i < text_.size(); ++i) {
+        if (text_.is(i, 0x201E))
+            state = QuoteLanguage::german;
+        else if (text_.is(i, 0x201C))
+            state = state == QuoteLanguage::german ? std::nullopt
+                                                   : std::optional(QuoteLanguage::english);
+        else if (text_.is(i, 0x201D))
+            state.reset();
+    }
+    return state;
+}
+
+std::optional<QuoteLanguage> TextBeforeCursor::openSingleQuoteLanguage() const {
+    std::optional<QuoteLanguage> state;
+    for (size_t i = paragraphStart_; i < text_.size(); ++i) {
+        if (text_.is(i, 0x201A)) {
+            state = QuoteLanguage::german;
+        } else if (text_.is(i, 0x2018)) {
+            state = state == QuoteLanguage::german ? std::nullopt
+                                                   : std::optional(QuoteLanguage::english);
+        } else if (text_.is(i, 0x2019)) {
+            if (!isBetweenLetters(i, paragraphStart_) && state == QuoteLanguage::english)
+                state.reset();
+        }
+    }
+    return state;
+}
+
+bool TextBeforeCursor::hasOpenSingleQuote(const QuoteStyle& style) const {
+    bool open = false;
+    const bool closeIsApostrophe = style.singleClose == style.apostrophe;
+    for (size_t i = paragraphStart_; i < text_.size(); ++i) {
+        const std::string_view c = text_.character(i);
+        if (c == style.singleOpen)
+            open = true;
+        else if (c == style.singleClose && !(closeIsApostrophe && isBetweenLetters(i, paragraphStart_)))
+            open = false;
+    }
+    return open;
+}
+
+} // namespace tavelle

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/QuoteLanguage.h"
+#include "core/QuoteStyle.h"
+#include "core/Unicode.h"
+
+#include <optional>
+#include <string_view>
+
+namespace tavelle {
+
+// A run of characters [from, to) of a segmented text.
+struct TextSlice {
+    const SegmentedText* text = nullptr;
+    size_t from = 0;
+    size_t to = 0;
+
+    size_t size() const { return to - from; }
+    bool empty() const { return to == from; }
+    std::string_view utf8() const { return text ? text->slice(from, to) : std::string_view(); }
+    size_t letters() const;
+};
+
+// The text before the cursor, segmented once; every query is a walk over its characters.
+class TextBeforeCursor {
+public:
+    static constexpr size_t paragraphLimit = 300;
+
+    explicit TextBeforeCursor(std::string_view text);
+
+    const SegmentedText& characters() const { return text_; }
+    const std::string& text() const { return text_.utf8(); }
+
+    TextSlice paragraph() const { return {&text_, paragraphStart_, text_.size()}; }
+    TextSlice sentence() const;
+    TextSlice lastWords(size_t count) const;
+    TextSlice currentLine() const;
+    TextSlice currentWord() const;
+    std::optional<std::string_view> lastCharacter() const;
+
+    bool isInCodeFence() const;
+    bool isInInlineCode() const;
+    bool isInURL() const;
+    int densityScore() const;
+
+    std::optional<QuoteLanguage> openDoubleQuoteLanguage() const;
+    std::optional<QuoteLanguage> openSingleQuoteLanguage() const;
+    bool hasOpenSingleQuote(const QuoteStyle& style) const;
+
+private:
+    bool isBetweenLetters(size_t index, size_t from) const;
+
+    SegmentedText text_;
+    size_t paragraphStart_ = 0;
+};
+
+} // namespace tavelle

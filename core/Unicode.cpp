@@ -1,0 +1,197 @@
+#include "core/Unicode.h"
+
+#include <memory>
+#include <unicode/brkiter.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/utext.h>
+#include <unicode/utf8.h>
+
+namespace tavelle {
+namespace unicode {
+
+namespace {
+
+// One character break iterator per thread, created on first use: creating one costs
+// far more than a whole segmentation.
+icu::BreakIterator* characterIterator() {
+    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> created(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        return U_SUCCESS(status) ? std::move(created) : nullptr;
+    }();
+    return iterator.get();
+}
+
+const icu::Normalizer2* nfd() {
+    static const icu::Normalizer2* instance = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Normalizer2* n = icu::Normalizer2::getNFDInstance(status);
+        return U_SUCCESS(status) ? n : nullptr;
+    }();
+    return instance;
+}
+
+} // namespace
+
+bool isWellFormed(std::string_view utf8) {
+    const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
+    const int32_t length = static_cast<int32_t>(utf8.size());
+    for (int32_t i = 0; i < length;) {
+        if (s[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c < 0)
+            return false;
+    }
+    return true;
+}
+
+std::string sanitized(std::string_view utf8) {
+    if (utf8.size() > INT32_MAX)
+        utf8 = utf8.substr(0, INT32_MAX);
+    if (isWellFormed(utf8))
+        return std::string(utf8);
+    std::string out;
+    out.reserve(utf8.size() + 8);
+    const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
+    const int32_t length = static_cast<int32_t>(utf8.size());
+    for (int32_t i = 0; i < length;) {
+        const int32_t start = i;
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c < 0)
+            out += "\xEF\xBF\xBD";
+        else
+            out.append(utf8.data() + start, static_cast<size_t>(i - start));
+    }
+    return out;
+}
+
+int32_t firstScalar(std::string_view utf8) {
+    if (utf8.empty())
+        return -1;
+    const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
+    int32_t i = 0;
+    UChar32 c;
+    U8_NEXT(s, i, static_cast<int32_t>(utf8.size()), c);
+    return c < 0 ? 0xFFFD : c;
+}
+
+bool isLetter(int32_t scalar) {
+    if (scalar < 0x80)
+        return (scalar | 0x20) >= 'a' && (scalar | 0x20) <= 'z';
+    return u_hasBinaryProperty(scalar, UCHAR_ALPHABETIC);
+}
+
+bool isNumber(int32_t scalar) {
+    if (scalar < 0x80)
+        return scalar >= '0' && scalar <= '9';
+    return u_getIntPropertyValue(scalar, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
+bool isWhitespace(int32_t scalar) {
+    if (scalar < 0x80)
+        return scalar == ' ' || (scalar >= 0x09 && scalar <= 0x0D);
+    return u_hasBinaryProperty(scalar, UCHAR_WHITE_SPACE);
+}
+
+bool isLineBreak(int32_t scalar) {
+    switch (scalar) {
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x85:
+    case 0x2028:
+    case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool canonicallyEqual(std::string_view a, std::string_view b) {
+    if (a == b)
+        return true;
+    const icu::Normalizer2* normalizer = nfd();
+    if (!normalizer)
+        return false;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString na = normalizer->normalize(
+        icu::UnicodeString::fromUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size()))),
+        status);
+    icu::UnicodeString nb = normalizer->normalize(
+        icu::UnicodeString::fromUTF8(icu::StringPiece(b.data(), static_cast<int32_t>(b.size()))),
+        status);
+    return U_SUCCESS(status) && na == nb;
+}
+
+size_t graphemeCount(std::string_view utf8) { return SegmentedText(utf8).size(); }
+
+} // namespace unicode
+
+SegmentedText::SegmentedText(std::string_view utf8) : text_(unicode::sanitized(utf8)) {
+    if (text_.empty())
+        return;
+    characters_.reserve(text_.size());
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text_.data());
+    const auto length = static_cast<int32_t>(text_.size());
+    auto push = [&](int32_t begin, int32_t end) {
+        int32_t i = begin;
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        characters_.push_back(
+            {static_cast<uint32_t>(begin), static_cast<uint32_t>(end), c < 0 ? 0xFFFD : c});
+    };
+
+    icu::BreakIterator* iterator = unicode::characterIterator();
+    UErrorCode status = U_ZERO_ERROR;
+    UText* utext = iterator ? utext_openUTF8(nullptr, text_.data(), length, &status) : nullptr;
+    if (iterator && U_SUCCESS(status)) {
+        iterator->setText(utext, status);
+    }
+    if (!iterator || U_FAILURE(status)) {
+        // Without ICU data every scalar counts as a character.
+        for (int32_t i = 0; i < length;) {
+            const int32_t begin = i;
+            U8_FWD_1(bytes, i, length);
+            push(begin, i);
+        }
+    } else {
+        int32_t begin = iterator->first();
+        for (int32_t end = iterator->next(); end != icu::BreakIterator::DONE;
+             begin = end, end = iterator->next())
+            push(begin, end);
+        // Drop the iterator's reference to our buffer.
+        iterator->setText(icu::UnicodeString());
+    }
+    if (utext)
+        utext_close(utext);
+}
+
+std::string_view SegmentedText::character(size_t index) const {
+    const Character& c = characters_[index];
+    return std::string_view(text_).substr(c.begin, c.end - c.begin);
+}
+
+std::string_view SegmentedText::slice(size_t from, size_t to) const {
+    if (from >= to || from >= characters_.size())
+        return {};
+    const uint32_t begin = characters_[from].begin;
+    const uint32_t end = characters_[to - 1].end;
+    return std::string_view(text_).substr(begin, end - begin);
+}
+
+bool SegmentedText::is(size_t index, int32_t scalar) const {
+    const Character& c = characters_[index];
+    if (c.first != scalar)
+        return false;
+    return c.end - c.begin == static_cast<uint32_t>(U8_LENGTH(scalar));
+}
+
+} // namespace tavelle

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavelle {
+
+// Text arrives as UTF-8 from outside; everything in the core counts user-perceived
+// characters (grapheme clusters) and classifies a character by its first scalar.
+namespace unicode {
+
+// Ill-formed sequences become U+FFFD, so later passes never meet broken UTF-8.
+std::string sanitized(std::string_view utf8);
+bool isWellFormed(std::string_view utf8);
+
+// First scalar of a (well-formed) UTF-8 string; -1 when empty.
+int32_t firstScalar(std::string_view utf8);
+
+bool isLetter(int32_t scalar);     // Alphabetic
+bool isNumber(int32_t scalar);     // any Numeric_Type
+bool isWhitespace(int32_t scalar); // White_Space
+bool isLineBreak(int32_t scalar);  // LF VT FF CR NEL LS PS
+
+// Canonical equivalence of two well-formed strings (NFD comparison).
+bool canonicallyEqual(std::string_view a, std::string_view b);
+
+size_t graphemeCount(std::string_view utf8);
+
+} // namespace unicode
+
+// A text cut once into grapheme clusters; every query afterwards is an index walk.
+class SegmentedText {
+public:
+    struct Character {
+        uint32_t begin; // byte offset
+        uint32_t end;
+        int32_t first; // first scalar
+    };
+
+    SegmentedText() = default;
+    explicit SegmentedText(std::string_view utf8); // sanitizes when needed
+
+    const std::string& utf8() const { return text_; }
+    size_t size() const { return characters_.size(); }
+    bool empty() const { return characters_.empty(); }
+    const Character& operator[](size_t index) const { return characters_[index]; }
+    std::string_view character(size_t index) const;
+    // Bytes of the characters [from, to).
+    std::string_view slice(size_t from, size_t to) const;
+
+    bool isLetter(size_t index) const { return unicode::isLetter(characters_[index].first); }
+    bool isNumber(size_t index) const { return unicode::isNumber(characters_[index].first); }
+    bool isWhitespace(size_t index) const {
+        return unicode::isWhitespace(characters_[index].first);
+    }
+    bool isLineBreak(size_t index) const { return unicode::isLineBreak(characters_[index].first); }
+    // The character is exactly the one scalar (a CR LF pair is not a line feed).
+    bool is(size_t index, int32_t scalar) const;
+    bool is(size_t index, std::string_view character) const { return this->character(index) == character; }
+
+private:
+    std::string text_;
+    std::vector<Character> characters_;
+};
+
+} // namespace tavelle
