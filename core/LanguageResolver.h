@@ -1,0 +1,78 @@
+#pragma once
+
+#include "core/DetectionSettings.h"
+#include "core/LanguageDetector.h"
+#include "core/QuoteLanguage.h"
+#include "core/RawValues.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace tavelle {
+
+enum class LanguageSource {
+    detected,
+    sticky,
+    appDefault,
+    keyboardLayout,
+    fallbackSetting,
+    systemLanguage
+};
+
+template <> struct RawValueTable<LanguageSource> {
+    using S = LanguageSource;
+    static constexpr std::array<std::pair<S, std::string_view>, 6> entries{{
+        {S::detected, "detected"},
+        {S::sticky, "sticky"},
+        {S::appDefault, "appDefault"},
+        {S::keyboardLayout, "keyboardLayout"},
+        {S::fallbackSetting, "fallbackSetting"},
+        {S::systemLanguage, "systemLanguage"},
+    }};
+};
+
+struct LanguageInputs {
+    std::string window;
+    std::optional<QuoteLanguage> appDefault;
+    std::optional<QuoteLanguage> keyboardLanguage;
+    std::vector<std::string> systemLanguages;
+    double now = 0; // seconds on a clock the caller keeps steady
+    bool operator==(const LanguageInputs&) const = default;
+};
+
+struct LanguageResolution {
+    QuoteLanguage language = QuoteLanguage::english;
+    LanguageSource source = LanguageSource::systemLanguage;
+    std::optional<double> confidence;
+    bool operator==(const LanguageResolution&) const = default;
+};
+
+// Detection on the last words and the paragraph, then the window's memory and the
+// fallbacks.
+class LanguageResolver {
+public:
+    LanguageResolver(DetectionSettings settings, std::shared_ptr<LanguageDetector> detector);
+
+    const DetectionSettings& settings() const { return settings_; }
+    // A different value empties the window memory.
+    void setSettings(const DetectionSettings& settings);
+
+    LanguageResolution resolve(std::string_view before, const LanguageInputs& inputs);
+    LanguageResolution resolve(const TextBeforeCursor& text, const LanguageInputs& inputs);
+
+private:
+    struct Remembered {
+        QuoteLanguage language;
+        double time;
+    };
+    void remember(QuoteLanguage language, const LanguageInputs& inputs);
+
+    DetectionSettings settings_;
+    std::shared_ptr<LanguageDetector> detector_;
+    std::unordered_map<std::string, Remembered> sticky_;
+};
+
+} // namespace tavelle
