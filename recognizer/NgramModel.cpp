@@ -15,7 +15,7 @@ namespace tavelle {
 namespace {
 
 constexpr char magic[4] = {'T', 'V', 'N', 'G'};
-constexpr uint32_t formatVersion = 3;
+constexpr uint32_t formatVersion = 4;
 // A key's count byte with this value: its one entry pair is the index of a dense row.
 constexpr uint8_t denseMark = 0xFF;
 constexpr size_t codeBytes = 8;
@@ -54,26 +54,12 @@ private:
 };
 
 // Kept apart so the compiler vectorises it: most of the work for common n-grams.
-void addRow(const uint8_t* __restrict row, uint32_t width, int32_t* __restrict bonus) {
+__attribute__((target_clones("avx2", "default"))) void addRow(const uint8_t* __restrict row, uint32_t width, int32_t* __restrict bonus) {
     for (uint32_t c = 0; c < width; ++c)
         bonus[c] += row[c];
 }
 
 } // namespace
-
-uint32_t NgramModel::keyOf(std::span<const uint8_t> utf8) {
-    uint32_t h = 0x811C9DC5u;
-    for (uint8_t b : utf8) {
-        h ^= b;
-        h *= 0x01000193u;
-    }
-    h ^= h >> 16;
-    h *= 0x85EBCA6Bu;
-    h ^= h >> 13;
-    h *= 0xC2B2AE35u;
-    h ^= h >> 16;
-    return h;
-}
 
 Expected<NgramModel> NgramModel::fromBytes(std::span<const std::byte> bytes) {
     using Failure = Expected<NgramModel>;
@@ -88,16 +74,20 @@ Expected<NgramModel> NgramModel::fromBytes(std::span<const std::byte> bytes) {
     char head[4];
     uint32_t version = 0;
     uint16_t classes = 0;
-    uint16_t orders = 0;
+    uint8_t minOrder = 0;
+    uint8_t orders = 0;
     if (!reader.read(head) || std::memcmp(head, magic, sizeof magic) != 0)
         return Failure::failure("not an n-gram model");
     if (!reader.read(version) || version != formatVersion)
         return Failure::failure("unknown model version");
-    if (!reader.read(classes) || !reader.read(orders) || !reader.read(model.step_) ||
+    if (!reader.read(classes) || !reader.read(minOrder) || !reader.read(orders) ||
+        !reader.read(model.step_) ||
         !reader.read(model.alpha_) || !reader.read(model.exponent_))
         return Failure::failure("truncated model header");
-    if (classes == 0 || classes > 255 || orders != maxOrder)
+    if (classes == 0 || classes > 254 || orders != maxOrder || minOrder < 1 ||
+        minOrder > maxOrder)
         return Failure::failure("unsupported model shape");
+    model.minOrder_ = minOrder;
     if (!std::isfinite(model.step_) || !std::isfinite(model.alpha_) ||
         !std::isfinite(model.exponent_))
         return Failure::failure("bad model parameters");
@@ -105,7 +95,15 @@ Expected<NgramModel> NgramModel::fromBytes(std::span<const std::byte> bytes) {
         char code[codeBytes];
         if (!reader.read(code))
             return Failure::failure("truncated class codes");
-        model.codes_.emplace_back(code, strnlen(code, codeBytes));
+        std::string name(code, strnlen(code, codeBytes));
+        if (name.empty())
+            return Failure::failure("class without a name");
+        const std::string reported = name.substr(0, name.find('-'));
+        auto known = std::find(model.reported_.begin(), model.reported_.end(), reported);
+        model.reportedOf_.push_back(size_t(known - model.reported_.begin()));
+        if (known == model.reported_.end())
+            model.reported_.push_back(reported);
+        model.codes_.push_back(std::move(name));
     }
     for (uint16_t c = 0; c < classes; ++c) {
         float bias = 0;
@@ -195,12 +193,36 @@ const NgramModel& NgramModel::embedded() {
 }
 
 void NgramModel::addBonus(uint32_t key, std::vector<int32_t>& bonus) const {
+    addBonuses(std::span(&key, 1), bonus);
+}
+
+void NgramModel::addBonuses(std::span<const uint32_t> keys, std::vector<int32_t>& bonus) const {
     if (!directory_)
         return;
-    const uint32_t bucket = key >> (32 - bucketBits_);
-    const auto fingerprint = static_cast<uint16_t>(key & 0xFFFF);
-    const uint8_t* at = records_ + directory_[bucket];
-    const uint8_t* const end = records_ + directory_[bucket + 1];
+    const uint32_t shift = 32 - bucketBits_;
+    // Each lookup is two dependent reads far apart in the table; asking for all of them
+    // ahead lets the memory system fetch them side by side.
+    for (uint32_t key : keys)
+        __builtin_prefetch(directory_ + (key >> shift));
+    constexpr size_t chunk = 64;
+    std::array<const uint8_t*, chunk> starts;
+    std::array<const uint8_t*, chunk> ends;
+    for (size_t from = 0; from < keys.size(); from += chunk) {
+        const size_t n = std::min(chunk, keys.size() - from);
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t bucket = keys[from + i] >> shift;
+            starts[i] = records_ + directory_[bucket];
+            ends[i] = records_ + directory_[bucket + 1];
+            __builtin_prefetch(starts[i]);
+        }
+        for (size_t i = 0; i < n; ++i)
+            addRecord(starts[i], ends[i], static_cast<uint16_t>(keys[from + i] & 0xFFFF),
+                      bonus.data());
+    }
+}
+
+void NgramModel::addRecord(const uint8_t* at, const uint8_t* end, uint16_t fingerprint,
+                           int32_t* bonus) const {
     while (at < end) {
         const auto print = static_cast<uint16_t>(at[0] | at[1] << 8);
         const uint8_t count = at[2];
@@ -209,7 +231,7 @@ void NgramModel::addBonus(uint32_t key, std::vector<int32_t>& bonus) const {
             if (print == fingerprint) {
                 uint32_t row = 0;
                 std::memcpy(&row, at, sizeof row);
-                addRow(rows_ + size_t{row} * rowWidth_, rowWidth_, bonus.data());
+                addRow(rows_ + size_t{row} * rowWidth_, rowWidth_, bonus);
                 return;
             }
             at += 4;
@@ -248,8 +270,10 @@ void NgramModel::probabilities(const std::array<int32_t, maxOrder>& counts,
         return;
     }
     double total = 0;
+    // Classes this far below the best add nothing a caller could see.
+    constexpr double ignored = -30;
     for (double& p : out) {
-        p = std::exp(p - top);
+        p = p - top < ignored ? 0.0 : std::exp(p - top);
         total += p;
     }
     for (double& p : out)

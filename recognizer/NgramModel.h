@@ -27,21 +27,54 @@ public:
     static std::span<const std::byte> embeddedBytes();
 
     size_t classCount() const { return codes_.size(); }
+    // The class's name ("de", "und-cyrl", ...).
     const std::string& code(size_t index) const { return codes_[index]; }
+    // The language code a class is reported as: its name up to a "-", so that the pooled
+    // classes "und-…" all count as "und".
+    size_t reportedCount() const { return reported_.size(); }
+    const std::string& reported(size_t index) const { return reported_[index]; }
+    size_t reportedIndex(size_t classIndex) const { return reportedOf_[classIndex]; }
+    // Shorter n-grams are not in the model and need not be looked up.
+    int minOrder() const { return minOrder_; }
 
     // Bonus slots the recognizer keeps: at least one per class.
     size_t bonusWidth() const { return std::max<size_t>(rowWidth_, codes_.size()); }
     // Adds the bonus of one n-gram (its hashed key) to every class that knows it;
     // `bonus` holds bonusWidth() slots.
     void addBonus(uint32_t key, std::vector<int32_t>& bonus) const;
+    // The same for many keys; faster, as it fetches the table for all of them at once.
+    void addBonuses(std::span<const uint32_t> keys, std::vector<int32_t>& bonus) const;
     // Turns per-order feature counts and the summed bonuses into probabilities.
     void probabilities(const std::array<int32_t, maxOrder>& counts,
                        const std::vector<int32_t>& bonus, std::vector<double>& out) const;
 
-    static uint32_t keyOf(std::span<const uint8_t> utf8);
+    static uint32_t keyOf(std::span<const uint8_t> utf8) { return finishKey(extendKey(keyStart, utf8)); }
+    // keyOf in steps, for n-grams that extend one another.
+    static constexpr uint32_t keyStart = 0x811C9DC5u;
+    static uint32_t extendKey(uint32_t state, std::span<const uint8_t> utf8) {
+        for (uint8_t b : utf8) {
+            state ^= b;
+            state *= 0x01000193u;
+        }
+        return state;
+    }
+    static uint32_t finishKey(uint32_t state) {
+        state ^= state >> 16;
+        state *= 0x85EBCA6Bu;
+        state ^= state >> 13;
+        state *= 0xC2B2AE35u;
+        state ^= state >> 16;
+        return state;
+    }
 
 private:
+    void addRecord(const uint8_t* at, const uint8_t* end, uint16_t fingerprint,
+                   int32_t* bonus) const;
+
     std::vector<std::string> codes_;
+    std::vector<std::string> reported_;
+    std::vector<size_t> reportedOf_;
+    int minOrder_ = 1;
     std::vector<float> bias_;
     std::vector<std::array<float, maxOrder>> floors_;
     float step_ = 0;

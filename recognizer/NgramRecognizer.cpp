@@ -48,27 +48,35 @@ public:
         std::fill(bonus_.begin(), bonus_.end(), 0);
         counts_.fill(0);
         scalars_.clear();
+        keys_.clear();
     }
 
     void processString(std::string_view text) override {
         reset();
         decode(text);
-        score();
+        collectKeys();
+        model_.addBonuses(keys_, bonus_);
     }
 
     std::map<std::string, double> languageHypotheses(size_t maximum) const override {
-        std::vector<double> probabilities;
-        model_.probabilities(counts_, bonus_, probabilities);
-        std::vector<size_t> order(probabilities.size());
-        std::iota(order.begin(), order.end(), size_t{0});
-        const size_t kept = std::min(maximum, order.size());
-        std::partial_sort(order.begin(), order.begin() + kept, order.end(),
-                          [&](size_t a, size_t b) { return probabilities[a] > probabilities[b]; });
-        std::map<std::string, double> out;
-        for (size_t i = 0; i < kept; ++i) {
-            if (probabilities[order[i]] > 0)
-                out.emplace(model_.code(order[i]), probabilities[order[i]]);
+        model_.probabilities(counts_, bonus_, probabilities_);
+        // Pooled classes count as one language.
+        languages_.assign(model_.reportedCount(), 0.0);
+        for (size_t c = 0; c < probabilities_.size(); ++c)
+            languages_[model_.reportedIndex(c)] += probabilities_[c];
+        // Languages below this share nothing a caller could tell from zero.
+        constexpr double negligible = 1e-9;
+        order_.clear();
+        for (size_t l = 0; l < languages_.size(); ++l) {
+            if (languages_[l] > negligible)
+                order_.push_back(l);
         }
+        const size_t kept = std::min(maximum, order_.size());
+        std::partial_sort(order_.begin(), order_.begin() + kept, order_.end(),
+                          [&](size_t a, size_t b) { return languages_[a] > languages_[b]; });
+        std::map<std::string, double> out;
+        for (size_t i = 0; i < kept; ++i)
+            out.emplace(model_.reported(order_[i]), languages_[order_[i]]);
         return out;
     }
 
@@ -115,7 +123,7 @@ private:
         }
     }
 
-    void score() {
+    void collectKeys() {
         size_t i = 0;
         while (i < scalars_.size()) {
             if (!isWordCharacter(scalars_[i])) {
@@ -127,12 +135,12 @@ private:
             for (; i < scalars_.size() && isWordCharacter(scalars_[i]); ++i)
                 word_.push_back(lowered(scalars_[i]));
             word_.push_back(' ');
-            scoreWord();
+            collectWordKeys();
         }
     }
 
     // Every n-gram of the padded word, hashed over its UTF-8 bytes.
-    void scoreWord() {
+    void collectWordKeys() {
         utf8_.clear();
         starts_.clear();
         for (UChar32 c : word_) {
@@ -144,15 +152,19 @@ private:
         }
         starts_.push_back(utf8_.size());
         const size_t length = word_.size();
+        const auto minOrder = size_t(model_.minOrder());
+        const std::span<const uint8_t> bytes(utf8_);
         for (size_t from = 0; from < length; ++from) {
+            uint32_t state = NgramModel::keyStart;
             for (size_t order = 1; order <= NgramModel::maxOrder && from + order <= length;
                  ++order) {
-                if (order == 1 && word_[from] == ' ')
+                const size_t last = from + order - 1;
+                state = NgramModel::extendKey(
+                    state, bytes.subspan(starts_[last], starts_[last + 1] - starts_[last]));
+                if (order < minOrder || (order == 1 && word_[from] == ' '))
                     continue;
-                const auto gram = std::span<const uint8_t>(utf8_).subspan(
-                    starts_[from], starts_[from + order] - starts_[from]);
                 ++counts_[order - 1];
-                model_.addBonus(NgramModel::keyOf(gram), bonus_);
+                keys_.push_back(NgramModel::finishKey(state));
             }
         }
     }
@@ -164,6 +176,10 @@ private:
     std::vector<UChar32> word_;
     std::vector<uint8_t> utf8_;
     std::vector<size_t> starts_;
+    std::vector<uint32_t> keys_;
+    mutable std::vector<double> probabilities_;
+    mutable std::vector<double> languages_;
+    mutable std::vector<size_t> order_;
 };
 
 } // namespace

@@ -58,6 +58,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "Het bestand kon niet worden geopend omdat het alleen-lezen is.",
                     "El archivo no se pudo abrir porque es de solo lectura."));
 
+TEST(NgramRecognizer, PooledLanguagesAreReportedAsUndetermined) {
+    const auto hypotheses = hypothesesOf("Файл не может быть открыт, так как он только для чтения");
+    EXPECT_GT(probability(hypotheses, "und"), 0.9);
+    for (const auto& [code, p] : hypotheses)
+        EXPECT_EQ(code.find('-'), std::string::npos) << code;
+}
+
 TEST(NgramRecognizer, ShortGermanAndEnglish) {
     EXPECT_GT(probability(hypothesesOf("und dann"), "de"),
               probability(hypothesesOf("und dann"), "en"));

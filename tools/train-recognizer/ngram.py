@@ -9,6 +9,8 @@ import struct
 import unicodedata
 
 MAX_ORDER = 5
+# 1-grams add little that 2-grams of the padded word do not already say, and cost much.
+MIN_ORDER = int(__import__("os").environ.get("TAVELLE_MIN_ORDER", "2"))
 MAX_CHARS = 300  # the recognizer looks at the last this many characters
 
 
@@ -40,12 +42,12 @@ def lowered(word):
     return "".join(out)
 
 
-def word_ngrams(word, max_order=MAX_ORDER):
+def word_ngrams(word, max_order=MAX_ORDER, min_order=1):
     """(order, ngram) pairs of the word padded with a space on each side."""
     padded = " " + word + " "
     out = []
     length = len(padded)
-    for order in range(1, max_order + 1):
+    for order in range(min_order, max_order + 1):
         for i in range(0, length - order + 1):
             gram = padded[i:i + order]
             if gram != " ":
@@ -68,7 +70,7 @@ def key_of(gram):
 
 
 MAGIC = b"TVNG"
-VERSION = 3
+VERSION = 4
 BUCKET_BITS = 16
 # A key known to at least this many classes keeps a dense row of bonuses, one per class,
 # which the recognizer adds in one vectorised loop.
@@ -79,7 +81,7 @@ DENSE_MARK = 0xFF
 class Model:
     """The quantised model as the recognizer holds it."""
 
-    def __init__(self, codes, floors, table, step, alpha, exponent, bias):
+    def __init__(self, codes, floors, table, step, alpha, exponent, bias, min_order):
         self.codes = codes          # class index -> language code
         self.floors = floors        # [class][order-1] log probability of an unseen n-gram
         self.table = table          # key -> list of (class, bonus)
@@ -87,6 +89,7 @@ class Model:
         self.alpha = alpha          # softmax temperature for ...
         self.exponent = exponent    # ... alpha / max(1, features) ** exponent
         self.bias = bias            # per-class log prior
+        self.min_order = min_order  # shortest n-grams looked at
 
     def raw_scores(self, text):
         words = normalized_words(text)
@@ -94,7 +97,7 @@ class Model:
         bonus = [0] * len(self.codes)
         features = 0
         for word in words:
-            for order, gram in word_ngrams(word):
+            for order, gram in word_ngrams(word, MAX_ORDER, self.min_order):
                 counts[order - 1] += 1
                 features += 1
                 hit = self.table.get(key_of(gram))
@@ -158,7 +161,8 @@ class Model:
             records.append(0)
         with open(path, "wb") as out:
             out.write(MAGIC)
-            out.write(struct.pack("<IHHfff", VERSION, len(self.codes), MAX_ORDER, self.step,
+            out.write(struct.pack("<IHBBfff", VERSION, len(self.codes), self.min_order,
+                                  MAX_ORDER, self.step,
                                   self.alpha, self.exponent))
             for code in self.codes:
                 out.write(code.encode("ascii").ljust(8, b"\0"))

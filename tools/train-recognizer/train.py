@@ -117,12 +117,32 @@ def load(path):
     return units
 
 
+# Classes that stand for several languages. Their names have the form "und-…": the
+# recognizer reports them all as "und". Languages of other scripts than Latin never look
+# like German or English, so one class per script family is enough for them; close
+# variants share the class of their larger sibling.
+POOLS = {
+    "nn": "nb", "bs": "hr",
+    "be": "und-cyrl", "bg": "und-cyrl", "kk": "und-cyrl", "mk": "und-cyrl", "mn": "und-cyrl",
+    "ru": "und-cyrl", "sr": "und-cyrl", "uk": "und-cyrl", "ky": "und-cyrl", "tg": "und-cyrl",
+    "tt": "und-cyrl",
+    "ar": "und-arab", "fa": "und-arab", "ug": "und-arab", "ps": "und-arab", "ckb": "und-arab",
+    "ja": "und-cjk", "zh": "und-cjk", "ko": "und-kore",
+    "el": "und-misc", "he": "und-misc", "hy": "und-misc", "ka": "und-misc", "yi": "und-misc",
+}
+
+
+def class_of(language, sizes):
+    if language in POOLS:
+        return POOLS[language]
+    return language if sizes[language] >= MIN_UNITS else POOL
+
+
 def build(train_units):
     sizes = collections.Counter({lang: len(u) for lang, u in train_units.items()})
-    classes = sorted(lang for lang, n in sizes.items() if n >= MIN_UNITS)
     grouped = collections.defaultdict(list)
     for lang, units in train_units.items():
-        grouped[lang if lang in classes else POOL].extend(units)
+        grouped[class_of(lang, sizes)].extend(units)
     codes = sorted(grouped)
     with ProcessPoolExecutor() as pool:
         counted = dict((name, (grams, latin)) for name, grams, latin in
@@ -131,6 +151,7 @@ def build(train_units):
     for grams, _ in counted.values():
         for gram in grams:
             vocab[len(gram) - 1].add(gram)
+    low = ngram.MIN_ORDER - 1
     floors, table = [], collections.defaultdict(list)
     for index, code in enumerate(codes):
         grams, latin = counted[code]
@@ -141,7 +162,8 @@ def build(train_units):
         floor = [math.log(SMOOTHING / d) for d in denominators]
         floors.append(floor)
         keep = KEEP_LATIN if latin else KEEP_OTHER
-        kept = [(g, n) for g, n in grams.most_common(keep) if n >= MIN_COUNT]
+        kept = [(g, n) for g, n in grams.most_common(keep + 2000)
+                if n >= MIN_COUNT and len(g) > low][:keep]
         for gram, n in kept:
             o = len(gram) - 1
             bonus = round((math.log((n + SMOOTHING) / denominators[o]) - floor[o]) / STEP)
@@ -154,7 +176,8 @@ def build(train_units):
         for cls, b in entries:
             best[cls] = max(b, best.get(cls, 0))
         table[key] = sorted(best.items())
-    return ngram.Model(codes, floors, dict(table), STEP, 1.0, 0.0, [0.0] * len(codes))
+    return ngram.Model(codes, floors, dict(table), STEP, 1.0, 0.0, [0.0] * len(codes),
+                       ngram.MIN_ORDER)
 
 
 _worker_model = None
