@@ -15,9 +15,7 @@ namespace tavelle {
 namespace {
 
 constexpr char magic[4] = {'T', 'V', 'N', 'G'};
-constexpr uint32_t formatVersion = 4;
-// A key's count byte with this value: its one entry pair is the index of a dense row.
-constexpr uint8_t denseMark = 0xFF;
+constexpr uint32_t formatVersion = 6;
 constexpr size_t codeBytes = 8;
 
 class Reader {
@@ -54,9 +52,16 @@ private:
 };
 
 // Kept apart so the compiler vectorises it: most of the work for common n-grams.
-__attribute__((target_clones("avx2", "default"))) void addRow(const uint8_t* __restrict row, uint32_t width, int32_t* __restrict bonus) {
+__attribute__((target_clones("avx2", "default"))) void addRow(const uint8_t* __restrict row, uint32_t width, uint16_t* __restrict bonus) {
     for (uint32_t c = 0; c < width; ++c)
-        bonus[c] += row[c];
+        bonus[c] = static_cast<uint16_t>(bonus[c] + row[c]);
+}
+
+__attribute__((target_clones("avx2", "default"))) void flush(uint16_t* __restrict partial, uint32_t width, int32_t* __restrict bonus) {
+    for (uint32_t c = 0; c < width; ++c) {
+        bonus[c] += partial[c];
+        partial[c] = 0;
+    }
 }
 
 } // namespace
@@ -74,20 +79,20 @@ Expected<NgramModel> NgramModel::fromBytes(std::span<const std::byte> bytes) {
     char head[4];
     uint32_t version = 0;
     uint16_t classes = 0;
-    uint8_t minOrder = 0;
+    uint8_t orderMask = 0;
     uint8_t orders = 0;
     if (!reader.read(head) || std::memcmp(head, magic, sizeof magic) != 0)
         return Failure::failure("not an n-gram model");
     if (!reader.read(version) || version != formatVersion)
         return Failure::failure("unknown model version");
-    if (!reader.read(classes) || !reader.read(minOrder) || !reader.read(orders) ||
+    if (!reader.read(classes) || !reader.read(orderMask) || !reader.read(orders) ||
         !reader.read(model.step_) ||
         !reader.read(model.alpha_) || !reader.read(model.exponent_))
         return Failure::failure("truncated model header");
-    if (classes == 0 || classes > 254 || orders != maxOrder || minOrder < 1 ||
-        minOrder > maxOrder)
+    if (classes == 0 || classes > 254 || orders != maxOrder || orderMask == 0 ||
+        orderMask >> maxOrder != 0)
         return Failure::failure("unsupported model shape");
-    model.minOrder_ = minOrder;
+    model.orderMask_ = orderMask;
     if (!std::isfinite(model.step_) || !std::isfinite(model.alpha_) ||
         !std::isfinite(model.exponent_))
         return Failure::failure("bad model parameters");
@@ -118,21 +123,29 @@ Expected<NgramModel> NgramModel::fromBytes(std::span<const std::byte> bytes) {
     }
     uint32_t keys = 0;
     uint32_t recordBytes = 0;
+    uint32_t denseBits = 0;
     uint32_t rows = 0;
     if (!reader.read(model.bucketBits_) || !reader.read(keys) || !reader.read(recordBytes) ||
-        !reader.read(model.rowWidth_) || !reader.read(rows))
+        !reader.read(model.rowWidth_) || !reader.read(denseBits) || !reader.read(rows))
         return Failure::failure("truncated table header");
-    if (model.bucketBits_ < 1 || model.bucketBits_ > 24)
-        return Failure::failure("bad bucket count");
+    if (model.bucketBits_ < 1 || model.bucketBits_ > 24 || denseBits < 1 || denseBits > 24)
+        return Failure::failure("bad table size");
     if (model.rowWidth_ % 16 != 0 || model.rowWidth_ < classes || model.rowWidth_ > 256)
         return Failure::failure("bad row width");
     const size_t buckets = size_t{1} << model.bucketBits_;
+    const size_t slots = size_t{1} << denseBits;
+    model.denseMask_ = uint32_t(slots - 1);
     model.directory_ = reader.view<uint32_t>(buckets + 1);
     model.records_ = reader.view<uint8_t>((size_t{recordBytes} + 3) / 4 * 4);
-    model.rows_ = reader.view<uint8_t>(size_t{rows} * model.rowWidth_);
-    if (!model.directory_ || !model.records_ || !model.rows_ || !reader.atEnd())
+    model.denseKeys_ = reader.view<uint32_t>(slots);
+    model.denseRows_ = reader.view<uint16_t>(slots);
+    if (slots % 2 != 0 && !reader.skip(2))
         return Failure::failure("truncated table");
-    // Every later lookup trusts the records, so walk them all once here.
+    model.rows_ = reader.view<uint8_t>(size_t{rows} * model.rowWidth_);
+    if (!model.directory_ || !model.records_ || !model.denseKeys_ || !model.denseRows_ ||
+        !model.rows_ || !reader.atEnd())
+        return Failure::failure("truncated table");
+    // Every later lookup trusts the tables, so check them all once here.
     if (model.directory_[0] != 0 || model.directory_[buckets] != recordBytes)
         return Failure::failure("inconsistent directory");
     uint64_t seen = 0;
@@ -147,16 +160,6 @@ Expected<NgramModel> NgramModel::fromBytes(std::span<const std::byte> bytes) {
             const uint8_t count = model.records_[at + 2];
             at += 3;
             ++seen;
-            if (count == denseMark) {
-                uint32_t row = 0;
-                if (end - at < 4)
-                    return Failure::failure("truncated record");
-                std::memcpy(&row, model.records_ + at, sizeof row);
-                if (row >= rows)
-                    return Failure::failure("dense row out of range");
-                at += 4;
-                continue;
-            }
             if (end - at < 2u * count)
                 return Failure::failure("truncated record");
             for (uint32_t last = at + 2u * count; at < last; at += 2) {
@@ -167,6 +170,15 @@ Expected<NgramModel> NgramModel::fromBytes(std::span<const std::byte> bytes) {
     }
     if (seen != keys)
         return Failure::failure("inconsistent key count");
+    bool hasFreeSlot = false;
+    for (size_t slot = 0; slot < slots; ++slot) {
+        hasFreeSlot |= model.denseKeys_[slot] == 0;
+        if (model.denseKeys_[slot] != 0 && model.denseRows_[slot] >= rows)
+            return Failure::failure("dense row out of range");
+    }
+    // A lookup probes until it meets a free slot.
+    if (!hasFreeSlot)
+        return Failure::failure("dense table without a free slot");
     // Bonuses of padding slots would land in no class; they must be zero.
     for (uint32_t r = 0; r < rows; ++r) {
         const uint8_t* row = model.rows_ + size_t{r} * model.rowWidth_;
@@ -200,46 +212,66 @@ void NgramModel::addBonuses(std::span<const uint32_t> keys, std::vector<int32_t>
     if (!directory_)
         return;
     const uint32_t shift = 32 - bucketBits_;
-    // Each lookup is two dependent reads far apart in the table; asking for all of them
+    // Each lookup is a few dependent reads far apart in the tables; asking for all of them
     // ahead lets the memory system fetch them side by side.
-    for (uint32_t key : keys)
+    for (uint32_t key : keys) {
+        __builtin_prefetch(denseKeys_ + (key & denseMask_));
         __builtin_prefetch(directory_ + (key >> shift));
+    }
+    // Bonuses of up to 255 per key add up in 16 bits for a chunk of keys, then move on
+    // to the 32-bit sums: half the memory traffic of adding to those directly.
     constexpr size_t chunk = 64;
+    static_assert(chunk * 255 <= UINT16_MAX);
+    std::array<const uint8_t*, chunk> rows;
     std::array<const uint8_t*, chunk> starts;
     std::array<const uint8_t*, chunk> ends;
+    alignas(32) std::array<uint16_t, 256> partial{};
     for (size_t from = 0; from < keys.size(); from += chunk) {
         const size_t n = std::min(chunk, keys.size() - from);
         for (size_t i = 0; i < n; ++i) {
-            const uint32_t bucket = keys[from + i] >> shift;
+            const uint32_t key = keys[from + i];
+            rows[i] = denseRow(key);
+            if (rows[i]) {
+                __builtin_prefetch(rows[i]);
+                continue;
+            }
+            const uint32_t bucket = key >> shift;
             starts[i] = records_ + directory_[bucket];
             ends[i] = records_ + directory_[bucket + 1];
             __builtin_prefetch(starts[i]);
         }
-        for (size_t i = 0; i < n; ++i)
-            addRecord(starts[i], ends[i], static_cast<uint16_t>(keys[from + i] & 0xFFFF),
-                      bonus.data());
+        for (size_t i = 0; i < n; ++i) {
+            if (rows[i])
+                addRow(rows[i], rowWidth_, partial.data());
+            else
+                addRecord(starts[i], ends[i], static_cast<uint16_t>(keys[from + i] & 0xFFFF),
+                          partial.data());
+        }
+        flush(partial.data(), rowWidth_, bonus.data());
+    }
+}
+
+const uint8_t* NgramModel::denseRow(uint32_t key) const {
+    if (key == 0)
+        return nullptr;
+    for (uint32_t slot = key & denseMask_;; slot = (slot + 1) & denseMask_) {
+        const uint32_t found = denseKeys_[slot];
+        if (found == key)
+            return rows_ + size_t{denseRows_[slot]} * rowWidth_;
+        if (found == 0)
+            return nullptr;
     }
 }
 
 void NgramModel::addRecord(const uint8_t* at, const uint8_t* end, uint16_t fingerprint,
-                           int32_t* bonus) const {
+                           uint16_t* bonus) const {
     while (at < end) {
         const auto print = static_cast<uint16_t>(at[0] | at[1] << 8);
         const uint8_t count = at[2];
         at += 3;
-        if (count == denseMark) {
-            if (print == fingerprint) {
-                uint32_t row = 0;
-                std::memcpy(&row, at, sizeof row);
-                addRow(rows_ + size_t{row} * rowWidth_, rowWidth_, bonus);
-                return;
-            }
-            at += 4;
-            continue;
-        }
         if (print == fingerprint) {
             for (const uint8_t* last = at + 2u * count; at < last; at += 2)
-                bonus[at[0]] += at[1];
+                bonus[at[0]] = static_cast<uint16_t>(bonus[at[0]] + at[1]);
             return;
         }
         at += 2u * count;

@@ -34,8 +34,9 @@ public:
     size_t reportedCount() const { return reported_.size(); }
     const std::string& reported(size_t index) const { return reported_[index]; }
     size_t reportedIndex(size_t classIndex) const { return reportedOf_[classIndex]; }
-    // Shorter n-grams are not in the model and need not be looked up.
-    int minOrder() const { return minOrder_; }
+    // Whether the model holds n-grams of this length (1 to maxOrder); others are not
+    // looked up.
+    bool usesOrder(size_t order) const { return (orderMask_ >> (order - 1)) & 1; }
 
     // Bonus slots the recognizer keeps: at least one per class.
     size_t bonusWidth() const { return std::max<size_t>(rowWidth_, codes_.size()); }
@@ -68,13 +69,14 @@ public:
     }
 
 private:
+    const uint8_t* denseRow(uint32_t key) const;
     void addRecord(const uint8_t* at, const uint8_t* end, uint16_t fingerprint,
-                   int32_t* bonus) const;
+                   uint16_t* bonus) const;
 
     std::vector<std::string> codes_;
     std::vector<std::string> reported_;
     std::vector<size_t> reportedOf_;
-    int minOrder_ = 1;
+    uint8_t orderMask_ = 0;
     std::vector<float> bias_;
     std::vector<std::array<float, maxOrder>> floors_;
     float step_ = 0;
@@ -84,6 +86,9 @@ private:
     const uint32_t* directory_ = nullptr; // per bucket, its first byte in records_
     const uint8_t* records_ = nullptr;
     uint32_t rowWidth_ = 0; // bonuses per dense row: the class count rounded up to 16
+    uint32_t denseMask_ = 0;
+    const uint32_t* denseKeys_ = nullptr; // open addressing, 0 marks a free slot
+    const uint16_t* denseRows_ = nullptr; // per slot, its row
     const uint8_t* rows_ = nullptr;
     std::vector<uint32_t> alignedCopy_; // when the bytes are not 4-byte aligned
 };

@@ -152,7 +152,6 @@ private:
         }
         starts_.push_back(utf8_.size());
         const size_t length = word_.size();
-        const auto minOrder = size_t(model_.minOrder());
         const std::span<const uint8_t> bytes(utf8_);
         for (size_t from = 0; from < length; ++from) {
             uint32_t state = NgramModel::keyStart;
@@ -161,7 +160,7 @@ private:
                 const size_t last = from + order - 1;
                 state = NgramModel::extendKey(
                     state, bytes.subspan(starts_[last], starts_[last + 1] - starts_[last]));
-                if (order < minOrder || (order == 1 && word_[from] == ' '))
+                if (!model_.usesOrder(order) || (order == 1 && word_[from] == ' '))
                     continue;
                 ++counts_[order - 1];
                 keys_.push_back(NgramModel::finishKey(state));

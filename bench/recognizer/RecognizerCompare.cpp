@@ -220,18 +220,26 @@ int main(int argc, char** argv) {
         const auto& list = byClass[lengthClass];
         if (list.empty())
             continue;
+        // The machine may be busy: each is timed in several rounds, taking turns, and
+        // the best round's median is reported.
+        constexpr int rounds = 5;
+        std::array<Figures, 2> figures;
+        for (int round = 0; round < rounds; ++round) {
+            for (int who = 0; who < 2; ++who) {
+                const bool print = printMistakes && round == rounds - 1;
+                const bool printing = printMistakes;
+                printMistakes = print;
+                const Figures f = who == 0 ? judge(list, ngram, "Tavelle")
+                                           : judge(list, cld2, "CLD2");
+                printMistakes = printing;
+                if (round == 0 || f.medianMicros < figures[who].medianMicros)
+                    figures[who] = f;
+            }
+        }
         for (int who = 0; who < 2; ++who) {
-            // Each timed twice: the first pass warms caches, the second is reported.
-            const auto& ask = who == 0 ? std::function<Answer(const std::string&)>(ngram)
-                                       : std::function<Answer(const std::string&)>(cld2);
-            const char* name = who == 0 ? "Tavelle" : "CLD2";
-            const bool print = printMistakes;
-            printMistakes = false;
-            judge(list, ask, name);
-            printMistakes = print;
-            const Figures f = judge(list, ask, name);
+            const Figures& f = figures[who];
             std::printf("%-10s %-8s %8.1f %8.2f %8.2f %8.2f %7.3f %9.2f\n", lengthClass.c_str(),
-                        name, percent(f.right, f.targets),
+                        who == 0 ? "Tavelle" : "CLD2", percent(f.right, f.targets),
                         percent(f.wrong, f.targets), percent(f.thirdConfident, f.third),
                         percent(f.extraConfident, f.extra), f.ece, f.medianMicros);
         }

@@ -51,7 +51,7 @@ TEST(NgramModel, DamagedBytesAreRejected) {
     // A bucket beyond the records: the directory sits right after the
     // fixed header, the class table and the table header.
     const size_t classes = size_t(copy[8]) | size_t(copy[9]) << 8;
-    const size_t firstKeyStart = 24 + classes * 32 + 20;
+    const size_t firstKeyStart = 24 + classes * 32 + 24;
     damaged = copy;
     damaged[firstKeyStart + 4 + 3] = std::byte{0x7F};
     EXPECT_FALSE(NgramModel::fromBytes(damaged));

@@ -9,8 +9,9 @@ import struct
 import unicodedata
 
 MAX_ORDER = 5
-# 1-grams add little that 2-grams of the padded word do not already say, and cost much.
-MIN_ORDER = int(__import__("os").environ.get("TAVELLE_MIN_ORDER", "2"))
+# The n-gram lengths looked at: every one costs a lookup per character.
+ORDERS = tuple(int(o) for o in __import__("os").environ.get("TAVELLE_ORDERS", "1,2,3,4,5")
+               .split(","))
 MAX_CHARS = 300  # the recognizer looks at the last this many characters
 
 
@@ -42,12 +43,12 @@ def lowered(word):
     return "".join(out)
 
 
-def word_ngrams(word, max_order=MAX_ORDER, min_order=1):
+def word_ngrams(word, orders=range(1, MAX_ORDER + 1)):
     """(order, ngram) pairs of the word padded with a space on each side."""
     padded = " " + word + " "
     out = []
     length = len(padded)
-    for order in range(min_order, max_order + 1):
+    for order in orders:
         for i in range(0, length - order + 1):
             gram = padded[i:i + order]
             if gram != " ":
@@ -70,18 +71,17 @@ def key_of(gram):
 
 
 MAGIC = b"TVNG"
-VERSION = 4
+VERSION = 6
 BUCKET_BITS = 16
 # A key known to at least this many classes keeps a dense row of bonuses, one per class,
 # which the recognizer adds in one vectorised loop.
 DENSE_FROM = 12
-DENSE_MARK = 0xFF
 
 
 class Model:
     """The quantised model as the recognizer holds it."""
 
-    def __init__(self, codes, floors, table, step, alpha, exponent, bias, min_order):
+    def __init__(self, codes, floors, table, step, alpha, exponent, bias, orders):
         self.codes = codes          # class index -> language code
         self.floors = floors        # [class][order-1] log probability of an unseen n-gram
         self.table = table          # key -> list of (class, bonus)
@@ -89,7 +89,7 @@ class Model:
         self.alpha = alpha          # softmax temperature for ...
         self.exponent = exponent    # ... alpha / max(1, features) ** exponent
         self.bias = bias            # per-class log prior
-        self.min_order = min_order  # shortest n-grams looked at
+        self.orders = orders        # n-gram lengths looked at
 
     def raw_scores(self, text):
         words = normalized_words(text)
@@ -97,7 +97,7 @@ class Model:
         bonus = [0] * len(self.codes)
         features = 0
         for word in words:
-            for order, gram in word_ngrams(word, MAX_ORDER, self.min_order):
+            for order, gram in word_ngrams(word, self.orders):
                 counts[order - 1] += 1
                 features += 1
                 hit = self.table.get(key_of(gram))
@@ -129,30 +129,41 @@ class Model:
     def write(self, path):
         """Binary layout read by recognizer/NgramModel.cpp (little endian).
 
-        A directory of byte offsets, one per bucket of the key's top bits, points into one
-        stream of records, so that a lookup touches the directory and then one run of
-        bytes: per key its low 16 bits, a count byte and that many (class, bonus) pairs,
-        or the mark 0xFF and the 32-bit index of a dense row.
+        Keys known to many classes, which most lookups hit, sit in a small open-addressed
+        table of keys, each with a dense row of bonuses, one byte per class. The others sit
+        in buckets of the key's top bits: a directory of byte offsets into one stream of
+        records, per key its low 16 bits, a count byte and that many (class, bonus) pairs.
         """
         buckets = 1 << BUCKET_BITS
+        width = (len(self.codes) + 15) // 16 * 16
+        dense = sorted(k for k, e in self.table.items() if len(e) >= DENSE_FROM and k != 0)
+        dense_bits = max(4, (2 * len(dense) - 1).bit_length())
+        slots = [0] * (1 << dense_bits)
+        slot_rows = [0] * (1 << dense_bits)
+        rows = []
+        mask = (1 << dense_bits) - 1
+        for key in dense:
+            slot = key & mask
+            while slots[slot]:
+                slot = (slot + 1) & mask
+            slots[slot] = key
+            slot_rows[slot] = len(rows)
+            row = bytearray(width)
+            for cls, b in self.table[key]:
+                row[cls] = b
+            rows.append(bytes(row))
+        assert len(rows) < 1 << 16, "row indices are 16 bits"
+        dense_set = set(dense)
         by_bucket = [[] for _ in range(buckets)]
         for key, entries in self.table.items():
-            by_bucket[key >> (32 - BUCKET_BITS)].append((key & 0xFFFF, entries))
-        width = (len(self.codes) + 15) // 16 * 16
-        directory, records, rows = [], bytearray(), []
+            if key not in dense_set:
+                by_bucket[key >> (32 - BUCKET_BITS)].append((key & 0xFFFF, entries))
+        directory, records = [], bytearray()
         for bucket in by_bucket:
             bucket.sort()
             directory.append(len(records))
             for fingerprint, entries in bucket:
-                records += struct.pack("<H", fingerprint)
-                if len(entries) >= DENSE_FROM:
-                    row = bytearray(width)
-                    for cls, b in entries:
-                        row[cls] = b
-                    records += struct.pack("<BI", DENSE_MARK, len(rows))
-                    rows.append(bytes(row))
-                    continue
-                records.append(len(entries))
+                records += struct.pack("<HB", fingerprint, len(entries))
                 for cls, b in sorted(entries):
                     records += bytes((cls, b))
         directory.append(len(records))
@@ -161,17 +172,19 @@ class Model:
             records.append(0)
         with open(path, "wb") as out:
             out.write(MAGIC)
-            out.write(struct.pack("<IHBBfff", VERSION, len(self.codes), self.min_order,
-                                  MAX_ORDER, self.step,
-                                  self.alpha, self.exponent))
+            order_mask = sum(1 << (o - 1) for o in self.orders)
+            out.write(struct.pack("<IHBBfff", VERSION, len(self.codes), order_mask,
+                                  MAX_ORDER, self.step, self.alpha, self.exponent))
             for code in self.codes:
                 out.write(code.encode("ascii").ljust(8, b"\0"))
             for c in range(len(self.codes)):
                 out.write(struct.pack("<f", self.bias[c]))
                 out.write(struct.pack(f"<{MAX_ORDER}f", *self.floors[c]))
-            out.write(struct.pack("<IIIII", BUCKET_BITS, len(self.table), record_bytes, width,
-                                  len(rows)))
+            out.write(struct.pack("<IIIIII", BUCKET_BITS, len(self.table) - len(dense),
+                                  record_bytes, width, dense_bits, len(rows)))
             out.write(struct.pack(f"<{buckets + 1}I", *directory))
             out.write(records)
+            out.write(struct.pack(f"<{len(slots)}I", *slots))
+            out.write(struct.pack(f"<{len(slots)}H", *slot_rows))
             for row in rows:
                 out.write(row)

@@ -10,6 +10,7 @@ of the calibration split; the figures printed at the end are for the test split.
 
 import argparse
 import collections
+import heapq
 import math
 import os
 import pickle
@@ -151,7 +152,7 @@ def build(train_units):
     for grams, _ in counted.values():
         for gram in grams:
             vocab[len(gram) - 1].add(gram)
-    low = ngram.MIN_ORDER - 1
+
     floors, table = [], collections.defaultdict(list)
     for index, code in enumerate(codes):
         grams, latin = counted[code]
@@ -162,8 +163,9 @@ def build(train_units):
         floor = [math.log(SMOOTHING / d) for d in denominators]
         floors.append(floor)
         keep = KEEP_LATIN if latin else KEEP_OTHER
-        kept = [(g, n) for g, n in grams.most_common(keep + 2000)
-                if n >= MIN_COUNT and len(g) > low][:keep]
+        kept = heapq.nlargest(keep, ((g, n) for g, n in grams.items()
+                                     if n >= MIN_COUNT and len(g) in ngram.ORDERS),
+                              key=lambda item: (item[1], item[0]))
         for gram, n in kept:
             o = len(gram) - 1
             bonus = round((math.log((n + SMOOTHING) / denominators[o]) - floor[o]) / STEP)
@@ -177,7 +179,7 @@ def build(train_units):
             best[cls] = max(b, best.get(cls, 0))
         table[key] = sorted(best.items())
     return ngram.Model(codes, floors, dict(table), STEP, 1.0, 0.0, [0.0] * len(codes),
-                       ngram.MIN_ORDER)
+                       ngram.ORDERS)
 
 
 _worker_model = None
