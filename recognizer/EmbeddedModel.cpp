@@ -7,6 +7,7 @@
 #define TAVELLE_STRINGIFY(x) #x
 #define TAVELLE_STRING(x) TAVELLE_STRINGIFY(x)
 
+// clang-format off
 __asm__(".section .rodata\n"
         ".balign 16\n"
         ".global tavelleNgramModel\n"
@@ -18,3 +19,4 @@ __asm__(".section .rodata\n"
         "tavelleNgramModelEnd:\n"
         ".byte 0\n"
         ".previous\n");
+// clang-format on

@@ -52,12 +52,14 @@ private:
 };
 
 // Kept apart so the compiler vectorises it: most of the work for common n-grams.
-__attribute__((target_clones("avx2", "default"))) void addRow(const uint8_t* __restrict row, uint32_t width, uint16_t* __restrict bonus) {
+__attribute__((target_clones("avx2", "default"))) void
+addRow(const uint8_t* __restrict row, uint32_t width, uint16_t* __restrict bonus) {
     for (uint32_t c = 0; c < width; ++c)
         bonus[c] = static_cast<uint16_t>(bonus[c] + row[c]);
 }
 
-__attribute__((target_clones("avx2", "default"))) void flush(uint16_t* __restrict partial, uint32_t width, int32_t* __restrict bonus) {
+__attribute__((target_clones("avx2", "default"))) void
+flush(uint16_t* __restrict partial, uint32_t width, int32_t* __restrict bonus) {
     for (uint32_t c = 0; c < width; ++c) {
         bonus[c] += partial[c];
         partial[c] = 0;
@@ -72,8 +74,8 @@ Expected<NgramModel> NgramModel::fromBytes(std::span<const std::byte> bytes) {
     if (reinterpret_cast<uintptr_t>(bytes.data()) % alignof(uint32_t) != 0) {
         model.alignedCopy_.resize((bytes.size() + 3) / 4);
         std::memcpy(model.alignedCopy_.data(), bytes.data(), bytes.size());
-        bytes = std::span(reinterpret_cast<const std::byte*>(model.alignedCopy_.data()),
-                          bytes.size());
+        bytes =
+            std::span(reinterpret_cast<const std::byte*>(model.alignedCopy_.data()), bytes.size());
     }
     Reader reader(bytes);
     char head[4];
@@ -86,8 +88,7 @@ Expected<NgramModel> NgramModel::fromBytes(std::span<const std::byte> bytes) {
     if (!reader.read(version) || version != formatVersion)
         return Failure::failure("unknown model version");
     if (!reader.read(classes) || !reader.read(orderMask) || !reader.read(orders) ||
-        !reader.read(model.step_) ||
-        !reader.read(model.alpha_) || !reader.read(model.exponent_))
+        !reader.read(model.step_) || !reader.read(model.alpha_) || !reader.read(model.exponent_))
         return Failure::failure("truncated model header");
     if (classes == 0 || classes > 254 || orders != maxOrder || orderMask == 0 ||
         orderMask >> maxOrder != 0)
@@ -204,10 +205,6 @@ const NgramModel& NgramModel::embedded() {
     return model;
 }
 
-void NgramModel::addBonus(uint32_t key, std::vector<int32_t>& bonus) const {
-    addBonuses(std::span(&key, 1), bonus);
-}
-
 void NgramModel::addBonuses(std::span<const uint32_t> keys, std::vector<int32_t>& bonus) const {
     if (!directory_)
         return;
@@ -279,8 +276,7 @@ void NgramModel::addRecord(const uint8_t* at, const uint8_t* end, uint16_t finge
 }
 
 void NgramModel::probabilities(const std::array<int32_t, maxOrder>& counts,
-                               const std::vector<int32_t>& bonus,
-                               std::vector<double>& out) const {
+                               const std::vector<int32_t>& bonus, std::vector<double>& out) const {
     const size_t classes = codes_.size();
     out.assign(classes, 0.0);
     int32_t features = 0;
@@ -305,7 +301,7 @@ void NgramModel::probabilities(const std::array<int32_t, maxOrder>& counts,
     // Classes this far below the best add nothing a caller could see.
     constexpr double ignored = -30;
     for (double& p : out) {
-        p = p - top < ignored ? 0.0 : std::exp(p - top);
+        p = p - top < ignored ? 0.0 : double(std::exp(float(p - top)));
         total += p;
     }
     for (double& p : out)

@@ -21,6 +21,14 @@ public:
     // The recognizer looks at no more than the last this many characters.
     static constexpr size_t maxCharacters = 300;
 
+    NgramModel() = default; // no classes: answers nothing
+    // The tables may point into the model's own copy of the bytes, which a copy of the
+    // model would not own.
+    NgramModel(const NgramModel&) = delete;
+    NgramModel& operator=(const NgramModel&) = delete;
+    NgramModel(NgramModel&&) = default;
+    NgramModel& operator=(NgramModel&&) = default;
+
     static Expected<NgramModel> fromBytes(std::span<const std::byte> bytes);
     // The model built into the program.
     static const NgramModel& embedded();
@@ -40,16 +48,16 @@ public:
 
     // Bonus slots the recognizer keeps: at least one per class.
     size_t bonusWidth() const { return std::max<size_t>(rowWidth_, codes_.size()); }
-    // Adds the bonus of one n-gram (its hashed key) to every class that knows it;
+    // Adds the bonuses of n-grams (their hashed keys) to every class that knows them;
     // `bonus` holds bonusWidth() slots.
-    void addBonus(uint32_t key, std::vector<int32_t>& bonus) const;
-    // The same for many keys; faster, as it fetches the table for all of them at once.
     void addBonuses(std::span<const uint32_t> keys, std::vector<int32_t>& bonus) const;
     // Turns per-order feature counts and the summed bonuses into probabilities.
     void probabilities(const std::array<int32_t, maxOrder>& counts,
                        const std::vector<int32_t>& bonus, std::vector<double>& out) const;
 
-    static uint32_t keyOf(std::span<const uint8_t> utf8) { return finishKey(extendKey(keyStart, utf8)); }
+    static uint32_t keyOf(std::span<const uint8_t> utf8) {
+        return finishKey(extendKey(keyStart, utf8));
+    }
     // keyOf in steps, for n-grams that extend one another.
     static constexpr uint32_t keyStart = 0x811C9DC5u;
     static uint32_t extendKey(uint32_t state, std::span<const uint8_t> utf8) {

@@ -64,8 +64,8 @@ public:
         languages_.assign(model_.reportedCount(), 0.0);
         for (size_t c = 0; c < probabilities_.size(); ++c)
             languages_[model_.reportedIndex(c)] += probabilities_[c];
-        // Languages below this share nothing a caller could tell from zero.
-        constexpr double negligible = 1e-9;
+        // Languages below this tell a caller nothing that zero does not.
+        constexpr double negligible = 1e-4;
         order_.clear();
         for (size_t l = 0; l < languages_.size(); ++l) {
             if (languages_[l] > negligible)

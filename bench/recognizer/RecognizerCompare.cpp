@@ -102,7 +102,9 @@ Figures judge(const std::vector<const Snippet*>& snippets,
     return f;
 }
 
-double percent(size_t part, size_t whole) { return whole ? 100.0 * part / whole : 0.0; }
+double percent(size_t part, size_t whole) {
+    return whole ? 100.0 * part / whole : 0.0;
+}
 
 long residentKilobytes() {
     std::ifstream status("/proc/self/status");
@@ -229,8 +231,8 @@ int main(int argc, char** argv) {
                 const bool print = printMistakes && round == rounds - 1;
                 const bool printing = printMistakes;
                 printMistakes = print;
-                const Figures f = who == 0 ? judge(list, ngram, "Tavelle")
-                                           : judge(list, cld2, "CLD2");
+                const Figures f =
+                    who == 0 ? judge(list, ngram, "Tavelle") : judge(list, cld2, "CLD2");
                 printMistakes = printing;
                 if (round == 0 || f.medianMicros < figures[who].medianMicros)
                     figures[who] = f;

@@ -36,8 +36,8 @@ TEST(NgramModel, DamagedBytesAreRejected) {
     const auto bytes = NgramModel::embeddedBytes();
     std::vector<std::byte> copy(bytes.begin(), bytes.end());
     EXPECT_FALSE(NgramModel::fromBytes({}));
-    for (size_t length : {size_t{3}, size_t{20}, size_t{100}, size_t{5000}, copy.size() / 2,
-                          copy.size() - 1})
+    for (size_t length :
+         {size_t{3}, size_t{20}, size_t{100}, size_t{5000}, copy.size() / 2, copy.size() - 1})
         EXPECT_FALSE(NgramModel::fromBytes(std::span(copy).first(length))) << length;
 
     auto damaged = copy;

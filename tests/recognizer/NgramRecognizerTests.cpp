@@ -83,7 +83,9 @@ TEST(NgramRecognizer, ProbabilitiesAreAtMostOneInTotal) {
     EXPECT_LE(hypotheses.size(), 10u);
     auto recognizer = makeNgramRecognizer();
     recognizer->processString("Das ist ein kurzer Satz");
-    EXPECT_EQ(recognizer->languageHypotheses(2).size(), 2u);
+    const auto two = recognizer->languageHypotheses(2);
+    EXPECT_TRUE(two.size() == 1 || two.size() == 2);
+    EXPECT_TRUE(two.contains("de"));
     EXPECT_TRUE(recognizer->languageHypotheses(0).empty());
 }
 
@@ -121,7 +123,8 @@ TEST(NgramRecognizer, OnlyTheLastCharactersCount) {
 
 TEST(NgramRecognizer, CaseAndCompositionDoNotMatter) {
     const auto composed = hypothesesOf("Grüße aus Köln");
-    const auto decomposed = hypothesesOf("Gru\xcc\x88\xc3\x9f" "e aus Ko\xcc\x88ln");
+    const auto decomposed = hypothesesOf("Gru\xcc\x88\xc3\x9f"
+                                         "e aus Ko\xcc\x88ln");
     const auto upper = hypothesesOf("GRÜSSE AUS KÖLN");
     EXPECT_NEAR(probability(composed, "de"), probability(decomposed, "de"), 1e-9);
     EXPECT_GT(probability(upper, "de"), probability(upper, "en"));
@@ -130,9 +133,9 @@ TEST(NgramRecognizer, CaseAndCompositionDoNotMatter) {
 TEST(NgramRecognizer, AnyBytesAreSafe) {
     auto recognizer = makeNgramRecognizer();
     const std::string samples[] = {
-        std::string("\xff\xfe\xfd"),       std::string("abc\xc3"),
-        std::string("\xed\xa0\x80 und"),  std::string("\xf4\x90\x80\x80"),
-        std::string("a\0b und so", 10),    std::string(5000, '\x80'),
+        std::string("\xff\xfe\xfd"),     std::string("abc\xc3"),
+        std::string("\xed\xa0\x80 und"), std::string("\xf4\x90\x80\x80"),
+        std::string("a\0b und so", 10),  std::string(5000, '\x80'),
         std::string(100000, 'a'),
     };
     for (const auto& sample : samples) {

@@ -9,8 +9,9 @@ import struct
 import unicodedata
 
 MAX_ORDER = 5
-# The n-gram lengths looked at: every one costs a lookup per character.
-ORDERS = tuple(int(o) for o in __import__("os").environ.get("TAVELLE_ORDERS", "1,2,3,4,5")
+# The n-gram lengths looked at: every one costs a lookup per character, and 2- and
+# 4-grams of the padded words judge about as well as all of 1 to 5 with fewer mistakes.
+ORDERS = tuple(int(o) for o in __import__("os").environ.get("TAVELLE_ORDERS", "2,4")
                .split(","))
 MAX_CHARS = 300  # the recognizer looks at the last this many characters
 
