@@ -3,6 +3,7 @@
 #include "core/Unicode.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace tavelle {
 
@@ -61,6 +62,44 @@ std::string FakeTextField::text(TextRange range) const {
 void FakeTextField::setText(std::string_view text) {
     text_ = decode(text);
     caret_ = selectionStart_ = length();
+    changed();
+}
+
+const std::vector<int64_t>& FakeTextField::starts() const {
+    if (!startsValid_) {
+        starts_.clear();
+        resegmentTail(0);
+        startsValid_ = true;
+    }
+    return starts_;
+}
+
+void FakeTextField::resegmentTail(int64_t from) const {
+    std::string utf8;
+    for (size_t i = static_cast<size_t>(from); i < text_.size(); ++i)
+        encode(text_[i], utf8);
+    const SegmentedText characters(utf8);
+    int64_t at = from;
+    for (size_t i = 0; i < characters.size(); ++i) {
+        starts_.push_back(at);
+        at += static_cast<int64_t>(decode(characters.character(i)).size());
+    }
+}
+
+int64_t FakeTextField::characterCount() const { return static_cast<int64_t>(starts().size()); }
+
+int64_t FakeTextField::characterIndex(int64_t codePoint) const {
+    const auto& all = starts();
+    return std::lower_bound(all.begin(), all.end(), codePoint) - all.begin();
+}
+
+int64_t FakeTextField::codePointOffset(int64_t characterIndex) const {
+    const auto& all = starts();
+    if (characterIndex <= 0)
+        return 0;
+    if (characterIndex >= static_cast<int64_t>(all.size()))
+        return length();
+    return all[static_cast<size_t>(characterIndex)];
 }
 
 void FakeTextField::select(TextRange range) {
@@ -73,6 +112,9 @@ void FakeTextField::moveCaret(int64_t position) {
 }
 
 void FakeTextField::deleteSelection() {
+    if (caret_ == selectionStart_)
+        return;
+    changed();
     text_.erase(static_cast<size_t>(selectionStart_), static_cast<size_t>(caret_ - selectionStart_));
     caret_ = selectionStart_;
 }
@@ -80,7 +122,17 @@ void FakeTextField::deleteSelection() {
 void FakeTextField::insert(std::string_view utf8) {
     deleteSelection();
     const std::u32string inserted = decode(utf8);
+    const bool atEnd = caret_ == length();
     text_.insert(static_cast<size_t>(caret_), inserted);
+    if (atEnd && startsValid_) {
+        // Appending can only change where the last character ends.
+        const int64_t from = starts_.empty() ? 0 : starts_.back();
+        if (!starts_.empty())
+            starts_.pop_back();
+        resegmentTail(from);
+    } else {
+        changed();
+    }
     caret_ += static_cast<int64_t>(inserted.size());
     selectionStart_ = caret_;
 }
@@ -106,7 +158,14 @@ void FakeTextField::backspace() {
     }
     if (caret_ == 0)
         return;
-    const int64_t from = previousBoundary(caret_);
+    int64_t from;
+    if (caret_ == length() && startsValid_) {
+        from = starts_.back();
+        starts_.pop_back();
+    } else {
+        from = previousBoundary(caret_);
+        changed();
+    }
     text_.erase(static_cast<size_t>(from), static_cast<size_t>(caret_ - from));
     caret_ = selectionStart_ = from;
 }
@@ -116,8 +175,10 @@ void FakeTextField::deleteForward() {
         deleteSelection();
         return;
     }
-    if (caret_ < length())
+    if (caret_ < length()) {
         text_.erase(static_cast<size_t>(caret_), 1);
+        changed();
+    }
 }
 
 } // namespace tavelle

@@ -136,10 +136,12 @@ TEST(ContextReader, MissingPartsAndFailures) {
         r.accessibility.failing = {c.failing};
         const auto context = r.reader.read(pid);
         EXPECT_EQ(context.has_value(), c.readable);
-        if (context && c.failing == "focusedWindow")
+        if (context && c.failing == "focusedWindow") {
             EXPECT_FALSE(context->window);
-        if (context && c.failing == "characterCount")
+        }
+        if (context && c.failing == "characterCount") {
             EXPECT_FALSE(context->field->characters);
+        }
     }
     Reader unfocused;
     unfocused.accessibility.hasFocus = false;

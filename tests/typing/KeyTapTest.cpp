@@ -39,7 +39,8 @@ protected:
 // X11 holds only quote keys and observes Backspace; a platform that holds every key must
 // give the same visible result.
 INSTANTIATE_TEST_SUITE_P(Delivery, BothDeliveries,
-                         ::testing::Values(&FakeKeySource::x11Holding, &FakeKeySource::allHeld));
+                         ::testing::Values(&FakeKeySource::x11Holding, &FakeKeySource::allHeld),
+                         [](const auto& info) { return info.index == 0 ? "QuoteKeysHeld" : "AllKeysHeld"; });
 
 TEST_P(BothDeliveries, BackspaceTakesBackAReplacementOnce) {
     pipeline.platform.type("Er sagte \"");
