@@ -55,8 +55,10 @@ std::optional<FollowUp::Rewrite> QuoteDecider::decide(std::string_view quote,
         appContext.characterAfter = context->after;
     appContext.detectedLanguage = resolution.language;
     appContext.languageConfidence = resolution.confidence;
-    appContext.rewritableCharacters =
-        static_cast<int>(TextChoice::commonEndingLength(choice.text, typed));
+    // The typed text's common ending with itself is all of it: no second segmentation.
+    appContext.rewritableCharacters = static_cast<int>(
+        choice.source == TextSource::accessibility ? TextChoice::commonEndingLength(choice.text, typed)
+                                                   : text.characters().size());
 
     const Decision decision = engine_.decide(quote, text, appContext);
 
