@@ -2,6 +2,8 @@
 
 #include "core/Unicode.h"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -9,7 +11,36 @@ namespace tavelle {
 
 namespace {
 
+// Whether `next` typed after `previous` might join its character (grapheme cluster break
+// properties); when it cannot, it starts a character of its own without segmenting.
+bool mayJoin(char32_t previous, char32_t next) {
+    switch (u_getIntPropertyValue(static_cast<UChar32>(next), UCHAR_GRAPHEME_CLUSTER_BREAK)) {
+    case U_GCB_EXTEND:
+    case U_GCB_ZWJ:
+    case U_GCB_SPACING_MARK:
+    case U_GCB_REGIONAL_INDICATOR:
+    case U_GCB_L:
+    case U_GCB_V:
+    case U_GCB_T:
+    case U_GCB_LV:
+    case U_GCB_LVT:
+        return true;
+    default:
+        break;
+    }
+    switch (u_getIntPropertyValue(static_cast<UChar32>(previous), UCHAR_GRAPHEME_CLUSTER_BREAK)) {
+    case U_GCB_PREPEND:
+    case U_GCB_ZWJ:
+    case U_GCB_CR:
+        return true;
+    default:
+        return false;
+    }
+}
+
 std::u32string decode(std::string_view utf8) {
+    if (utf8.size() == 1 && static_cast<unsigned char>(utf8[0]) < 0x80)
+        return std::u32string(1, static_cast<char32_t>(utf8[0]));
     const std::string clean = unicode::sanitized(utf8);
     std::u32string out;
     out.reserve(clean.size());
@@ -124,7 +155,10 @@ void FakeTextField::insert(std::string_view utf8) {
     const std::u32string inserted = decode(utf8);
     const bool atEnd = caret_ == length();
     text_.insert(static_cast<size_t>(caret_), inserted);
-    if (atEnd && startsValid_) {
+    if (atEnd && startsValid_ && inserted.size() == 1 &&
+        (caret_ == 0 || !mayJoin(text_[static_cast<size_t>(caret_ - 1)], inserted[0]))) {
+        starts_.push_back(caret_);
+    } else if (atEnd && startsValid_) {
         // Appending can only change where the last character ends.
         const int64_t from = starts_.empty() ? 0 : starts_.back();
         if (!starts_.empty())
