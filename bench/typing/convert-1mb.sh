@@ -16,11 +16,11 @@ truncate -s 1048576 "$input"
 quotes=$(tr -cd "\"'" < "$input" | wc -c)
 echo "input: 1 MB from $(basename "$source"), $quotes straight quotes"
 for language in de en auto; do
-  start=$(date +%s.%N)
+  start=$EPOCHREALTIME
   if ! "$cli" convert --language "$language" "$input" > /dev/null 2>&1; then
     echo "convert --language $language: not available in this build"
     continue
   fi
-  end=$(date +%s.%N)
-  printf 'convert --language %-4s 1 MB: %.2f s\n' "$language" "$(echo "$end - $start" | bc)"
+  end=$EPOCHREALTIME
+  awk -v l="$language" -v s="$start" -v e="$end" 'BEGIN { printf "convert --language %-4s 1 MB: %.2f s\n", l, e - s }'
 done

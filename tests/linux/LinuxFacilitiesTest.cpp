@@ -1,5 +1,6 @@
 #include "platform/linux/JournalLogSink.h"
 #include "platform/linux/LayoutLanguages.h"
+#include "platform/linux/LinuxTypingPlatform.h"
 #include "platform/linux/PreferredLanguages.h"
 
 #include <gtest/gtest.h>
@@ -51,8 +52,9 @@ TEST(LayoutLanguages, VariantsOverrideTheirLayout) {
     const auto external = LayoutLanguages::parse(R"(<?xml version="1.0"?>
 <!DOCTYPE x [<!ENTITY e SYSTEM "file:///etc/passwd">]>
 <xkbConfigRegistry><layoutList><layout><configItem><name>&e;</name></configItem></layout></layoutList></xkbConfigRegistry>)");
-    if (external)
+    if (external) {
         EXPECT_TRUE(external->languages({"root:x:0:0:root:/root:/bin/bash", ""}).empty());
+    }
 }
 
 TEST(PreferredLanguages, FromTheEnvironment) {
@@ -91,4 +93,18 @@ TEST(JournalLogSink, FallsBackOnStandardError) {
     std::fclose(stream);
     EXPECT_EQ(std::string(buffer, size),
               "tavelle[KeyTap]: Event tap started\ntavelle[Decision]: 100% sure %s %n\n");
+}
+
+TEST(LinuxTypingPlatform, KeyboardLanguageOfTheActiveLayout) {
+    struct Keyboard final : KeyboardLayout {
+        std::optional<LayoutName> layout;
+        std::shared_ptr<xkb_keymap> keymap() override { return nullptr; }
+        std::optional<LayoutName> activeLayout() override { return layout; }
+    } keyboard;
+    LinuxTypingPlatform platform;
+    EXPECT_EQ(platform.keyboardLanguage(keyboard), std::nullopt);
+    keyboard.layout = LayoutName{"de", "nodeadkeys"};
+    EXPECT_EQ(platform.keyboardLanguage(keyboard), QuoteLanguage::german);
+    keyboard.layout = LayoutName{"us", "intl"};
+    EXPECT_EQ(platform.keyboardLanguage(keyboard), QuoteLanguage::english);
 }
