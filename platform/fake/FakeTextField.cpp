@@ -2,9 +2,8 @@
 
 #include "core/Unicode.h"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
+#include <unicode/uchar.h>
 #include <vector>
 
 namespace tavelle {
@@ -47,7 +46,10 @@ std::u32string decode(std::string_view utf8) {
     for (size_t i = 0; i < clean.size();) {
         const auto c = static_cast<unsigned char>(clean[i]);
         const int length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        char32_t scalar = length == 1 ? c : length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
+        char32_t scalar = length == 1   ? c
+                          : length == 2 ? c & 0x1F
+                          : length == 3 ? c & 0x0F
+                                        : c & 0x07;
         for (int k = 1; k < length && i + k < clean.size(); ++k)
             scalar = (scalar << 6) | (static_cast<unsigned char>(clean[i + k]) & 0x3F);
         out.push_back(scalar);
@@ -76,13 +78,18 @@ void encode(char32_t c, std::string& out) {
 
 } // namespace
 
-FakeTextField::FakeTextField(std::string_view text) { setText(text); }
+FakeTextField::FakeTextField(std::string_view text) {
+    setText(text);
+}
 
-std::string FakeTextField::text() const { return text(TextRange{0, length()}); }
+std::string FakeTextField::text() const {
+    return text(TextRange{0, length()});
+}
 
 std::string FakeTextField::text(TextRange range) const {
     const int64_t from = std::clamp<int64_t>(range.location, 0, length());
-    const int64_t to = std::clamp<int64_t>(range.location + std::max<int64_t>(range.length, 0), from, length());
+    const int64_t to =
+        std::clamp<int64_t>(range.location + std::max<int64_t>(range.length, 0), from, length());
     std::string out;
     out.reserve(static_cast<size_t>(to - from));
     for (int64_t i = from; i < to; ++i)
@@ -117,7 +124,9 @@ void FakeTextField::resegmentTail(int64_t from) const {
     }
 }
 
-int64_t FakeTextField::characterCount() const { return static_cast<int64_t>(starts().size()); }
+int64_t FakeTextField::characterCount() const {
+    return static_cast<int64_t>(starts().size());
+}
 
 int64_t FakeTextField::characterIndex(int64_t codePoint) const {
     const auto& all = starts();
@@ -146,7 +155,8 @@ void FakeTextField::deleteSelection() {
     if (caret_ == selectionStart_)
         return;
     changed();
-    text_.erase(static_cast<size_t>(selectionStart_), static_cast<size_t>(caret_ - selectionStart_));
+    text_.erase(static_cast<size_t>(selectionStart_),
+                static_cast<size_t>(caret_ - selectionStart_));
     caret_ = selectionStart_;
 }
 
@@ -174,7 +184,8 @@ void FakeTextField::insert(std::string_view utf8) {
 int64_t FakeTextField::previousBoundary(int64_t position) const {
     // A grapheme is short: segment a little window before the position.
     const int64_t from = std::max<int64_t>(0, position - 32);
-    const std::u32string window = text_.substr(static_cast<size_t>(from), static_cast<size_t>(position - from));
+    const std::u32string window =
+        text_.substr(static_cast<size_t>(from), static_cast<size_t>(position - from));
     std::string utf8;
     for (char32_t c : window)
         encode(c, utf8);

@@ -56,7 +56,7 @@ private:
     ProcessTable& processes_;
     Options options_;
     bool indexed_ = false;
-    std::unordered_map<std::string, std::string> idPaths_;      // desktop id -> file path
+    std::unordered_map<std::string, std::string> idPaths_;       // desktop id -> file path
     std::unordered_map<std::string, std::string> executableIds_; // real path -> desktop id
 };
 

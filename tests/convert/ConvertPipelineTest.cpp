@@ -2,9 +2,8 @@
 #include "tools/cli/FieldRetyper.h"
 #include "tools/cli/PipelineRetyper.h"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <random>
 #include <sstream>
@@ -22,10 +21,46 @@ std::string sample() {
 // both languages, line breaks, and characters of several code points.
 std::string randomText(std::mt19937& random, size_t pieces) {
     static const char* const parts[] = {
-        "\"", "'", "\"", "'", " ", " ", " ", "\n", "\n\n", "`", "```\n", "http://x.org/",
-        "Er sagte ", "und ", "die ", "the ", "said ", "it", "s ", "Hallo", "word", ".", ",",
-        "(", ")", "=", ";", "{", "}", "e\xCC\x81", "\xF0\x9F\x91\x8D", "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9",
-        "\xC3\xBC", "1", "x", "\t", "\r\n", "’", "„", "“",
+        "\"",
+        "'",
+        "\"",
+        "'",
+        " ",
+        " ",
+        " ",
+        "\n",
+        "\n\n",
+        "`",
+        "```\n",
+        "http://x.org/",
+        "Er sagte ",
+        "und ",
+        "die ",
+        "the ",
+        "said ",
+        "it",
+        "s ",
+        "Hallo",
+        "word",
+        ".",
+        ",",
+        "(",
+        ")",
+        "=",
+        ";",
+        "{",
+        "}",
+        "e\xCC\x81",
+        "\xF0\x9F\x91\x8D",
+        "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9",
+        "\xC3\xBC",
+        "1",
+        "x",
+        "\t",
+        "\r\n",
+        "’",
+        "„",
+        "“",
     };
     std::uniform_int_distribution<size_t> pick(0, std::size(parts) - 1);
     std::string text;
@@ -66,7 +101,11 @@ TEST(ConvertPipeline, TheAppCommand) {
         int status;
     };
     const Case cases[] = {
-        {{std::to_string(::getpid())}, 0}, {{}, 2}, {{"abc"}, 2}, {{"-4"}, 2}, {{"1", "2"}, 2},
+        {{std::to_string(::getpid())}, 0},
+        {{}, 2},
+        {{"abc"}, 2},
+        {{"-4"}, 2},
+        {{"1", "2"}, 2},
         {{"2147483647"}, 1},
     };
     for (const Case& c : cases) {

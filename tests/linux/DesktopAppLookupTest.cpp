@@ -1,11 +1,11 @@
-#include "platform/fake/FakeProcessTable.h"
 #include "platform/linux/DesktopAppLookup.h"
-#include "platform/linux/DesktopEntry.h"
 
-#include <gtest/gtest.h>
+#include "platform/fake/FakeProcessTable.h"
+#include "platform/linux/DesktopEntry.h"
 
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 using namespace tavelle;
@@ -38,17 +38,22 @@ struct Desktop {
         data.write("applications/org.example.Editor.desktop",
                    "[Desktop Entry]\nType=Application\nName=Editor\nName[de]=Bearbeiter\n"
                    "Name[de_CH]=Editor CH\nExec=/opt/example/bin/editor %F\n");
-        data.write("applications/kde/org.example.Viewer.desktop",
-                   "[Desktop Entry]\nType=Application\nName=Viewer\nTryExec=viewer\nExec=viewer %U\n");
+        data.write(
+            "applications/kde/org.example.Viewer.desktop",
+            "[Desktop Entry]\nType=Application\nName=Viewer\nTryExec=viewer\nExec=viewer %U\n");
         data.write("applications/firefox-esr.desktop",
-                   "[Desktop Entry]\nType=Application\nName=Firefox ESR\nExec=env MOZ=1 \"/usr/lib/firefox esr/firefox\" %u\n");
+                   "[Desktop Entry]\nType=Application\nName=Firefox ESR\nExec=env MOZ=1 "
+                   "\"/usr/lib/firefox esr/firefox\" %u\n");
         data.write("applications/helper.desktop",
-                   "[Desktop Entry]\nType=Application\nName=Helper\nNoDisplay=true\nExec=/opt/example/bin/editor --helper\n");
+                   "[Desktop "
+                   "Entry]\nType=Application\nName=Helper\nNoDisplay=true\nExec=/opt/example/bin/"
+                   "editor --helper\n");
         data.write("applications/broken.desktop", std::string("\0\xff[Desktop", 10));
         processes.add({pid, 1, pid, "editor", false}, 1, "/opt/example/bin/editor");
     }
     DesktopAppLookup lookup(std::vector<std::string> locales = {"de_DE.UTF-8"}) {
-        return DesktopAppLookup(processes, {proc.path.string(), {data.path.string()}, std::move(locales)});
+        return DesktopAppLookup(processes,
+                                {proc.path.string(), {data.path.string()}, std::move(locales)});
     }
 
     TempDir data, proc;
@@ -59,7 +64,8 @@ struct Desktop {
 
 TEST(DesktopEntry, ParsesTheMainGroup) {
     const auto entry = DesktopEntry::parse(
-        "# comment\n[Other]\nName=Wrong\n[Desktop Entry]\nType=Application\n Name = Spaced\\sName \n"
+        "# comment\n[Other]\nName=Wrong\n[Desktop Entry]\nType=Application\n Name = Spaced\\sName "
+        "\n"
         "Name=Second\nName[fr]=Nom\nExec=foo\nNoDisplay=true\n[Desktop Action New]\nExec=bar\n");
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->name, "Spaced Name");
@@ -93,10 +99,12 @@ TEST(DesktopEntry, FindsTheProgramOfAnExecLine) {
 
 TEST(DesktopAppLookup, UnitNamesOfTheAppLaunchConvention) {
     const std::pair<const char*, std::vector<std::string>> cases[] = {
-        {"app-gnome-org.example.Editor-1234.scope", {"org.example.Editor", "gnome-org.example.Editor"}},
+        {"app-gnome-org.example.Editor-1234.scope",
+         {"org.example.Editor", "gnome-org.example.Editor"}},
         {"app-org.example.Editor-1234.scope", {"org.example.Editor"}},
         {"app-gnome-firefox\\x2desr-99.scope", {"firefox-esr", "gnome-firefox-esr"}},
-        {"app-flatpak-org.example.Editor@77.service", {"org.example.Editor", "flatpak-org.example.Editor"}},
+        {"app-flatpak-org.example.Editor@77.service",
+         {"org.example.Editor", "flatpak-org.example.Editor"}},
         {"app-gnome-..\\x2f..\\x2fetc-1.scope", {}},
         {"session-2.scope", {}},
         {"app.slice", {}},
@@ -125,14 +133,17 @@ TEST(DesktopAppLookup, PrefersTheFlatpakIdAndThenTheLaunchScope) {
                        "app-kde-org.example.Viewer-5678.scope\n");
     EXPECT_EQ(desktop.lookup().appFor(Desktop::pid), (AppInfo{"kde-org.example.Viewer", "Viewer"}));
 
-    desktop.proc.write(base + "cgroup", "0::/user.slice/app.slice/app-gnome-firefox\\x2desr-12.scope\n");
+    desktop.proc.write(base + "cgroup",
+                       "0::/user.slice/app.slice/app-gnome-firefox\\x2desr-12.scope\n");
     EXPECT_EQ(desktop.lookup().appFor(Desktop::pid), (AppInfo{"firefox-esr", "Firefox ESR"}));
 
-    desktop.proc.write(base + "root/.flatpak-info", "[Application]\nname=org.example.Editor\nruntime=x\n");
+    desktop.proc.write(base + "root/.flatpak-info",
+                       "[Application]\nname=org.example.Editor\nruntime=x\n");
     EXPECT_EQ(desktop.lookup().appFor(Desktop::pid).bundleID, "org.example.Editor");
     // A Flatpak without an exported entry is named by its id.
     desktop.proc.write(base + "root/.flatpak-info", "[Application]\nname=org.example.Unknown\n");
-    EXPECT_EQ(desktop.lookup().appFor(Desktop::pid), (AppInfo{"org.example.Unknown", "org.example.Unknown"}));
+    EXPECT_EQ(desktop.lookup().appFor(Desktop::pid),
+              (AppInfo{"org.example.Unknown", "org.example.Unknown"}));
     // An id that could name another path is ignored.
     desktop.proc.write(base + "root/.flatpak-info", "[Application]\nname=../../etc/passwd\n");
     EXPECT_EQ(desktop.lookup().appFor(Desktop::pid).bundleID, "firefox-esr");

@@ -3,9 +3,8 @@
 #include "platform/linux/LinuxTypingPlatform.h"
 #include "platform/linux/PreferredLanguages.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <map>
 
 using namespace tavelle;
@@ -24,7 +23,8 @@ TEST(LayoutLanguages, FromXkeyboardConfig) {
         {{"no-such-layout", ""}, std::nullopt},
     };
     for (const auto& [name, language] : cases)
-        EXPECT_EQ(languages->quoteLanguage(name), language) << name.layout << "(" << name.variant << ")";
+        EXPECT_EQ(languages->quoteLanguage(name), language)
+            << name.layout << "(" << name.variant << ")";
 }
 
 TEST(LayoutLanguages, VariantsOverrideTheirLayout) {

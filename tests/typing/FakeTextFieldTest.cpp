@@ -8,8 +8,9 @@ using namespace tavelle;
 // counting positions must hold for characters of several code points.
 TEST(FakeTextField, EditsAndCountsCharacters) {
     FakeTextField field;
-    for (const char* piece : {"a", "e", "\xCC\x81", "\xF0\x9F\x87\xA9", "\xF0\x9F\x87\xAA", "\xF0\x9F\x87\xA9",
-                              "\r", "\n", "\xF0\x9F\x91\xA8", "\xE2\x80\x8D", "\xF0\x9F\x91\xA9", "z"})
+    for (const char* piece :
+         {"a", "e", "\xCC\x81", "\xF0\x9F\x87\xA9", "\xF0\x9F\x87\xAA", "\xF0\x9F\x87\xA9", "\r",
+          "\n", "\xF0\x9F\x91\xA8", "\xE2\x80\x8D", "\xF0\x9F\x91\xA9", "z"})
         field.insert(piece);
     // a, é, 🇩🇪, 🇩, CR LF, 👨‍👩, z
     EXPECT_EQ(field.characterCount(), 7);
