@@ -147,8 +147,17 @@ std::optional<std::string> DesktopAppLookup::flatpakIdFromInfo(std::string_view 
     return std::nullopt;
 }
 
+void DesktopAppLookup::indexIfStale() {
+    if (indexed_ && std::chrono::steady_clock::now() - indexedAt_ < std::chrono::minutes(1))
+        return;
+    indexEntries();
+}
+
 void DesktopAppLookup::indexEntries() {
     indexed_ = true;
+    indexedAt_ = std::chrono::steady_clock::now();
+    idPaths_.clear();
+    executableIds_.clear();
     std::vector<std::pair<std::string, std::string>> ordered; // id, path in search order
     for (const std::string& dir : options_.dataDirs) {
         const fs::path root = fs::path(dir) / "applications";
@@ -216,7 +225,11 @@ std::optional<DesktopAppLookup::Found> DesktopAppLookup::entryForId(const std::s
         return std::nullopt;
     if (!indexed_)
         indexEntries();
-    const auto path = idPaths_.find(id);
+    auto path = idPaths_.find(id);
+    if (path == idPaths_.end()) {
+        indexIfStale();
+        path = idPaths_.find(id);
+    }
     if (path == idPaths_.end())
         return std::nullopt;
     const auto content = readFile(path->second, DesktopEntry::sizeLimit);
@@ -232,7 +245,12 @@ std::optional<DesktopAppLookup::Found>
 DesktopAppLookup::entryForExecutable(const std::string& executable) {
     if (!indexed_)
         indexEntries();
-    const auto id = executableIds_.find(realPath(executable));
+    const std::string resolved = realPath(executable);
+    auto id = executableIds_.find(resolved);
+    if (id == executableIds_.end()) {
+        indexIfStale();
+        id = executableIds_.find(resolved);
+    }
     if (id == executableIds_.end())
         return std::nullopt;
     return entryForId(id->second);

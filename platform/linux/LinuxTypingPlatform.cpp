@@ -6,7 +6,9 @@
 namespace tavelle {
 
 LinuxTypingPlatform::LinuxTypingPlatform()
-    : preferredLanguages_(PreferredLanguages::fromEnvironment()) {}
+    : preferredLanguages_(PreferredLanguages::fromEnvironment()) {
+    apps_.indexEntries();
+}
 
 std::optional<QuoteLanguage> LinuxTypingPlatform::keyboardLanguage(KeyboardLayout& keyboard) {
     const std::optional<LayoutName> layout = keyboard.activeLayout();

@@ -122,7 +122,13 @@ TEST(DesktopAppLookup, FindsTheEntryOfTheExecutable) {
     EXPECT_EQ(desktop.lookup({}).appFor(Desktop::pid).name, "Editor");
 
     desktop.processes.executables[Desktop::pid] = "/opt/other/tool";
-    EXPECT_EQ(desktop.lookup().appFor(Desktop::pid), (AppInfo{std::nullopt, "pid 321"}));
+    auto other = desktop.lookup();
+    EXPECT_EQ(other.appFor(Desktop::pid), (AppInfo{std::nullopt, "pid 321"}));
+    // An application installed later is found once the entries are read again.
+    desktop.data.write("applications/org.example.Tool.desktop",
+                       "[Desktop Entry]\nType=Application\nName=Tool\nExec=/opt/other/tool\n");
+    other.indexEntries();
+    EXPECT_EQ(other.appFor(Desktop::pid), (AppInfo{"org.example.Tool", "Tool"}));
 }
 
 TEST(DesktopAppLookup, PrefersTheFlatpakIdAndThenTheLaunchScope) {
