@@ -93,7 +93,8 @@ std::optional<CursorContext> ContextReader::read(int32_t pid) {
             gated([&](Timeout t) { return focused->text(range, t); });
         if (!before)
             return std::nullopt;
-        context.before = lastCodePoints(*before, range.length);
+        // Generous for platforms whose positions are not code points, yet bounded.
+        context.before = lastCodePoints(*before, range.length * 8);
     }
 
     const TextRange next{location + length, 1};

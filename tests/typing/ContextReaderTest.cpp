@@ -244,7 +244,7 @@ TEST(ContextReader, NonsenseFromTheApplicationStaysBounded) {
     FakeClock clock;
     HostileAccessibility hostile;
     ContextReader reader(hostile, clock, nullptr, nullptr);
-    const std::string huge = std::string(100000, 'x') + "ä" + std::string(299, 'y');
+    const std::string huge = std::string(100000, 'x') + "ä" + std::string(2399, 'y');
 
     const std::pair<TextRange, bool> cases[] = {
         {{INT64_MAX, INT64_MAX}, false}, {{-1, 0}, false},
@@ -258,9 +258,10 @@ TEST(ContextReader, NonsenseFromTheApplicationStaysBounded) {
         const auto context = reader.read(1);
         ASSERT_EQ(context.has_value(), readable);
         if (context) {
-            EXPECT_LE(context->before.size(), 301u);
-            EXPECT_EQ(context->before, selection.location >= 300 ? "ä" + std::string(299, 'y')
-                                                                 : std::string(5, 'y'));
+            EXPECT_LE(context->before.size(), 2401u);
+            // Eight code points per position asked for, at most.
+            EXPECT_EQ(context->before, selection.location >= 300 ? "ä" + std::string(2399, 'y')
+                                                                 : std::string(40, 'y'));
         }
     }
     EXPECT_EQ(reader.app(7), (AppInfo{std::nullopt, "pid 7"}));
