@@ -97,6 +97,15 @@ TEST(KeyTap, ObservedQuoteIsTakenOutBeforeTheEdit) {
     EXPECT_EQ(scripted.tap.buffer().text(), "a“");
 }
 
+TEST(KeyTap, AnEditNeverDeletesMoreThanWasTyped) {
+    ScriptedTap scripted;
+    scripted.platform.field.setText("earlier text ");
+    scripted.decider.answer = FollowUp::Rewrite{50, "‚ab‘"};
+    scripted.platform.type("ab'");
+    EXPECT_EQ(scripted.platform.field.text(), "earlier text ‚ab‘");
+    EXPECT_EQ(scripted.tap.buffer().text(), "‚ab‘");
+}
+
 TEST(KeyTap, ForgetsTheTypingRun) {
     struct Case {
         const char* name;
