@@ -26,14 +26,17 @@ std::optional<FollowUp::Rewrite> QuoteDecider::decide(std::string_view quote,
 
     std::optional<CursorContext> context;
     TextChoice::Result choice{std::string(typed), TextSource::typed};
+    size_t rewritable = 0;
     bool isTerminal = false;
     const double now = platform_.clock.wallNow();
     if (rule.quoteMode != QuoteMode::alwaysStraight && rule.quoteMode != QuoteMode::off) {
         context = reader_.read(pid);
         if (context && context->isSecureField)
             return std::nullopt;
-        choice = TextChoice::choose(
+        ChosenText chosen = chooseText(
             context ? std::optional<std::string_view>(context->before) : std::nullopt, typed);
+        choice = std::move(chosen.choice);
+        rewritable = chosen.rewritable;
         isTerminal = terminals_.isTerminal(pid, now);
     }
 
@@ -56,11 +59,9 @@ std::optional<FollowUp::Rewrite> QuoteDecider::decide(std::string_view quote,
         appContext.characterAfter = context->after;
     appContext.detectedLanguage = resolution.language;
     appContext.languageConfidence = resolution.confidence;
-    // The typed text's common ending with itself is all of it: no second segmentation.
-    appContext.rewritableCharacters =
-        static_cast<int>(choice.source == TextSource::accessibility
-                             ? TextChoice::commonEndingLength(choice.text, typed)
-                             : text.characters().size());
+    // The typed text's common ending with itself is all of it.
+    appContext.rewritableCharacters = static_cast<int>(
+        choice.source == TextSource::accessibility ? rewritable : text.characters().size());
 
     const Decision decision = engine_.decide(quote, text, appContext);
 
@@ -95,6 +96,23 @@ std::optional<FollowUp::Rewrite> QuoteDecider::decide(std::string_view quote,
         break;
     }
     return std::nullopt;
+}
+
+QuoteDecider::ChosenText
+QuoteDecider::chooseText(const std::optional<std::string_view>& accessibility,
+                         std::string_view typed) {
+    if (!accessibility)
+        return {{std::string(typed), TextSource::typed}, 0};
+    if (typed.empty())
+        return {{std::string(*accessibility), TextSource::accessibility}, 0};
+    // The field agrees when the common ending covers the last `agreement` typed characters,
+    // or all of them when fewer were typed: the same walk gives both answers, which saves
+    // segmenting both texts twice on every quote key.
+    const size_t common = TextChoice::commonEndingLength(*accessibility, typed);
+    const bool agrees = common >= TextChoice::agreement || common == unicode::graphemeCount(typed);
+    if (agrees)
+        return {{unicode::sanitized(*accessibility), TextSource::accessibility}, common};
+    return {{unicode::sanitized(typed), TextSource::typedOverAccessibility}, 0};
 }
 
 std::string QuoteDecider::logLine(const DecisionReport& report, const Decision& decision,

@@ -3,6 +3,7 @@
 #include "core/AppRule.h"
 #include "core/LanguageResolver.h"
 #include "core/QuoteEngine.h"
+#include "core/TextChoice.h"
 #include "typing/AppLookup.h"
 #include "typing/ContextReader.h"
 #include "typing/DecisionReport.h"
@@ -52,6 +53,15 @@ public:
     LanguageResolver& resolver() { return resolver_; }
     ContextReader& reader() { return reader_; }
     TerminalDetector& terminals() { return terminals_; }
+
+    // The text choice and the common ending of the chosen text with the typed text, in one
+    // walk over both (the text is the accessibility's or the typed one; see TextChoice).
+    struct ChosenText {
+        TextChoice::Result choice;
+        size_t rewritable = 0; // unknown (0) when the typed text was chosen: it is all of it
+    };
+    static ChosenText chooseText(const std::optional<std::string_view>& accessibility,
+                                 std::string_view typed);
 
     // The "Decision" log line for a report.
     static std::string logLine(const DecisionReport& report, const Decision& decision,
