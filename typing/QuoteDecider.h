@@ -3,6 +3,7 @@
 #include "core/AppRule.h"
 #include "core/LanguageResolver.h"
 #include "core/QuoteEngine.h"
+#include "core/TextBeforeCursor.h"
 #include "core/TextChoice.h"
 #include "typing/AppLookup.h"
 #include "typing/ContextReader.h"
@@ -54,11 +55,12 @@ public:
     ContextReader& reader() { return reader_; }
     TerminalDetector& terminals() { return terminals_; }
 
-    // The text choice and the common ending of the chosen text with the typed text, in one
-    // walk over both (the text is the accessibility's or the typed one; see TextChoice).
+    // The text a decision judges (TextChoice::choose) and how many of its last characters
+    // came through the key tap, segmenting each text once.
     struct ChosenText {
-        TextChoice::Result choice;
-        size_t rewritable = 0; // unknown (0) when the typed text was chosen: it is all of it
+        TextBeforeCursor text;
+        TextSource source;
+        size_t rewritable; // the common ending of the text and the typed text
     };
     static ChosenText chooseText(const std::optional<std::string_view>& accessibility,
                                  std::string_view typed);

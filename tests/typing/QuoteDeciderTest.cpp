@@ -1,5 +1,6 @@
 #include "typing/QuoteDecider.h"
 
+#include "core/Unicode.h"
 #include "platform/fake/FakePlatform.h"
 #include "tests/typing/WordRecognizer.h"
 
@@ -198,10 +199,10 @@ TEST(QuoteDecider, ChoosesTheTextAsTheTextChoiceDoes) {
             const auto view = field ? std::optional<std::string_view>(*field) : std::nullopt;
             const auto expected = TextChoice::choose(view, typed);
             const auto chosen = QuoteDecider::chooseText(view, typed);
-            ASSERT_EQ(chosen.choice, expected) << accessibility << " | " << typed;
-            if (expected.source == TextSource::accessibility) {
-                ASSERT_EQ(chosen.rewritable, TextChoice::commonEndingLength(expected.text, typed));
-            }
+            ASSERT_EQ(chosen.text.text(), unicode::sanitized(expected.text))
+                << accessibility << " | " << typed;
+            ASSERT_EQ(chosen.source, expected.source);
+            ASSERT_EQ(chosen.rewritable, TextChoice::commonEndingLength(expected.text, typed));
         }
     }
 }
