@@ -43,6 +43,31 @@ Expected<AppRule> appRuleFromJson(const Json& json) {
     return rule;
 }
 
+Json toJson(const Decision::Output& output) {
+    Json json = Json::object();
+    json["kind"] = toJson(output.kind);
+    if (output.kind == Decision::Output::Kind::replace) {
+        json["character"] = output.character;
+    } else if (output.kind == Decision::Output::Kind::rewrite) {
+        json["delete"] = output.deleteCount;
+        json["insert"] = output.insert;
+    }
+    return json;
+}
+
+Json toJson(const Decision& decision) {
+    Json signals = Json::array();
+    for (CodeSignal signal : decision.codeSignals)
+        signals.push_back(toJson(signal));
+    return Json{
+        {"output", toJson(decision.output)},
+        {"rule", toJson(decision.rule)},
+        {"language", decision.language ? toJson(*decision.language) : Json()},
+        {"languageSource", decision.languageSource ? toJson(*decision.languageSource) : Json()},
+        {"codeSignals", std::move(signals)},
+    };
+}
+
 Expected<Json> parseJson(std::string_view text) {
     const std::string clean = unicode::sanitized(text);
     Json json = Json::parse(clean, nullptr, /*allow_exceptions=*/false);

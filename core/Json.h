@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppRule.h"
+#include "core/Decision.h"
 #include "core/Expected.h"
 #include "core/QuoteLanguage.h"
 #include "core/QuoteModes.h"
@@ -26,6 +27,9 @@ template <class Enum> Expected<Enum> enumFromJson(const Json& json, std::string_
 
 Json toJson(const AppRule& rule);
 Expected<AppRule> appRuleFromJson(const Json& json);
+
+Json toJson(const Decision::Output& output);
+Json toJson(const Decision& decision);
 
 // Parses text that came from outside: ill-formed UTF-8 is read with replacement characters,
 // and nothing throws.

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string_view>
+
+namespace tavelle {
+
+// Posts synthetic typing to the focused application. Every event it posts must come back to
+// the key tap (if at all) with KeyEvent::isOwn set. The key tap may call it while a held key
+// awaits its verdict (which is then "swallow"); the backend must deliver the injected events
+// after that key has been swallowed, in call order, e.g. by queueing them until the verdict
+// is applied.
+class KeyInjector {
+public:
+    virtual ~KeyInjector() = default;
+    // One Backspace press and release with no modifiers; false when it could not be posted.
+    virtual bool pressBackspace() = 0;
+    // Types one user-perceived character (UTF-8) as ordinary typing, independent of the
+    // current modifiers, Caps Lock and layout; false when it could not be posted.
+    virtual bool typeCharacter(std::string_view character) = 0;
+};
+
+} // namespace tavelle

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavelle {
+
+// One process as the process table reports it.
+struct ProcessRecord {
+    int32_t pid = 0;
+    int32_t parent = 0;
+    int32_t session = 0; // session id; equals pid for a session leader
+    std::string command; // the kernel's short command name
+    // Its controlling terminal is a pseudo-terminal (on Linux a /dev/pts device).
+    bool hasPseudoTerminal = false;
+    bool operator==(const ProcessRecord&) const = default;
+};
+
+// The operating system's processes (/proc on Linux). Never throws; failures are nullopt.
+class ProcessTable {
+public:
+    virtual ~ProcessTable() = default;
+    // When the process started, in a unit of the platform's choice; a reused pid gives
+    // a different value. nullopt when the process does not exist or cannot be read.
+    virtual std::optional<uint64_t> startTime(int32_t pid) = 0;
+    // Absolute path of the process's executable.
+    virtual std::optional<std::string> executable(int32_t pid) = 0;
+    // All processes; nullopt when the table cannot be read.
+    virtual std::optional<std::vector<ProcessRecord>> processes() = 0;
+    // Whether the process holds the master side of a pseudo-terminal open (/dev/ptmx).
+    virtual bool holdsPseudoTerminalMaster(int32_t pid) = 0;
+};
+
+} // namespace tavelle
