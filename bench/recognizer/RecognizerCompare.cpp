@@ -53,6 +53,8 @@ struct Figures {
     size_t extra = 0, extraConfident = 0;
     double ece = 0;
     double medianMicros = 0;
+    // Per other language: snippets and falsely confident ones.
+    std::map<std::string, std::pair<size_t, size_t>> byLanguage;
 };
 
 // Set by --mistakes: every confident mistake is printed to standard error.
@@ -85,12 +87,17 @@ Figures judge(const std::vector<const Snippet*>& snippets,
             confidenceSum[bin] += confidence;
             correctSum[bin] += correct;
             ++binCount[bin];
-        } else if (thirdLanguages.contains(s->language)) {
-            ++f.third;
-            f.thirdConfident += sure;
         } else {
-            ++f.extra;
-            f.extraConfident += sure;
+            auto& [count, falselyConfident] = f.byLanguage[s->language];
+            ++count;
+            falselyConfident += sure;
+            if (thirdLanguages.contains(s->language)) {
+                ++f.third;
+                f.thirdConfident += sure;
+            } else {
+                ++f.extra;
+                f.extraConfident += sure;
+            }
         }
     }
     for (int b = 0; b < bins; ++b) {
@@ -218,6 +225,7 @@ int main(int argc, char** argv) {
     std::printf("%-10s %-8s %8s %8s %8s %8s %7s %9s\n", "class", "who", "right%", "wrong%",
                 "FC3rd%", "FCextra%", "ECE", "median µs");
     const std::vector<std::string> order = {"words2-3", "words8", "paragraph"};
+    std::array<std::map<std::string, std::pair<size_t, size_t>>, 2> falseByLanguage;
     for (const std::string& lengthClass : order) {
         const auto& list = byClass[lengthClass];
         if (list.empty())
@@ -240,12 +248,23 @@ int main(int argc, char** argv) {
         }
         for (int who = 0; who < 2; ++who) {
             const Figures& f = figures[who];
+            for (const auto& [language, counts] : f.byLanguage) {
+                falseByLanguage[who][language].first += counts.first;
+                falseByLanguage[who][language].second += counts.second;
+            }
             std::printf("%-10s %-8s %8.1f %8.2f %8.2f %8.2f %7.3f %9.2f\n", lengthClass.c_str(),
                         who == 0 ? "Tavelle" : "CLD2", percent(f.right, f.targets),
                         percent(f.wrong, f.targets), percent(f.thirdConfident, f.third),
                         percent(f.extraConfident, f.extra), f.ece, f.medianMicros);
         }
     }
+    std::printf("\nfalse confidence by language, all lengths (Tavelle / CLD2), %%:\n");
+    for (const auto& [language, counts] : falseByLanguage[0]) {
+        const auto& other = falseByLanguage[1][language];
+        std::printf("  %s %.2f / %.2f", language.c_str(), percent(counts.second, counts.first),
+                    percent(other.second, other.first));
+    }
+    std::printf("\n");
     std::printf("\nmodel: %zu bytes, %zu classes; load %.2f ms; resident growth %ld kB\n",
                 argc > 2 ? fileBytes.size() : NgramModel::embeddedBytes().size(),
                 model.classCount(), loadMillis, residentAfter - residentBefore);
