@@ -42,7 +42,12 @@ constexpr UChar32 firstCombining = 0x300;
 class NgramRecognizer final : public LanguageRecognizer {
 public:
     explicit NgramRecognizer(const NgramModel& model)
-        : model_(model), bonus_(model.bonusWidth(), 0) {}
+        : model_(model), bonus_(model.bonusWidth(), 0) {
+        for (size_t order = 1; order <= NgramModel::maxOrder; ++order) {
+            if (model.usesOrder(order))
+                longestOrder_ = order;
+        }
+    }
 
     void reset() override {
         std::fill(bonus_.begin(), bonus_.end(), 0);
@@ -141,25 +146,19 @@ private:
 
     // Every n-gram of the padded word, hashed over its UTF-8 bytes.
     void collectWordKeys() {
-        utf8_.clear();
-        starts_.clear();
-        for (UChar32 c : word_) {
-            starts_.push_back(utf8_.size());
-            uint8_t buffer[U8_MAX_LENGTH];
-            int32_t n = 0;
-            U8_APPEND_UNSAFE(buffer, n, c);
-            utf8_.insert(utf8_.end(), buffer, buffer + n);
-        }
-        starts_.push_back(utf8_.size());
         const size_t length = word_.size();
-        const std::span<const uint8_t> bytes(utf8_);
+        utf8_.resize(length);
+        for (size_t i = 0; i < length; ++i) {
+            int32_t n = 0;
+            U8_APPEND_UNSAFE(utf8_[i].bytes, n, word_[i]);
+            utf8_[i].size = static_cast<uint8_t>(n);
+        }
         for (size_t from = 0; from < length; ++from) {
             uint32_t state = NgramModel::keyStart;
-            for (size_t order = 1; order <= NgramModel::maxOrder && from + order <= length;
-                 ++order) {
-                const size_t last = from + order - 1;
-                state = NgramModel::extendKey(
-                    state, bytes.subspan(starts_[last], starts_[last + 1] - starts_[last]));
+            const size_t last = std::min(length, from + longestOrder_);
+            for (size_t end = from; end < last; ++end) {
+                state = NgramModel::extendKey(state, std::span(utf8_[end].bytes, utf8_[end].size));
+                const size_t order = end - from + 1;
                 if (!model_.usesOrder(order) || (order == 1 && word_[from] == ' '))
                     continue;
                 ++counts_[order - 1];
@@ -173,8 +172,12 @@ private:
     std::array<int32_t, NgramModel::maxOrder> counts_{};
     std::vector<UChar32> scalars_;
     std::vector<UChar32> word_;
-    std::vector<uint8_t> utf8_;
-    std::vector<size_t> starts_;
+    struct Encoded {
+        uint8_t bytes[U8_MAX_LENGTH];
+        uint8_t size;
+    };
+    std::vector<Encoded> utf8_; // per character of word_
+    size_t longestOrder_ = 0;
     std::vector<uint32_t> keys_;
     mutable std::vector<double> probabilities_;
     mutable std::vector<double> languages_;
