@@ -285,11 +285,17 @@ void NgramModel::probabilities(const std::array<int32_t, maxOrder>& counts,
     if (features == 0 || classes == 0)
         return;
     const double scale = alpha_ / std::pow(std::max(1.0, double(features)), double(exponent_));
+    std::array<int, maxOrder> used{};
+    int usedCount = 0;
+    for (int o = 0; o < maxOrder; ++o) {
+        if (counts[o] != 0)
+            used[usedCount++] = o;
+    }
     double top = -INFINITY;
     for (size_t c = 0; c < classes; ++c) {
         double score = bonus[c] * double(step_);
-        for (int o = 0; o < maxOrder; ++o)
-            score += counts[o] * double(floors_[c][o]);
+        for (int u = 0; u < usedCount; ++u)
+            score += counts[used[u]] * double(floors_[c][used[u]]);
         out[c] = scale * score + bias_[c];
         top = std::max(top, out[c]);
     }
@@ -299,7 +305,7 @@ void NgramModel::probabilities(const std::array<int32_t, maxOrder>& counts,
     }
     double total = 0;
     // Classes this far below the best add nothing a caller could see.
-    constexpr double ignored = -30;
+    constexpr double ignored = -20;
     for (double& p : out) {
         p = p - top < ignored ? 0.0 : double(std::exp(float(p - top)));
         total += p;
