@@ -15,6 +15,7 @@ import math
 import os
 import pickle
 import sys
+import unicodedata
 
 import numpy
 from concurrent.futures import ProcessPoolExecutor
@@ -29,6 +30,8 @@ POOL = "und"
 # German and English text never shows.
 KEEP_LATIN = 16000
 KEEP_OTHER = 2500
+# German and English are told apart from each other and from everything else most often.
+KEEP_TARGET = 40000
 MIN_COUNT = 2
 SMOOTHING = 0.5
 STEP = 1.0 / 16
@@ -54,6 +57,11 @@ def training_words(text):
     return [ngram.lowered(w) for w in words]
 
 
+def is_latin_letter(c):
+    return ("a" <= c <= "z" or "\u00c0" <= c < "\u0250" or "\u1e00" <= c < "\u1f00"
+            or unicodedata.category(c) == "Mn")
+
+
 def count_class(job):
     name, units = job
     words = collections.Counter()
@@ -63,8 +71,7 @@ def count_class(job):
     for word, n in words.items():
         for _, gram in ngram.word_ngrams(word):
             grams[gram] += n
-    latin = sum(n for w, n in words.items() if all("a" <= c <= "z" or c > "\u00bf" and c < "\u0250"
-                                                   for c in w))
+    latin = sum(n for w, n in words.items() if all(is_latin_letter(c) for c in w))
     is_latin = latin >= 0.5 * max(1, sum(words.values()))
     return name, grams, is_latin
 
@@ -162,7 +169,7 @@ def build(train_units):
         denominators = [totals[o] + SMOOTHING * len(vocab[o]) for o in range(ngram.MAX_ORDER)]
         floor = [math.log(SMOOTHING / d) for d in denominators]
         floors.append(floor)
-        keep = KEEP_LATIN if latin else KEEP_OTHER
+        keep = KEEP_TARGET if code in TARGETS else KEEP_LATIN if latin else KEEP_OTHER
         kept = heapq.nlargest(keep, ((g, n) for g, n in grams.items()
                                      if n >= MIN_COUNT and len(g) in ngram.ORDERS),
                               key=lambda item: (item[1], item[0]))
