@@ -70,7 +70,7 @@ public:
         for (size_t c = 0; c < probabilities_.size(); ++c)
             languages_[model_.reportedIndex(c)] += probabilities_[c];
         // Languages below this tell a caller nothing that zero does not.
-        constexpr double negligible = 1e-4;
+        constexpr double negligible = 1e-3;
         order_.clear();
         for (size_t l = 0; l < languages_.size(); ++l) {
             if (languages_[l] > negligible)
@@ -79,9 +79,12 @@ public:
         const size_t kept = std::min(maximum, order_.size());
         std::partial_sort(order_.begin(), order_.begin() + kept, order_.end(),
                           [&](size_t a, size_t b) { return languages_[a] > languages_[b]; });
+        // Reported codes come in the model's sorted class order, so inserting by index
+        // appends at the end of the map.
+        std::sort(order_.begin(), order_.begin() + kept);
         std::map<std::string, double> out;
         for (size_t i = 0; i < kept; ++i)
-            out.emplace(model_.reported(order_[i]), languages_[order_[i]]);
+            out.emplace_hint(out.end(), model_.reported(order_[i]), languages_[order_[i]]);
         return out;
     }
 
