@@ -15,7 +15,7 @@ namespace tavelle {
 namespace {
 
 constexpr char magic[4] = {'T', 'V', 'N', 'G'};
-constexpr uint32_t formatVersion = 6;
+constexpr uint32_t formatVersion = 7;
 constexpr size_t codeBytes = 8;
 
 class Reader {
@@ -138,13 +138,10 @@ Expected<NgramModel> NgramModel::fromBytes(std::span<const std::byte> bytes) {
     model.denseMask_ = uint32_t(slots - 1);
     model.directory_ = reader.view<uint32_t>(buckets + 1);
     model.records_ = reader.view<uint8_t>((size_t{recordBytes} + 3) / 4 * 4);
-    model.denseKeys_ = reader.view<uint32_t>(slots);
-    model.denseRows_ = reader.view<uint16_t>(slots);
-    if (slots % 2 != 0 && !reader.skip(2))
-        return Failure::failure("truncated table");
+    model.denseSlots_ = reader.view<uint32_t>(2 * slots);
     model.rows_ = reader.view<uint8_t>(size_t{rows} * model.rowWidth_);
-    if (!model.directory_ || !model.records_ || !model.denseKeys_ || !model.denseRows_ ||
-        !model.rows_ || !reader.atEnd())
+    if (!model.directory_ || !model.records_ || !model.denseSlots_ || !model.rows_ ||
+        !reader.atEnd())
         return Failure::failure("truncated table");
     // Every later lookup trusts the tables, so check them all once here.
     if (model.directory_[0] != 0 || model.directory_[buckets] != recordBytes)
@@ -173,8 +170,9 @@ Expected<NgramModel> NgramModel::fromBytes(std::span<const std::byte> bytes) {
         return Failure::failure("inconsistent key count");
     bool hasFreeSlot = false;
     for (size_t slot = 0; slot < slots; ++slot) {
-        hasFreeSlot |= model.denseKeys_[slot] == 0;
-        if (model.denseKeys_[slot] != 0 && model.denseRows_[slot] >= rows)
+        const uint32_t key = model.denseSlots_[2 * slot];
+        hasFreeSlot |= key == 0;
+        if (key != 0 && model.denseSlots_[2 * slot + 1] >= rows)
             return Failure::failure("dense row out of range");
     }
     // A lookup probes until it meets a free slot.
@@ -212,7 +210,7 @@ void NgramModel::addBonuses(std::span<const uint32_t> keys, std::vector<int32_t>
     // Each lookup is a few dependent reads far apart in the tables; asking for all of them
     // ahead lets the memory system fetch them side by side.
     for (uint32_t key : keys) {
-        __builtin_prefetch(denseKeys_ + (key & denseMask_));
+        __builtin_prefetch(denseSlots_ + 2 * (key & denseMask_));
         __builtin_prefetch(directory_ + (key >> shift));
     }
     // Bonuses of up to 255 per key add up in 16 bits for a chunk of keys, then move on
@@ -252,9 +250,9 @@ const uint8_t* NgramModel::denseRow(uint32_t key) const {
     if (key == 0)
         return nullptr;
     for (uint32_t slot = key & denseMask_;; slot = (slot + 1) & denseMask_) {
-        const uint32_t found = denseKeys_[slot];
+        const uint32_t found = denseSlots_[2 * slot];
         if (found == key)
-            return rows_ + size_t{denseRows_[slot]} * rowWidth_;
+            return rows_ + size_t{denseSlots_[2 * slot + 1]} * rowWidth_;
         if (found == 0)
             return nullptr;
     }

@@ -95,8 +95,8 @@ private:
     const uint8_t* records_ = nullptr;
     uint32_t rowWidth_ = 0; // bonuses per dense row: the class count rounded up to 16
     uint32_t denseMask_ = 0;
-    const uint32_t* denseKeys_ = nullptr; // open addressing, 0 marks a free slot
-    const uint16_t* denseRows_ = nullptr; // per slot, its row
+    // Open addressing over (key, row) pairs; key 0 marks a free slot.
+    const uint32_t* denseSlots_ = nullptr;
     const uint8_t* rows_ = nullptr;
     std::vector<uint32_t> alignedCopy_; // when the bytes are not 4-byte aligned
 };

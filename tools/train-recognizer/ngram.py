@@ -72,7 +72,7 @@ def key_of(gram):
 
 
 MAGIC = b"TVNG"
-VERSION = 6
+VERSION = 7
 BUCKET_BITS = 16
 # A key known to at least this many classes keeps a dense row of bonuses, one per class,
 # which the recognizer adds in one vectorised loop.
@@ -131,7 +131,7 @@ class Model:
         """Binary layout read by recognizer/NgramModel.cpp (little endian).
 
         Keys known to many classes, which most lookups hit, sit in a small open-addressed
-        table of keys, each with a dense row of bonuses, one byte per class. The others sit
+        table of (key, row) slots, each row a dense run of bonuses, one byte per class. The others sit
         in buckets of the key's top bits: a directory of byte offsets into one stream of
         records, per key its low 16 bits, a count byte and that many (class, bonus) pairs.
         """
@@ -153,7 +153,6 @@ class Model:
             for cls, b in self.table[key]:
                 row[cls] = b
             rows.append(bytes(row))
-        assert len(rows) < 1 << 16, "row indices are 16 bits"
         dense_set = set(dense)
         by_bucket = [[] for _ in range(buckets)]
         for key, entries in self.table.items():
@@ -185,7 +184,7 @@ class Model:
                                   record_bytes, width, dense_bits, len(rows)))
             out.write(struct.pack(f"<{buckets + 1}I", *directory))
             out.write(records)
-            out.write(struct.pack(f"<{len(slots)}I", *slots))
-            out.write(struct.pack(f"<{len(slots)}H", *slot_rows))
+            for key, row in zip(slots, slot_rows):
+                out.write(struct.pack("<II", key, row))
             for row in rows:
                 out.write(row)
