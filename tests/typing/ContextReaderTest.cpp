@@ -1,6 +1,7 @@
+#include "typing/ContextReader.h"
+
 #include "platform/fake/FakeAccessibility.h"
 #include "platform/fake/FakeClock.h"
-#include "typing/ContextReader.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,8 @@ struct Reader {
     ContextReader reader{accessibility, clock,
                          [this](int32_t p) {
                              auto found = startTimes.find(p);
-                             return found == startTimes.end() ? std::optional<uint64_t>(7) : found->second;
+                             return found == startTimes.end() ? std::optional<uint64_t>(7)
+                                                              : found->second;
                          },
                          [this](int32_t p) {
                              ++appReads;
@@ -88,7 +90,8 @@ TEST(ContextReader, APasswordFieldStopsTheRead) {
     r.accessibility.role = ElementRole{"password text", std::nullopt, true, false};
     const auto context = r.reader.read(pid);
     ASSERT_TRUE(context);
-    EXPECT_EQ(*context, (CursorContext{"", std::nullopt, std::nullopt, true, false, "password text", std::nullopt}));
+    EXPECT_EQ(*context, (CursorContext{"", std::nullopt, std::nullopt, true, false, "password text",
+                                       std::nullopt}));
     EXPECT_EQ(r.accessibility.callNames(), (std::vector<std::string>{"focusedElement", "role"}));
 }
 
@@ -125,9 +128,8 @@ TEST(ContextReader, MissingPartsAndFailures) {
         bool readable;
     };
     const Case cases[] = {
-        {"focusedElement", false}, {"selection", false}, {"text", false},
-        {"role", true},            {"focusedWindow", true}, {"characterCount", true},
-        {"placeholder", true},
+        {"focusedElement", false}, {"selection", false},     {"text", false},       {"role", true},
+        {"focusedWindow", true},   {"characterCount", true}, {"placeholder", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failing);
@@ -136,10 +138,12 @@ TEST(ContextReader, MissingPartsAndFailures) {
         r.accessibility.failing = {c.failing};
         const auto context = r.reader.read(pid);
         EXPECT_EQ(context.has_value(), c.readable);
-        if (context && c.failing == "focusedWindow")
+        if (context && c.failing == "focusedWindow") {
             EXPECT_FALSE(context->window);
-        if (context && c.failing == "characterCount")
+        }
+        if (context && c.failing == "characterCount") {
             EXPECT_FALSE(context->field->characters);
+        }
     }
     Reader unfocused;
     unfocused.accessibility.hasFocus = false;
@@ -164,9 +168,11 @@ TEST(ContextReader, TheBudgetBoundsEveryCallAndCutsSlowReads) {
     std::vector<std::pair<std::string, int64_t>> calls;
     for (const auto& call : r.accessibility.calls)
         calls.emplace_back(call.name, call.timeout.count());
-    EXPECT_EQ(calls, (std::vector<std::pair<std::string, int64_t>>{
-                         {"focusedElement", 50000}, {"role", 38000}, {"selection", 26000},
-                         {"text", 14000}, {"text", 2000}}));
+    EXPECT_EQ(calls, (std::vector<std::pair<std::string, int64_t>>{{"focusedElement", 50000},
+                                                                   {"role", 38000},
+                                                                   {"selection", 26000},
+                                                                   {"text", 14000},
+                                                                   {"text", 2000}}));
 
     // Slower still: the text before the cursor is never read, so there is no context.
     Reader slow;
@@ -207,4 +213,56 @@ TEST(ContextReader, TheCacheIsEmptiedWhenFull) {
     EXPECT_EQ(r.reader.cachedApps(), 64u);
     r.reader.app(65);
     EXPECT_EQ(r.reader.cachedApps(), 1u);
+}
+
+namespace {
+
+// An application that answers nonsense: positions beyond any text, more text than asked.
+struct HostileAccessibility final : Accessibility {
+    TextRange selection;
+    std::string text;
+    struct Element final : AccessibleElement {
+        HostileAccessibility& owner;
+        explicit Element(HostileAccessibility& o) : owner(o) {}
+        std::optional<ElementRole> role(Timeout) override {
+            return ElementRole{"\xff", {}, false, false};
+        }
+        std::optional<TextRange> selection(Timeout) override { return owner.selection; }
+        std::optional<std::string> text(TextRange, Timeout) override { return owner.text; }
+        std::optional<int64_t> characterCount(Timeout) override { return -3; }
+        std::optional<std::string> placeholder(Timeout) override { return std::nullopt; }
+    };
+    std::unique_ptr<AccessibleElement> focusedElement(int32_t, Timeout) override {
+        return std::make_unique<Element>(*this);
+    }
+    std::optional<std::string> focusedWindow(int32_t, Timeout) override { return std::nullopt; }
+};
+
+} // namespace
+
+TEST(ContextReader, NonsenseFromTheApplicationStaysBounded) {
+    FakeClock clock;
+    HostileAccessibility hostile;
+    ContextReader reader(hostile, clock, nullptr, nullptr);
+    const std::string huge = std::string(100000, 'x') + "ä" + std::string(2399, 'y');
+
+    const std::pair<TextRange, bool> cases[] = {
+        {{INT64_MAX, INT64_MAX}, false}, {{-1, 0}, false},
+        {{5, INT64_MAX}, true},          {{400, -7}, true},
+        {{1'000'000, 0}, true},
+    };
+    for (const auto& [selection, readable] : cases) {
+        SCOPED_TRACE(selection.location);
+        hostile.selection = selection;
+        hostile.text = huge;
+        const auto context = reader.read(1);
+        ASSERT_EQ(context.has_value(), readable);
+        if (context) {
+            EXPECT_LE(context->before.size(), 2401u);
+            // Eight code points per position asked for, at most.
+            EXPECT_EQ(context->before, selection.location >= 300 ? "ä" + std::string(2399, 'y')
+                                                                 : std::string(40, 'y'));
+        }
+    }
+    EXPECT_EQ(reader.app(7), (AppInfo{std::nullopt, "pid 7"}));
 }

@@ -1,6 +1,7 @@
 #include "tests/typing/Pipeline.h"
 
 #include <gtest/gtest.h>
+#include <random>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 using namespace tavelle;
@@ -12,7 +13,8 @@ namespace {
 struct ScriptedDecider final : EditDecider {
     std::optional<FollowUp::Rewrite> answer;
     std::vector<std::string> typedTexts;
-    std::optional<FollowUp::Rewrite> decide(std::string_view, std::string_view typed, int32_t) override {
+    std::optional<FollowUp::Rewrite> decide(std::string_view, std::string_view typed,
+                                            int32_t) override {
         typedTexts.emplace_back(typed);
         return answer;
     }
@@ -22,7 +24,8 @@ struct ScriptedDecider final : EditDecider {
 struct ScriptedTap {
     FakePlatform platform;
     ScriptedDecider decider;
-    KeyTap tap{decider, platform.keys, platform.injector, DeadKeys(nullptr, nullptr), &platform.log};
+    KeyTap tap{decider, platform.keys, platform.injector, DeadKeys(nullptr, nullptr),
+               &platform.log};
     ScriptedTap() { tap.start(); }
 };
 
@@ -39,7 +42,10 @@ protected:
 // X11 holds only quote keys and observes Backspace; a platform that holds every key must
 // give the same visible result.
 INSTANTIATE_TEST_SUITE_P(Delivery, BothDeliveries,
-                         ::testing::Values(&FakeKeySource::x11Holding, &FakeKeySource::allHeld));
+                         ::testing::Values(&FakeKeySource::x11Holding, &FakeKeySource::allHeld),
+                         [](const auto& info) {
+                             return info.index == 0 ? "QuoteKeysHeld" : "AllKeysHeld";
+                         });
 
 TEST_P(BothDeliveries, BackspaceTakesBackAReplacementOnce) {
     pipeline.platform.type("Er sagte \"");
@@ -91,6 +97,15 @@ TEST(KeyTap, ObservedQuoteIsTakenOutBeforeTheEdit) {
     EXPECT_EQ(scripted.tap.buffer().text(), "a“");
 }
 
+TEST(KeyTap, AnEditNeverDeletesMoreThanWasTyped) {
+    ScriptedTap scripted;
+    scripted.platform.field.setText("earlier text ");
+    scripted.decider.answer = FollowUp::Rewrite{50, "‚ab‘"};
+    scripted.platform.type("ab'");
+    EXPECT_EQ(scripted.platform.field.text(), "earlier text ‚ab‘");
+    EXPECT_EQ(scripted.tap.buffer().text(), "‚ab‘");
+}
+
 TEST(KeyTap, ForgetsTheTypingRun) {
     struct Case {
         const char* name;
@@ -111,7 +126,8 @@ TEST(KeyTap, ForgetsTheTypingRun) {
              event.isSecureInput = true;
              p.platform.keys.press(event);
          }},
-        {"switched off", [](Pipeline& p) { p.platform.keys.switchOff(KeySourceInterruption::timeout); }},
+        {"switched off",
+         [](Pipeline& p) { p.platform.keys.switchOff(KeySourceInterruption::timeout); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -222,7 +238,8 @@ TEST(KeyTap, LogsRewritesButNotPlainReplacements) {
 TEST(KeyTap, NoLogLineHoldsTypedText) {
     Pipeline pipeline;
     pipeline.setDebugLog(true);
-    pipeline.platform.type("Der Zwiebelkuchen ist gut, sagte er: \"Zwiebelkuchen\" und 'Zwiebelkuchen'");
+    pipeline.platform.type(
+        "Der Zwiebelkuchen ist gut, sagte er: \"Zwiebelkuchen\" und 'Zwiebelkuchen'");
     pipeline.press(XKB_KEY_BackSpace);
     pipeline.platform.type("Zwiebelkuchen don't");
     ASSERT_FALSE(pipeline.platform.log.lines.empty());
@@ -262,4 +279,24 @@ TEST(KeyTap, DeadKeysOnUsInternational) {
     pipeline.press(XKB_KEY_dead_acute);
     pipeline.press(XKB_KEY_BackSpace);
     EXPECT_FALSE(pipeline.tap.deadKeys().isPending());
+}
+
+// Whatever the user types, the buffer is what the field ends with, for either delivery.
+TEST_P(BothDeliveries, TheBufferFollowsTheField) {
+    std::mt19937 random(4);
+    const char* const keys[] = {
+        "a",  "b", " ",         " ",    "\"", "'",         "\"", "'", "’", "é", "\xF0\x9F\x91\x8D",
+        "\n", ".", "Er sagte ", "the ", "`",  "http://x/", "BS", "BS"};
+    std::uniform_int_distribution<size_t> pick(0, std::size(keys) - 1);
+    for (int step = 0; step < 3000; ++step) {
+        const std::string key = keys[pick(random)];
+        if (key == "BS")
+            pipeline.press(XKB_KEY_BackSpace);
+        else
+            pipeline.platform.type(key);
+        const std::string field = pipeline.text();
+        const std::string& buffer = pipeline.tap.buffer().text();
+        ASSERT_LE(pipeline.tap.buffer().size(), TypedBuffer::limit);
+        ASSERT_TRUE(field.ends_with(buffer)) << "step " << step << ": " << field << " | " << buffer;
+    }
 }

@@ -19,5 +19,6 @@ int runDecide(const Invocation& invocation);
 int runConvert(const Invocation& invocation);
 int runDetect(const Invocation& invocation);
 int runResolve(const Invocation& invocation);
+int runApp(const Invocation& invocation);
 
 } // namespace tavelle::cli
