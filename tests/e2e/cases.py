@@ -283,6 +283,30 @@ def display_goes_away():
         expect(s.stop_tavelle(), 0, "exit status without a display")
 
 
+def set_accessibility(s, enabled):
+    s.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path",
+           "/org/a11y/bus", "--method", "org.freedesktop.DBus.Properties.Set", "org.a11y.Status",
+           "IsEnabled", "<true>" if enabled else "<false>"])
+
+
+@case
+def accessibility_switched_off_and_on():
+    with session(lang="en_US.UTF-8") as s:
+        s.start_tavelle()
+        app = zenity_entry(s)
+        s.type('"a" ')
+        set_accessibility(s, False)
+        s._wait(lambda: "switched off" in s.tavelle_output(), 10, "tavelle did not notice")
+        s.type('"b"')   # no tap: the keys pass as they are
+        expect(app.finish(), '“a” "b"', "accessibility switched off")
+        set_accessibility(s, True)
+        s._wait(lambda: s.tavelle_output().count("typing quotes") >= 2, 10,
+                "tavelle did not start again")
+        app = zenity_entry(s)
+        s.type('"c"')
+        expect(app.finish(), "“c”", "accessibility switched on again")
+
+
 @case
 def watchdog_releases_stalled_keyboard():
     with session() as s:

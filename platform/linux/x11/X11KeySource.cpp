@@ -89,6 +89,10 @@ public:
         if (!XQueryExtension(dpy_, "XInputExtension", &xiOpcode_, &event, &error) ||
             XIQueryVersion(dpy_, &major, &minor) != Success)
             return false;
+        // Grabs, the focus and keyboard grabs of this connection are the user's keyboard's,
+        // never those of Tavelle's own master.
+        if (owner_.injector_.userPointer() >= 0)
+            XISetClientPointer(dpy_, None, owner_.injector_.userPointer());
         int xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion, xkbError = 0, xkbOpcode = 0;
         if (!XkbQueryExtension(dpy_, &xkbOpcode, &xkbEvent_, &xkbError, &xkbMajor, &xkbMinor))
             return false;
