@@ -102,6 +102,26 @@ def password_field_untouched():
         expect(app.finish(), 'geheim "wort" it\'s', "password field")
 
 
+@case
+def keyboard_held_by_another_client():
+    with session() as s:
+        s.start_tavelle()
+        app = zenity_entry(s)
+        s.type("ab ")
+        # A prompt that grabs the keyboard gets the keys; nothing may be typed for them into
+        # the window behind it.
+        grabber = s.spawn([os.path.join(OPTIONS.tools, "tavelle-e2e-grabber")],
+                          stdout=subprocess.PIPE, text=True)
+        expect(grabber.stdout.readline().strip(), "grabbed", "the grabbing client")
+        s.type('x"y"z')
+        time.sleep(0.3)
+        grabber.kill()
+        grabber.wait()
+        s.focus(app.window)
+        s.type(' "c"')
+        expect(app.finish(), "ab  “c”", "keys while another client held the keyboard")
+
+
 # -- layouts ------------------------------------------------------------------------------------
 
 @case

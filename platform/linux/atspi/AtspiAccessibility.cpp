@@ -15,6 +15,10 @@ using Timeout = AccessibleElement::Timeout;
 
 // A call that fails after most of its time ran out was a timeout, not a refusal.
 constexpr double timedOutShare = 0.8;
+// Outside a key press (a focus event): how long the process id of an application may take.
+constexpr int focusEventTimeoutMs = 250;
+// How long asking the session bus whether accessibility is on may take.
+constexpr int statusTimeoutMs = 500;
 
 int halfInMilliseconds(Timeout timeout) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(timeout).count();
@@ -168,7 +172,7 @@ bool AtspiAccessibility::isEnabled() {
     GVariant* reply = g_dbus_connection_call_sync(
         bus, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Get",
         g_variant_new("(ss)", "org.a11y.Status", "IsEnabled"), G_VARIANT_TYPE("(v)"),
-        G_DBUS_CALL_FLAGS_NO_AUTO_START, 500, nullptr, &error);
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, statusTimeoutMs, nullptr, &error);
     bool enabled = false;
     if (reply) {
         GVariant* value = nullptr;
@@ -247,7 +251,7 @@ void AtspiAccessibility::focusChanged(AtspiAccessible* source, bool focused) {
     if (auto known = busPids_.find(app->bus_name); known != busPids_.end()) {
         pid = known->second;
     } else {
-        atspi_set_timeout(250, 0);
+        atspi_set_timeout(focusEventTimeoutMs, 0);
         GError* error = nullptr;
         pid = static_cast<int32_t>(atspi_accessible_get_process_id(source, &error));
         if (error) {

@@ -38,6 +38,7 @@ struct X11KeySource::Item {
     uint64_t focusSerial = 0; // changes whenever the focus moved, even to a reused window id
     bool isDeadKey = false;   // a held dead key that may become a quote
     bool completes = false;   // the held key that follows such a dead key
+    bool isSecureInput = false; // another client holds the keyboard (a password prompt)
 };
 
 struct X11KeySource::Command {
@@ -190,8 +191,19 @@ private:
         thread->lost_ = true;
     }
 
+    // Asked only when a grab of ours did not fire: a grab of our own for a moment tells.
+    bool keyboardGrabbedByOther() {
+        const int status =
+            XGrabKeyboard(dpy_, root_, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+        if (status == GrabSuccess)
+            XUngrabKeyboard(dpy_, CurrentTime);
+        return status == AlreadyGrabbed || status == GrabFrozen;
+    }
+
     void post(Item item) {
         item.focusSerial = focusSerial_;
+        if (item.kind == Item::Kind::press)
+            item.isSecureInput = othersGrab_;
         {
             std::lock_guard lock(mutex_);
             items_.push_back(item);
@@ -413,10 +425,16 @@ private:
             const Raw taken = raw;
             deferred_.pop_front();
             if (!core) {
-                // No grab took it (the focus moved first): the application has it already.
-                post(Item{Item::Kind::press, taken.keycode, 0, 0, focus_});
+                // No grab took it: the focus moved first, or another client holds the whole
+                // keyboard (a password prompt). Then the key went to that client, not to the
+                // focus window, and nothing may be typed for it.
+                if (!deadMode_)
+                    othersGrab_ = keyboardGrabbedByOther();
+                Item item{Item::Kind::press, taken.keycode, 0, 0, focus_};
+                post(item);
                 continue;
             }
+            othersGrab_ = false;
             hold(*core);
         }
         // A grab event without a raw event (raw events missed): held all the same.
@@ -596,6 +614,7 @@ private:
     uint64_t nextId_ = 0;
     uint64_t allowed_ = 0; // SyncKeyboard thaws sent
     uint64_t focusSerial_ = 0;
+    bool othersGrab_ = false; // last seen: another client holds the keyboard
 
     std::thread thread_;
     std::atomic<bool> stopping_{false};
@@ -726,6 +745,7 @@ void X11KeySource::handleKey(const Item& item) {
     KeyEvent event = layout_.press(item.keycode);
     event.pid = processes_.pidOf(item.window);
     event.delivery = KeyDelivery::observed;
+    event.isSecureInput = item.isSecureInput;
     injector_.setTarget(item.window);
     if (paused_)
         return;
@@ -739,6 +759,8 @@ void X11KeySource::handleHeld(const Item& item) {
     event.delivery = KeyDelivery::held;
     injector_.setTarget(item.window);
     const KeyVerdict verdict = paused_ ? KeyVerdict::pass : sink_->keyDown(event);
+    if (!thread_)
+        return;
 
     Command command{item.id, verdict == KeyVerdict::swallow ? Command::Action::swallow
                                                             : Command::Action::replay};
