@@ -729,12 +729,12 @@ void X11KeySource::dispatch() {
 }
 
 void X11KeySource::deliverStop() {
-    // The grab connection is gone: the sink probes, finds no access and stops the source.
+    // The grab connection is gone, and with it every grab: the source stops, the sink's
+    // probe finds it stopped and the sink stops too (the program then starts over).
     KeySink* sink = sink_;
+    stop();
     if (sink)
         sink->interrupted(KeySourceInterruption::userInput);
-    if (thread_ && !probeAccess())
-        stop();
 }
 
 void X11KeySource::handleKey(const Item& item) {
