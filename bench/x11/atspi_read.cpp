@@ -4,12 +4,11 @@
 #include "typing/Clock.h"
 #include "typing/ContextReader.h"
 
-#include <glib.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <glib.h>
 #include <vector>
 
 using namespace tavelle;
@@ -32,15 +31,16 @@ int main(int argc, char** argv) {
         }
         const auto start = std::chrono::steady_clock::now();
         const auto context = reader.read(pid);
-        times.push_back(std::chrono::duration<double, std::milli>(
-                            std::chrono::steady_clock::now() - start)
-                            .count());
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
         if (!context || context->before.empty())
             ++empty;
     }
     std::sort(times.begin(), times.end());
-    auto at = [&](double share) { return times[std::min(times.size() - 1,
-                                                        static_cast<size_t>(share * times.size()))]; };
+    auto at = [&](double share) {
+        return times[std::min(times.size() - 1, static_cast<size_t>(share * times.size()))];
+    };
     std::printf("AT-SPI read: %d reads, median %.2f ms, p99 %.2f ms, %d without text\n", count,
                 at(0.5), at(0.99), empty);
     accessibility.close();

@@ -4,7 +4,6 @@
 //   key <us> <device> <source device> <keycode>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

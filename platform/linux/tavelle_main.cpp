@@ -26,11 +26,10 @@
 #endif
 
 #include <X11/Xlib.h>
-#include <glib-unix.h>
-#include <glib.h>
-
 #include <cstdio>
 #include <cstring>
+#include <glib-unix.h>
+#include <glib.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,7 +46,9 @@ std::shared_ptr<LanguageDetector> makeDetector() {
 #endif
 }
 
-void say(const char* text) { std::fprintf(stderr, "tavelle: %s\n", text); }
+void say(const char* text) {
+    std::fprintf(stderr, "tavelle: %s\n", text);
+}
 
 // Everything that lives while the display and the accessibility bus are there.
 class Session {
@@ -79,9 +80,8 @@ public:
             say("cannot open the X display");
             return false;
         }
-        XSetIOErrorExitHandler(core_, [](Display*, void* self) {
-            static_cast<Session*>(self)->lost_ = true;
-        }, this);
+        XSetIOErrorExitHandler(
+            core_, [](Display*, void* self) { static_cast<Session*>(self)->lost_ = true; }, this);
         if (!layout_.open(core_)) {
             say("the X server has no usable keyboard extension");
             return false;
@@ -121,9 +121,9 @@ public:
             &log_,
         };
         decider_ = std::make_unique<QuoteDecider>(platform, makeDetector(), nullptr);
-        tap_ = std::make_unique<KeyTap>(
-            *decider_, *source_, injector_,
-            DeadKeys([this] { return layout_.keymap(); }, compose_), &log_);
+        tap_ = std::make_unique<KeyTap>(*decider_, *source_, injector_,
+                                        DeadKeys([this] { return layout_.keymap(); }, compose_),
+                                        &log_);
         tap_->onStop = std::move(stopped);
         if (!tap_->start()) {
             say("cannot watch the keyboard");

@@ -2,7 +2,6 @@
 // that still carry one of its keysyms. Prints nothing when the display is clean.
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
-
 #include <cstdio>
 #include <string>
 

@@ -8,14 +8,13 @@
 #include "platform/linux/x11/X11WindowProcess.h"
 
 #include <X11/Xlib.h>
+#include <chrono>
+#include <cstdio>
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdio>
 #include <thread>
+#include <unistd.h>
 
 using namespace tavelle;
 

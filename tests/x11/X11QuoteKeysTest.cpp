@@ -1,9 +1,9 @@
-#include "platform/linux/XkbKeymaps.h"
 #include "platform/linux/x11/X11QuoteKeys.h"
 
-#include <gtest/gtest.h>
+#include "platform/linux/XkbKeymaps.h"
 
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <string>
 
 using namespace tavelle;
@@ -12,8 +12,7 @@ namespace {
 
 // X core modifier bits (X11/X.h is not included: its None clashes with GoogleTest).
 constexpr uint32_t ShiftMask = 1u << 0, LockMask = 1u << 1, ControlMask = 1u << 2,
-                   Mod1Mask = 1u << 3, Mod2Mask = 1u << 4, Mod4Mask = 1u << 6,
-                   Mod5Mask = 1u << 7;
+                   Mod1Mask = 1u << 3, Mod2Mask = 1u << 4, Mod4Mask = 1u << 6, Mod5Mask = 1u << 7;
 
 struct Expected {
     std::string layout;

@@ -1,10 +1,9 @@
 #include "platform/linux/atspi/AtspiAccessibility.h"
 
+#include <algorithm>
 #include <atspi/atspi.h>
 #include <dbus/dbus.h>
 #include <gio/gio.h>
-
-#include <algorithm>
 
 namespace tavelle {
 
@@ -159,7 +158,9 @@ private:
 AtspiAccessibility::AtspiAccessibility(WindowToken windowToken)
     : windowToken_(std::move(windowToken)) {}
 
-AtspiAccessibility::~AtspiAccessibility() { close(); }
+AtspiAccessibility::~AtspiAccessibility() {
+    close();
+}
 
 bool AtspiAccessibility::isEnabled() {
     GError* error = nullptr;
@@ -297,11 +298,10 @@ AtspiAccessible* AtspiAccessibility::findFocused(int32_t pid, Timeout timeout) {
             if (AtspiCollection* collection = atspi_accessible_get_collection_iface(app)) {
                 AtspiStateSet* states = atspi_state_set_new(nullptr);
                 atspi_state_set_add(states, ATSPI_STATE_FOCUSED);
-                AtspiMatchRule* rule =
-                    atspi_match_rule_new(states, ATSPI_Collection_MATCH_ALL, nullptr,
-                                         ATSPI_Collection_MATCH_NONE, nullptr,
-                                         ATSPI_Collection_MATCH_NONE, nullptr,
-                                         ATSPI_Collection_MATCH_NONE, FALSE);
+                AtspiMatchRule* rule = atspi_match_rule_new(
+                    states, ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_NONE,
+                    nullptr, ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE,
+                    FALSE);
                 limitNextCall(left());
                 const auto callStart = Steady::now();
                 GArray* matches = atspi_collection_get_matches(
@@ -335,7 +335,7 @@ AtspiAccessible* AtspiAccessibility::findFocused(int32_t pid, Timeout timeout) {
 }
 
 std::unique_ptr<AccessibleElement> AtspiAccessibility::focusedElement(int32_t pid,
-                                                                     Timeout timeout) {
+                                                                      Timeout timeout) {
     if (!listener_ || pid <= 0 || isUnresponsive(pid))
         return nullptr;
     auto entry = focused_.find(pid);
@@ -371,8 +371,8 @@ void AtspiAccessibility::markUnresponsive(int32_t pid, AtspiAccessible* object) 
                                            "org.freedesktop.DBus.Peer", "Ping")
             : nullptr;
     DBusPendingCall* pending = nullptr;
-    if (!ping || !dbus_connection_send_with_reply(app->bus, ping, &pending,
-                                                  DBUS_TIMEOUT_INFINITE) ||
+    if (!ping ||
+        !dbus_connection_send_with_reply(app->bus, ping, &pending, DBUS_TIMEOUT_INFINITE) ||
         !pending) {
         if (ping)
             dbus_message_unref(ping);

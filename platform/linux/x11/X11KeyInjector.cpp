@@ -7,10 +7,9 @@
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <xkbcommon/xkbcommon.h>
-
 #include <algorithm>
 #include <thread>
+#include <xkbcommon/xkbcommon.h>
 
 namespace tavelle {
 
@@ -19,16 +18,20 @@ namespace {
 constexpr const char* masterName = "Tavelle typing";
 constexpr size_t scratchCount = 4;
 
-uint32_t keysymFor(char32_t codePoint) { return xkb_utf32_to_keysym(codePoint); }
+uint32_t keysymFor(char32_t codePoint) {
+    return xkb_utf32_to_keysym(codePoint);
+}
 
 // Decodes one UTF-8 sequence; invalid bytes give U+FFFD.
 std::vector<char32_t> codePoints(std::string_view text) {
     std::vector<char32_t> points;
     for (size_t i = 0; i < text.size();) {
         const unsigned char lead = static_cast<unsigned char>(text[i]);
-        int length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3
-                                   : (lead >> 3) == 30  ? 4
-                                                        : 0;
+        int length = lead < 0x80         ? 1
+                     : (lead >> 5) == 6  ? 2
+                     : (lead >> 4) == 14 ? 3
+                     : (lead >> 3) == 30 ? 4
+                                         : 0;
         if (length == 0 || i + length > text.size()) {
             points.push_back(0xFFFD);
             ++i;
@@ -78,10 +81,12 @@ void removeMaster(Display* dpy, int pointer) {
 } // namespace
 
 X11KeyInjector::X11KeyInjector()
-    : permanentKeysyms_{0x100201E, 0x100201C, 0x100201D, 0x100201A, 0x1002018, 0x1002019,
-                        XK_quotedbl, XK_apostrophe, XK_BackSpace} {}
+    : permanentKeysyms_{0x100201E, 0x100201C,   0x100201D,     0x100201A,   0x1002018,
+                        0x1002019, XK_quotedbl, XK_apostrophe, XK_BackSpace} {}
 
-X11KeyInjector::~X11KeyInjector() { close(); }
+X11KeyInjector::~X11KeyInjector() {
+    close();
+}
 
 bool X11KeyInjector::open(Display* core) {
     close();
@@ -100,9 +105,8 @@ bool X11KeyInjector::open(Display* core) {
     own_ = XOpenDisplay(DisplayString(core));
     if (!own_)
         return false;
-    XSetIOErrorExitHandler(own_, [](Display*, void* self) {
-        static_cast<X11KeyInjector*>(self)->lost_ = true;
-    }, this);
+    XSetIOErrorExitHandler(
+        own_, [](Display*, void* self) { static_cast<X11KeyInjector*>(self)->lost_ = true; }, this);
     major = 2;
     minor = 2;
     if (XIQueryVersion(own_, &major, &minor) != Success) {
@@ -324,7 +328,9 @@ void X11KeyInjector::recordKeycodes() {
                     static_cast<int>(keycodes.size()));
 }
 
-Atom X11KeyInjector::keycodesAtom() { return XInternAtom(core_, "_TAVELLE_KEYCODES", False); }
+Atom X11KeyInjector::keycodesAtom() {
+    return XInternAtom(core_, "_TAVELLE_KEYCODES", False);
+}
 
 void X11KeyInjector::keymapChanged() {
     if (!own_)
@@ -412,8 +418,7 @@ bool X11KeyInjector::flush() {
         return true;
     // The user's focus right now; the window the key source saw may be a stale one.
     Window focus = None;
-    if (XIGetFocus(own_, coreKeyboard_, &focus) == Success && focus != None &&
-        focus != PointerRoot)
+    if (XIGetFocus(own_, coreKeyboard_, &focus) == Success && focus != None && focus != PointerRoot)
         target_ = focus;
     // Asked, not remembered: a window id comes back for a new window once the old one is gone,
     // and the master's focus went with the old one.

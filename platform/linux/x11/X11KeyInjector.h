@@ -3,7 +3,6 @@
 #include "typing/KeyInjector.h"
 
 #include <X11/Xlib.h>
-
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -77,6 +76,7 @@ private:
     int masterKeyboard_ = -1;
     int coreKeyboard_ = 3; // the user's master keyboard
     int userPointer_ = -1;
+
 public:
     // The user's master pointer (whose keyboard is grabbed and typed into); -1 before open().
     int userPointer() const { return userPointer_; }

@@ -1,28 +1,26 @@
 #include "platform/linux/x11/X11KeySource.h"
 
+#include "platform/linux/XkbKeymaps.h"
 #include "platform/linux/x11/X11KeyInjector.h"
 #include "platform/linux/x11/X11KeyboardLayout.h"
 #include "platform/linux/x11/X11QuoteKeys.h"
 #include "platform/linux/x11/X11Timing.h"
 #include "platform/linux/x11/X11WindowProcess.h"
-#include "platform/linux/XkbKeymaps.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/extensions/XInput2.h>
-#include <xkbcommon/xkbcommon-compose.h>
-#include <xkbcommon/xkbcommon-x11.h>
-#include <xkbcommon/xkbcommon.h>
-
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <bitset>
 #include <chrono>
 #include <condition_variable>
 #include <map>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <vector>
+#include <xkbcommon/xkbcommon-compose.h>
+#include <xkbcommon/xkbcommon-x11.h>
+#include <xkbcommon/xkbcommon.h>
 
 namespace tavelle {
 
@@ -35,9 +33,9 @@ struct X11KeySource::Item {
     uint32_t coreState = 0;
     uint64_t id = 0;
     Window window = None;
-    uint64_t focusSerial = 0; // changes whenever the focus moved, even to a reused window id
-    bool isDeadKey = false;   // a held dead key that may become a quote
-    bool completes = false;   // the held key that follows such a dead key
+    uint64_t focusSerial = 0;   // changes whenever the focus moved, even to a reused window id
+    bool isDeadKey = false;     // a held dead key that may become a quote
+    bool completes = false;     // the held key that follows such a dead key
     bool isSecureInput = false; // another client holds the keyboard (a password prompt)
 };
 
@@ -61,10 +59,16 @@ void drainFd(int fd) {
 
 // Errors of single requests (a grab another client holds, a window that just went away) are
 // expected and harmless.
-int ignoreErrors(Display*, XErrorEvent*) { return 0; }
-int ignoreIOError(Display*) { return 0; }
+int ignoreErrors(Display*, XErrorEvent*) {
+    return 0;
+}
+int ignoreIOError(Display*) {
+    return 0;
+}
 
-std::string composeLocale() { return XkbKeymaps::composeLocale(); }
+std::string composeLocale() {
+    return XkbKeymaps::composeLocale();
+}
 
 } // namespace
 
@@ -505,17 +509,19 @@ private:
     void rebuildGrabs() {
         xcb_connection_t* connection = XGetXCBConnection(dpy_);
         const int32_t device = xkb_x11_get_core_keyboard_device_id(connection);
-        xkb_keymap* keymap =
-            device >= 0 ? xkb_x11_keymap_new_from_device(context_, connection, device,
-                                                         XKB_KEYMAP_COMPILE_NO_FLAGS)
-                        : nullptr;
+        xkb_keymap* keymap = device >= 0
+                                 ? xkb_x11_keymap_new_from_device(context_, connection, device,
+                                                                  XKB_KEYMAP_COMPILE_NO_FLAGS)
+                                 : nullptr;
         if (!keymap)
             return;
         if (keymap_)
             xkb_keymap_unref(keymap_);
         keymap_ = keymap;
-        std::vector<X11QuoteKeys::Grab> grabs = X11QuoteKeys::find(
-            keymap_, compose_, [this](uint32_t keycode) { return owner_.injector_.isReserved(keycode); });
+        std::vector<X11QuoteKeys::Grab> grabs =
+            X11QuoteKeys::find(keymap_, compose_, [this](uint32_t keycode) {
+                return owner_.injector_.isReserved(keycode);
+            });
         if (grabs == grabs_)
             return;
         ungrabAll();
@@ -589,7 +595,8 @@ public:
         }
     }
 
-    static constexpr uint32_t grabbedModifiers = ShiftMask | LockMask | Mod2Mask | Mod3Mask | Mod5Mask;
+    static constexpr uint32_t grabbedModifiers =
+        ShiftMask | LockMask | Mod2Mask | Mod3Mask | Mod5Mask;
 
 private:
     X11KeySource& owner_;
@@ -670,9 +677,13 @@ void X11KeySource::stop() {
     sink_ = nullptr;
 }
 
-bool X11KeySource::isRunning() const { return thread_ != nullptr && !paused_; }
+bool X11KeySource::isRunning() const {
+    return thread_ != nullptr && !paused_;
+}
 
-void X11KeySource::resume() { paused_ = false; }
+void X11KeySource::resume() {
+    paused_ = false;
+}
 
 bool X11KeySource::probeAccess() {
     if (!core_)
@@ -688,7 +699,9 @@ bool X11KeySource::probeAccess() {
     return ok && thread_ != nullptr;
 }
 
-int32_t X11KeySource::focusPid() { return processes_.pidOf(focusWindow_.load()); }
+int32_t X11KeySource::focusPid() {
+    return processes_.pidOf(focusWindow_.load());
+}
 
 void X11KeySource::dispatch() {
     drainFd(itemsFd_);

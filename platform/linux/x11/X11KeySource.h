@@ -3,7 +3,6 @@
 #include "typing/KeySource.h"
 
 #include <X11/Xlib.h>
-
 #include <atomic>
 #include <cstdint>
 #include <deque>

@@ -2,11 +2,10 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
-#include <xkbcommon/xkbcommon-x11.h>
-#include <xkbcommon/xkbcommon.h>
-
 #include <array>
 #include <vector>
+#include <xkbcommon/xkbcommon-x11.h>
+#include <xkbcommon/xkbcommon.h>
 
 namespace tavelle {
 
@@ -29,20 +28,28 @@ bool isModifierKeysym(xkb_keysym_t keysym) {
            keysym == XKB_KEY_Mode_switch || keysym == XKB_KEY_Num_Lock;
 }
 
+// A key-down without a keymap: only its keycode is known.
+KeyEvent bare(uint32_t keycode) {
+    KeyEvent event;
+    event.keycode = keycode;
+    return event;
+}
+
 } // namespace
 
 X11KeyboardLayout::X11KeyboardLayout() = default;
 
-X11KeyboardLayout::~X11KeyboardLayout() { close(); }
+X11KeyboardLayout::~X11KeyboardLayout() {
+    close();
+}
 
 bool X11KeyboardLayout::open(Display* dpy) {
     close();
     xcb_connection_t* connection = XGetXCBConnection(dpy);
-    if (!connection ||
-        !xkb_x11_setup_xkb_extension(connection, XKB_X11_MIN_MAJOR_XKB_VERSION,
-                                     XKB_X11_MIN_MINOR_XKB_VERSION,
-                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr,
-                                     nullptr, nullptr))
+    if (!connection || !xkb_x11_setup_xkb_extension(connection, XKB_X11_MIN_MAJOR_XKB_VERSION,
+                                                    XKB_X11_MIN_MINOR_XKB_VERSION,
+                                                    XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr,
+                                                    nullptr, nullptr, nullptr))
         return false;
     device_ = xkb_x11_get_core_keyboard_device_id(connection);
     context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
@@ -112,8 +119,7 @@ std::optional<LayoutName> X11KeyboardLayout::activeLayout() {
             fields[field] += static_cast<char>(data[i]);
     }
     XFree(data);
-    const xkb_layout_index_t group =
-        xkb_state_serialize_layout(state_, XKB_STATE_LAYOUT_EFFECTIVE);
+    const xkb_layout_index_t group = xkb_state_serialize_layout(state_, XKB_STATE_LAYOUT_EFFECTIVE);
     const std::vector<std::string> layouts = splitCommas(fields[2]);
     const std::vector<std::string> variants = splitCommas(fields[3]);
     if (group >= layouts.size() || layouts[group].empty())
@@ -137,7 +143,7 @@ KeyEvent X11KeyboardLayout::eventFrom(xkb_state* state, uint32_t keycode) const 
         const char* name;
     };
     static constexpr Name names[] = {
-        {Modifier::shift, XKB_MOD_NAME_SHIFT}, {Modifier::capsLock, XKB_MOD_NAME_CAPS},
+        {Modifier::shift, XKB_MOD_NAME_SHIFT},  {Modifier::capsLock, XKB_MOD_NAME_CAPS},
         {Modifier::control, XKB_MOD_NAME_CTRL}, {Modifier::alt, XKB_MOD_NAME_ALT},
         {Modifier::super, XKB_MOD_NAME_LOGO},   {Modifier::altGr, "Mod5"},
         {Modifier::numLock, XKB_MOD_NAME_NUM},
@@ -150,7 +156,7 @@ KeyEvent X11KeyboardLayout::eventFrom(xkb_state* state, uint32_t keycode) const 
 
 KeyEvent X11KeyboardLayout::press(uint32_t keycode) {
     if (!state_)
-        return KeyEvent{0, keycode};
+        return bare(keycode);
     KeyEvent event = eventFrom(state_, keycode);
     xkb_state_update_key(state_, keycode, XKB_KEY_DOWN);
     return event;
@@ -158,7 +164,7 @@ KeyEvent X11KeyboardLayout::press(uint32_t keycode) {
 
 KeyEvent X11KeyboardLayout::pressWithCoreState(uint32_t keycode, uint32_t coreState) {
     if (!state_ || !scratch_)
-        return KeyEvent{0, keycode};
+        return bare(keycode);
     // Core state: modifier bits 0-7 are the real modifiers, bits 13-14 the group. Locked
     // modifiers are taken from the tracked state so that Caps Lock stays a lock.
     const xkb_mod_mask_t locked = xkb_state_serialize_mods(state_, XKB_STATE_MODS_LOCKED);

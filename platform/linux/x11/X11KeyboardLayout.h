@@ -4,7 +4,6 @@
 #include "typing/KeyboardLayout.h"
 
 #include <X11/Xlib.h>
-
 #include <cstdint>
 #include <memory>
 #include <optional>

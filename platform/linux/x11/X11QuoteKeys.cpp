@@ -1,12 +1,11 @@
 #include "platform/linux/x11/X11QuoteKeys.h"
 
-#include <xkbcommon/xkbcommon-compose.h>
-#include <xkbcommon/xkbcommon.h>
-
 #include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
+#include <xkbcommon/xkbcommon-compose.h>
+#include <xkbcommon/xkbcommon.h>
 
 namespace tavelle {
 
@@ -32,7 +31,7 @@ std::string composed(xkb_compose_table* table, xkb_keysym_t first, xkb_keysym_t 
     char text[16] = {};
     const int size = xkb_compose_state_get_utf8(state.get(), text, sizeof text);
     return size > 0 && static_cast<size_t>(size) < sizeof text ? std::string(text, size)
-                                                                 : std::string();
+                                                               : std::string();
 }
 
 } // namespace

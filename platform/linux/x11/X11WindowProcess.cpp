@@ -7,8 +7,7 @@ namespace tavelle {
 
 X11WindowProcess::X11WindowProcess(Display* dpy) : dpy_(dpy) {
     int event = 0, error = 0, major = 1, minor = 2;
-    hasXRes_ = XResQueryExtension(dpy_, &event, &error) &&
-               XResQueryVersion(dpy_, &major, &minor) &&
+    hasXRes_ = XResQueryExtension(dpy_, &event, &error) && XResQueryVersion(dpy_, &major, &minor) &&
                (major > 1 || (major == 1 && minor >= 2));
     netWmPid_ = XInternAtom(dpy_, "_NET_WM_PID", False);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <X11/Xlib.h>
-
 #include <cstdint>
 
 namespace tavelle {
