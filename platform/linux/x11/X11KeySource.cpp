@@ -161,11 +161,12 @@ public:
     }
 
     // The main thread takes a held key over; false when the grab thread already let it go.
-    bool claim(uint64_t id) {
+    bool claim(uint64_t id, Command::Action action) {
         std::lock_guard lock(mutex_);
         if (id <= released_)
             return false;
         claimed_ = id;
+        claimedAction_ = action;
         return true;
     }
 
@@ -285,16 +286,23 @@ private:
     void checkWatchdog() {
         if (!frozen_ || Clock::now() < frozen_->deadline)
             return;
+        Command::Action action = Command::Action::replay;
         {
             std::lock_guard lock(mutex_);
             if (claimed_ == frozen_->id) {
-                // The main thread is typing the answer; it gets a second period to finish.
-                if (frozen_->deadline - Clock::now() > -x11timing::watchdog)
+                // The main thread is typing the answer; it gets a second period to finish,
+                // and then its answer is applied without it.
+                if (Clock::now() - frozen_->deadline < x11timing::watchdog)
                     return;
+                action = claimedAction_ == Command::Action::swallow ? Command::Action::swallow
+                                                                    : Command::Action::replay;
             }
             released_ = frozen_->id;
         }
-        XAllowEvents(dpy_, ReplayKeyboard, CurrentTime);
+        if (action == Command::Action::swallow)
+            XUngrabKeyboard(dpy_, CurrentTime);
+        else
+            XAllowEvents(dpy_, ReplayKeyboard, CurrentTime);
         if (deadMode_)
             XUngrabKeyboard(dpy_, CurrentTime);
         deadMode_ = false;
@@ -632,6 +640,7 @@ private:
     std::deque<Command> commands_;
     uint64_t released_ = 0;
     uint64_t claimed_ = 0;
+    Command::Action claimedAction_ = Command::Action::replay;
 };
 
 X11KeySource::X11KeySource(Display* core, X11KeyboardLayout& layout, X11KeyInjector& injector,
@@ -798,7 +807,7 @@ void X11KeySource::handleHeld(const Item& item) {
         xkb_compose_state_reset(dead);
     }
 
-    if (!thread_->claim(item.id)) {
+    if (!thread_->claim(item.id, command.action)) {
         // Too late: the grab thread passed the key on, so the edit must not be typed.
         injector_.discard();
         if (sink_)
