@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/CodeSignal.h"
+#include "core/Decision.h"
+#include "core/QuoteLanguage.h"
+#include "core/TextChoice.h"
+#include "typing/FieldFacts.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavelle {
+
+// The record of one decision: names, codes and counts, never typed text.
+struct DecisionReport {
+    std::string appName;
+    std::optional<std::string> bundleID;
+    std::optional<std::string> fieldRole;
+    Decision::Rule rule = Decision::Rule::notAQuote;
+    std::optional<QuoteLanguage> language;
+    std::string languageSource;
+    std::optional<double> confidence;
+    std::vector<CodeSignal> codeSignals;
+    TextSource textSource = TextSource::typed;
+    int64_t characters = 0;
+    std::optional<FieldFacts> field;
+
+    bool operator==(const DecisionReport&) const = default;
+};
+
+} // namespace tavelle
