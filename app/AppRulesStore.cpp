@@ -58,8 +58,10 @@ void AppRulesStore::mergeRules(const AppRules& imported) {
     changed(std::move(before));
 }
 
-std::optional<std::string> AppRulesStore::exportData() const {
-    return jsonText::prettySorted(toJson(rules_));
+std::optional<std::string> AppRulesStore::exportData() const { return exportText(rules_); }
+
+std::string AppRulesStore::exportText(const AppRules& rules) {
+    return jsonText::prettySorted(toJson(rules));
 }
 
 void AppRulesStore::changed(AppRules before) {

@@ -35,6 +35,9 @@ public:
     // The single listener, replaced by each assignment; called after the write.
     void setOnChange(ChangeCallback callback) { onChange_ = std::move(callback); }
 
+    // A rules file of the given rules: pretty-printed, member names sorted.
+    static std::string exportText(const AppRules& rules);
+
     // The compact bytes the store keeps.
     static std::optional<std::string> encode(const AppRules& rules);
     // All stored rules or none.

@@ -44,12 +44,35 @@ bool holdsNonFinite(const Json& json) {
     return false;
 }
 
+// Whole numbers held as doubles are written without a fraction, as 600 rather than 600.0.
+Json withWholeNumbers(const Json& json) {
+    if (json.is_number_float()) {
+        const double d = json.get<double>();
+        if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 9007199254740992.0)
+            return Json(static_cast<int64_t>(d));
+        return json;
+    }
+    if (json.is_object()) {
+        Json out = Json::object();
+        for (const auto& [name, value] : json.items())
+            out[name] = withWholeNumbers(value);
+        return out;
+    }
+    if (json.is_array()) {
+        Json out = Json::array();
+        for (const auto& value : json)
+            out.push_back(withWholeNumbers(value));
+        return out;
+    }
+    return json;
+}
+
 void writePretty(const Json& json, int level, std::string& out) {
     const std::string indent(size_t(level + 1) * 2, ' ');
     const std::string closing(size_t(level) * 2, ' ');
     if (json.is_object()) {
         if (json.empty()) {
-            out += "{\n\n" + closing + "}";
+            out += "{}";
             return;
         }
         out += "{\n";
@@ -64,7 +87,7 @@ void writePretty(const Json& json, int level, std::string& out) {
         out += "\n" + closing + "}";
     } else if (json.is_array()) {
         if (json.empty()) {
-            out += "[\n\n" + closing + "]";
+            out += "[]";
             return;
         }
         out += "[\n";
@@ -95,14 +118,14 @@ std::optional<Json> parseStrict(std::string_view bytes) {
 
 std::string prettySorted(const Json& json) {
     std::string out;
-    writePretty(json, 0, out);
+    writePretty(withWholeNumbers(json), 0, out);
     return out;
 }
 
 std::optional<std::string> compact(const Json& json) {
     if (holdsNonFinite(json))
         return std::nullopt;
-    return dumpJson(json);
+    return dumpJson(withWholeNumbers(json));
 }
 
 } // namespace tavelle::jsonText

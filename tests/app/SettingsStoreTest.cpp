@@ -73,7 +73,7 @@ TEST_F(SettingsFixture, ARealChangeWritesTheWholeObjectAndCallsOnce) {
     EXPECT_EQ(stored.toByteArray(),
               R"({"keepsDebugLog":true,"minimumConfidence":0.6,"minimumLetters":20,)"
               R"("shortTextMinimumConfidence":0.9,"shortTextMinimumLetters":6,)"
-              R"("stickySeconds":600.0,"useKeyboardLayout":true})");
+              R"("stickySeconds":600,"useKeyboardLayout":true})");
     EXPECT_EQ(SettingsStore(defaults).detection(), changes[0]);
 }
 
