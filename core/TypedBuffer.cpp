@@ -2,21 +2,65 @@
 
 #include "core/Unicode.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 namespace tavelle {
+
+namespace {
+
+// Whether a single scalar typed after `previous` might join its character; when it cannot,
+// the scalar starts a character of its own and no segmentation is needed.
+bool mayJoin(UChar32 previous, UChar32 next) {
+    switch (u_getIntPropertyValue(next, UCHAR_GRAPHEME_CLUSTER_BREAK)) {
+    case U_GCB_EXTEND:
+    case U_GCB_ZWJ:
+    case U_GCB_SPACING_MARK:
+    case U_GCB_REGIONAL_INDICATOR:
+    case U_GCB_L:
+    case U_GCB_V:
+    case U_GCB_T:
+    case U_GCB_LV:
+    case U_GCB_LVT:
+        return true;
+    default:
+        break;
+    }
+    switch (u_getIntPropertyValue(previous, UCHAR_GRAPHEME_CLUSTER_BREAK)) {
+    case U_GCB_PREPEND:
+    case U_GCB_ZWJ:
+    case U_GCB_CR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
 
 void TypedBuffer::append(std::string_view characters) {
     if (characters.empty())
         return;
-    // A lone ASCII character after an ASCII one always starts a new character, except LF
-    // after CR.
-    if (characters.size() == 1 && static_cast<unsigned char>(characters[0]) < 0x80 &&
-        (text_.empty() ||
-         (static_cast<unsigned char>(text_.back()) < 0x80 &&
-          !(text_.back() == '\r' && characters[0] == '\n')))) {
-        text_ += characters[0];
-        lengths_.push_back(1);
-        trimFront();
-        return;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(characters.data());
+    const auto length = static_cast<int32_t>(characters.size());
+    int32_t end = 0;
+    UChar32 next;
+    U8_NEXT(bytes, end, length, next);
+    if (end == length && next >= 0) {
+        bool separate = text_.empty();
+        if (!separate) {
+            const auto* own = reinterpret_cast<const uint8_t*>(text_.data());
+            int32_t at = static_cast<int32_t>(text_.size());
+            UChar32 previous;
+            U8_PREV(own, 0, at, previous);
+            separate = !mayJoin(previous, next);
+        }
+        if (separate) {
+            text_.append(characters);
+            lengths_.push_back(static_cast<uint32_t>(length));
+            trimFront();
+            return;
+        }
     }
     // Otherwise the new text may join the last character (a combining mark, a ZWJ
     // sequence, CR LF): segment the last character together with it.

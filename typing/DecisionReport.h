@@ -19,13 +19,12 @@ struct DecisionReport {
     std::optional<std::string> fieldRole;
     Decision::Rule rule = Decision::Rule::notAQuote;
     std::optional<QuoteLanguage> language;
-    std::string languageSource;
+    std::string languageSource; // "openingQuote" or the resolver's source
     std::optional<double> confidence;
     std::vector<CodeSignal> codeSignals;
     TextSource textSource = TextSource::typed;
-    int64_t characters = 0;
+    int64_t characters = 0; // of the chosen text
     std::optional<FieldFacts> field;
-
     bool operator==(const DecisionReport&) const = default;
 };
 

@@ -1,0 +1,93 @@
+// The decision's cost against one ICU grapheme pass over the same 300 characters, and the
+// cost of one keystroke into a full typed buffer.
+#include "core/QuoteEngine.h"
+#include "core/TypedBuffer.h"
+#include "core/Unicode.h"
+
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <unicode/brkiter.h>
+#include <unicode/utext.h>
+
+using namespace tavelle;
+
+namespace {
+
+std::string last300(const std::string& text) {
+    const SegmentedText s(text);
+    return std::string(s.slice(s.size() > 300 ? s.size() - 300 : 0, s.size()));
+}
+
+std::string repeatTo300(const std::string& piece) {
+    std::string text;
+    while (unicode::graphemeCount(text) < 320)
+        text += piece;
+    return last300(text);
+}
+
+const std::string& sample(int64_t kind) {
+    static const std::string texts[] = {
+        repeatTo300("Er sagte, dass die Straße über die Brücke führt und wir später "
+                    "zurückkommen würden. "),
+        repeatTo300("She said that the road leads over the bridge and we would come back "
+                    "later on. "),
+        repeatTo300("if (value == nullptr) { return map[key]; }\n    auto x = f(a, b); "),
+        repeatTo300("„Hallo“, rief sie, ’s ist spät. He said “fine”, it’s Tina’s book ‚ja‘ "),
+    };
+    return texts[kind];
+}
+
+const char* names[] = {"German", "English", "Code", "Mixed"};
+
+void decide(benchmark::State& state) {
+    const std::string& text = sample(state.range(0));
+    const QuoteEngine engine;
+    AppContext context;
+    context.detectedLanguage = QuoteLanguage::german;
+    context.rewritableCharacters = 300;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(engine.decide("'", text, context));
+        benchmark::DoNotOptimize(engine.decide("\"", text, context));
+    }
+    state.SetLabel(names[state.range(0)]);
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+
+// One plain ICU character-break pass over the same text, UTF-8 in.
+void graphemePass(benchmark::State& state) {
+    const std::string& text = sample(state.range(0));
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> iterator(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    for (auto _ : state) {
+        UText* utext =
+            utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+        iterator->setText(utext, status);
+        int count = 0;
+        for (int32_t p = iterator->first(); p != icu::BreakIterator::DONE; p = iterator->next())
+            ++count;
+        benchmark::DoNotOptimize(count);
+        utext_close(utext);
+    }
+    state.SetLabel(names[state.range(0)]);
+    state.SetItemsProcessed(state.iterations());
+}
+
+void appendToFullBuffer(benchmark::State& state) {
+    TypedBuffer buffer;
+    buffer.append(sample(state.range(0)));
+    const char* keys[] = {"a", "ü", " ", "e"};
+    size_t i = 0;
+    for (auto _ : state) {
+        buffer.append(keys[i++ & 3]);
+        benchmark::DoNotOptimize(buffer.text().data());
+    }
+    state.SetLabel(names[state.range(0)]);
+}
+
+} // namespace
+
+BENCHMARK(decide)->DenseRange(0, 3);
+BENCHMARK(graphemePass)->DenseRange(0, 3);
+BENCHMARK(appendToFullBuffer)->DenseRange(0, 3);
+BENCHMARK_MAIN();

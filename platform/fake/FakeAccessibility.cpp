@@ -1,0 +1,69 @@
+#include "platform/fake/FakeAccessibility.h"
+
+namespace tavelle {
+
+namespace {
+
+class FakeElement final : public AccessibleElement {
+public:
+    explicit FakeElement(FakeAccessibility& owner) : owner_(owner) {}
+
+    std::optional<ElementRole> role(Timeout timeout) override {
+        if (!owner_.enter("role", timeout))
+            return std::nullopt;
+        return owner_.role;
+    }
+    std::optional<TextRange> selection(Timeout timeout) override {
+        if (!owner_.enter("selection", timeout))
+            return std::nullopt;
+        return owner_.field().selection();
+    }
+    std::optional<std::string> text(TextRange range, Timeout timeout) override {
+        if (!owner_.enter("text", timeout))
+            return std::nullopt;
+        return owner_.field().text(range);
+    }
+    std::optional<int64_t> characterCount(Timeout timeout) override {
+        if (!owner_.enter("characterCount", timeout) || !owner_.reportsCharacterCount)
+            return std::nullopt;
+        return owner_.field().length();
+    }
+    std::optional<std::string> placeholder(Timeout timeout) override {
+        if (!owner_.enter("placeholder", timeout))
+            return std::nullopt;
+        return owner_.placeholder;
+    }
+
+private:
+    FakeAccessibility& owner_;
+};
+
+} // namespace
+
+bool FakeAccessibility::enter(const char* name, Timeout timeout) {
+    calls.push_back({name, timeout});
+    if (clock_ && callCost.count() > 0)
+        clock_->advance(callCost);
+    return !failing.count(name);
+}
+
+std::vector<std::string> FakeAccessibility::callNames() const {
+    std::vector<std::string> names;
+    for (const Call& call : calls)
+        names.push_back(call.name);
+    return names;
+}
+
+std::unique_ptr<AccessibleElement> FakeAccessibility::focusedElement(int32_t pid, Timeout timeout) {
+    if (!enter("focusedElement", timeout) || !hasFocus || pid != pid_)
+        return nullptr;
+    return std::make_unique<FakeElement>(*this);
+}
+
+std::optional<std::string> FakeAccessibility::focusedWindow(int32_t pid, Timeout timeout) {
+    if (!enter("focusedWindow", timeout) || pid != pid_)
+        return std::nullopt;
+    return window;
+}
+
+} // namespace tavelle

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/fake/FakeKeySource.h"
+#include "platform/fake/FakeTextField.h"
+#include "typing/KeyInjector.h"
+
+#include <string>
+#include <vector>
+
+namespace tavelle {
+
+// Carries injected typing out on the simulated field and records it ("<BS>" per Backspace,
+// each character as typed). With echo on, every posted event also passes the key source
+// again, marked as Tavelle's own, as posted events do on X11.
+class FakeKeyInjector final : public KeyInjector {
+public:
+    FakeKeyInjector(FakeTextField& field, FakeKeySource& source) : field_(field), source_(source) {}
+
+    bool pressBackspace() override;
+    bool typeCharacter(std::string_view character) override;
+
+    std::string posted() const;
+    std::vector<std::string> events;
+    bool echo = false;
+    bool fails = false;
+
+private:
+    FakeTextField& field_;
+    FakeKeySource& source_;
+};
+
+} // namespace tavelle

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/linux/DesktopEntry.h"
+#include "typing/AppLookup.h"
+#include "typing/ProcessTable.h"
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace tavelle {
+
+// The application of a process, by the freedesktop conventions: the Flatpak app id, the
+// systemd scope an app launcher put it in, or the desktop entry whose Exec or TryExec names
+// its executable. The desktop entry id is the bundle identifier.
+class DesktopAppLookup final : public AppLookup {
+public:
+    struct Options {
+        std::string procRoot = "/proc";
+        // applications/ folders are searched under these, earlier ones first.
+        std::vector<std::string> dataDirs = defaultDataDirs();
+        // For the localized Name, most preferred first.
+        std::vector<std::string> locales = defaultLocales();
+    };
+
+    DesktopAppLookup(ProcessTable& processes, Options options);
+    explicit DesktopAppLookup(ProcessTable& processes) : DesktopAppLookup(processes, Options()) {}
+
+    AppInfo appFor(int32_t pid) override;
+
+    // $XDG_DATA_HOME (or ~/.local/share), then $XDG_DATA_DIRS (or /usr/local/share:/usr/share).
+    static std::vector<std::string> defaultDataDirs();
+    // LC_ALL, LC_MESSAGES, LANG, whichever is set first.
+    static std::vector<std::string> defaultLocales();
+    // The app id of a systemd unit named by the app-launch convention,
+    // app[-<launcher>]-<id>-<random>.scope or app[-<launcher>]-<id>@<random>.service.
+    static std::vector<std::string> idCandidatesFromUnit(std::string_view unit);
+    // The [Application] name of a .flatpak-info file.
+    static std::optional<std::string> flatpakIdFromInfo(std::string_view info);
+    // A desktop file id that can safely name a file: no path parts, no control characters.
+    static bool isSafeId(std::string_view id);
+
+private:
+    struct Found {
+        std::string id;
+        DesktopEntry entry;
+    };
+    std::optional<Found> entryForId(const std::string& id);
+    std::optional<Found> entryForExecutable(const std::string& executable);
+    std::optional<std::string> flatpakId(int32_t pid) const;
+    std::optional<Found> entryFromCgroup(int32_t pid);
+    void indexEntries();
+    AppInfo infoFor(const Found& found) const;
+
+    ProcessTable& processes_;
+    Options options_;
+    bool indexed_ = false;
+    std::unordered_map<std::string, std::string> idPaths_;      // desktop id -> file path
+    std::unordered_map<std::string, std::string> executableIds_; // real path -> desktop id
+};
+
+} // namespace tavelle

@@ -1,0 +1,186 @@
+#include "core/LanguageResolver.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavelle;
+
+namespace {
+
+// Answers with whatever the test scripted for the exact text it is given.
+class ScriptedRecognizer : public LanguageRecognizer {
+public:
+    std::map<std::string, std::map<std::string, double>> answers;
+    std::vector<std::string> processed;
+
+    void reset() override { current_.clear(); }
+    void processString(std::string_view text) override {
+        current_ = text;
+        processed.push_back(current_);
+    }
+    std::map<std::string, double> languageHypotheses(size_t) const override {
+        auto found = answers.find(current_);
+        return found == answers.end() ? std::map<std::string, double>{} : found->second;
+    }
+
+private:
+    std::string current_;
+};
+
+struct Fixture {
+    ScriptedRecognizer* recognizer;
+    LanguageResolver resolver;
+
+    Fixture() : Fixture(std::make_unique<ScriptedRecognizer>()) {}
+    explicit Fixture(std::unique_ptr<ScriptedRecognizer> owned)
+        : recognizer(owned.get()),
+          resolver(DetectionSettings(), std::make_shared<LanguageDetector>(std::move(owned))) {}
+};
+
+LanguageInputs at(double now, const char* window = "A") {
+    LanguageInputs inputs;
+    inputs.window = window;
+    inputs.now = now;
+    return inputs;
+}
+
+} // namespace
+
+TEST(LanguageDetector, Guess) {
+    auto owned = std::make_unique<ScriptedRecognizer>();
+    auto* recognizer = owned.get();
+    LanguageDetector detector(std::move(owned));
+    EXPECT_EQ(detector.guess(""), (LanguageGuess{QuoteLanguage::english, 0, 0}));
+    recognizer->answers["12, 34!"] = {{"de", 0.9}};
+    EXPECT_EQ(detector.guess("12, 34!").letters, 0u);
+    recognizer->answers["a"] = {{"de", 0.55}, {"en", 0.40}};
+    EXPECT_EQ(detector.guess("a"), (LanguageGuess{QuoteLanguage::german, 0.55, 1}));
+    recognizer->answers["b"] = {{"de", 0.4}, {"en", 0.4}};
+    EXPECT_EQ(detector.guess("b").language, QuoteLanguage::english);
+    recognizer->answers["c"] = {{"fr", 0.9}};
+    EXPECT_EQ(detector.guess("c"), (LanguageGuess{QuoteLanguage::english, 0, 1}));
+    EXPECT_EQ(detector.guess("Grüße, Müller!").letters, 11u);
+}
+
+TEST(LanguageResolver, DetectionOnLastWordsThenParagraph) {
+    Fixture f;
+    // 7 letters at 0.95 pass the short-text test.
+    f.recognizer->answers["Hallo du"] = {{"de", 0.95}};
+    EXPECT_EQ(f.resolver.resolve("Hallo du", at(0)),
+              (LanguageResolution{QuoteLanguage::german, LanguageSource::detected, 0.95}));
+    // Detected in window A at time 0: still remembered.
+    EXPECT_EQ(f.resolver.resolve("", at(10)).source, LanguageSource::sticky);
+
+    const std::string paragraph = "Ein langer erster Satz hier. und dann kurz";
+    f.recognizer->answers["und dann kurz"] = {{"de", 0.7}};
+    f.recognizer->answers[paragraph] = {{"de", 0.65}};
+    EXPECT_EQ(f.resolver.resolve(paragraph, at(0)),
+              (LanguageResolution{QuoteLanguage::german, LanguageSource::detected, 0.65}));
+}
+
+TEST(LanguageResolver, FallbackCascade) {
+    const std::string unclear = "Lorem ipsum dolor sit amet consectetur."; // 32 letters
+    struct Case {
+        const char* name;
+        std::optional<QuoteLanguage> appDefault;
+        std::optional<QuoteLanguage> fallback;
+        std::vector<std::string> system;
+        std::optional<QuoteLanguage> keyboard;
+        bool useKeyboard;
+        LanguageResolution expected;
+    };
+    const auto de = QuoteLanguage::german, en = QuoteLanguage::english;
+    const Case cases[] = {
+        {"system languages in order", {}, {}, {"fr-FR", "de-DE"}, {}, true,
+         {de, LanguageSource::systemLanguage, 0.2}},
+        {"keyboard when no system language fits", {}, {}, {"fr-FR"}, de, true,
+         {de, LanguageSource::keyboardLayout, 0.2}},
+        {"keyboard switched off", {}, {}, {"fr-FR"}, de, false,
+         {en, LanguageSource::systemLanguage, 0.2}},
+        {"English system language beats the keyboard", {}, {}, {"en-US"}, de, true,
+         {en, LanguageSource::systemLanguage, 0.2}},
+        {"app default first", de, en, {"en-US"}, {}, true, {de, LanguageSource::appDefault, 0.2}},
+        {"fallback setting beats system", {}, de, {"en-US"}, en, true,
+         {de, LanguageSource::fallbackSetting, 0.2}},
+        {"upper-case system tag", {}, {}, {"DE_at"}, {}, true,
+         {de, LanguageSource::systemLanguage, 0.2}},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.recognizer->answers[unclear] = {{"en", 0.2}};
+        DetectionSettings settings;
+        settings.fallbackLanguage = c.fallback;
+        settings.useKeyboardLayout = c.useKeyboard;
+        f.resolver.setSettings(settings);
+        LanguageInputs inputs = at(0);
+        inputs.appDefault = c.appDefault;
+        inputs.systemLanguages = c.system;
+        inputs.keyboardLanguage = c.keyboard;
+        EXPECT_EQ(f.resolver.resolve(unclear, inputs), c.expected) << c.name;
+    }
+}
+
+TEST(LanguageResolver, ParagraphConfidenceNeedsEnoughLetters) {
+    Fixture f;
+    f.recognizer->answers["kurz da"] = {{"de", 0.5}};
+    EXPECT_EQ(f.resolver.resolve("kurz da", at(0)).confidence, std::nullopt);
+}
+
+TEST(LanguageResolver, WindowMemoryAges) {
+    Fixture f;
+    f.recognizer->answers["Guten Morgen"] = {{"de", 0.99}};
+    f.resolver.resolve("Guten Morgen", at(0));
+    LanguageInputs later = at(599);
+    later.appDefault = QuoteLanguage::english;
+    EXPECT_EQ(f.resolver.resolve("", later).source, LanguageSource::sticky);
+    later.now = 600;
+    EXPECT_EQ(f.resolver.resolve("", later).source, LanguageSource::sticky);
+    later.now = 601;
+    EXPECT_EQ(f.resolver.resolve("", later).source, LanguageSource::appDefault);
+    // A clock set back counts as fresh.
+    later.now = -5;
+    EXPECT_EQ(f.resolver.resolve("", later).source, LanguageSource::sticky);
+
+    // A detection elsewhere drops entries that are too old, in every window.
+    f.resolver.resolve("Guten Morgen", at(700, "B"));
+    later.now = 100;
+    EXPECT_EQ(f.resolver.resolve("", later).source, LanguageSource::appDefault);
+}
+
+TEST(LanguageResolver, StickyZeroSecondsAndSettingsChanges) {
+    Fixture f;
+    DetectionSettings settings;
+    settings.stickySeconds = 0;
+    f.resolver.setSettings(settings);
+    f.recognizer->answers["Guten Morgen"] = {{"de", 0.99}};
+    f.resolver.resolve("Guten Morgen", at(5));
+    EXPECT_EQ(f.resolver.resolve("", at(5)).source, LanguageSource::sticky);
+    EXPECT_NE(f.resolver.resolve("", at(5.001)).source, LanguageSource::sticky);
+
+    f.resolver.resolve("Guten Morgen", at(5));
+    f.resolver.setSettings(settings); // equal: memory stays
+    EXPECT_EQ(f.resolver.resolve("", at(5)).source, LanguageSource::sticky);
+    settings.keepsDebugLog = true; // any difference empties it
+    f.resolver.setSettings(settings);
+    EXPECT_NE(f.resolver.resolve("", at(5)).source, LanguageSource::sticky);
+}
+
+TEST(DetectionSettingsJson, ReadingAndWriting) {
+    EXPECT_EQ(*detectionSettingsFromJson(Json::object()), DetectionSettings());
+    DetectionSettings sticky;
+    sticky.stickySeconds = 300;
+    EXPECT_EQ(*detectionSettingsFromJson(Json::parse(R"({"stickySeconds": 300})")), sticky);
+    EXPECT_EQ(*detectionSettingsFromJson(Json::parse(R"({"minimumLetters": null, "x": 1})")),
+              DetectionSettings());
+    for (const char* bad : {R"({"minimumLetters": "20"})", R"({"fallbackLanguage": "fr"})",
+                            R"({"useKeyboardLayout": 1})", R"({"minimumLetters": 2.5})",
+                            R"({"minimumLetters": 1e300})", R"([])"})
+        EXPECT_FALSE(detectionSettingsFromJson(Json::parse(bad))) << bad;
+
+    const Json defaults = toJson(DetectionSettings());
+    EXPECT_EQ(defaults.size(), 7u);
+    EXPECT_FALSE(defaults.contains("fallbackLanguage"));
+    DetectionSettings german;
+    german.fallbackLanguage = QuoteLanguage::german;
+    EXPECT_EQ(toJson(german)["fallbackLanguage"], "de");
+    EXPECT_EQ(*detectionSettingsFromJson(toJson(german)), german);
+}

@@ -1,0 +1,163 @@
+#include "typing/KeyTap.h"
+
+#include "core/Unicode.h"
+
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+#include <string>
+
+namespace tavelle {
+
+namespace {
+constexpr uint32_t shortcutModifiers = Modifier::control | Modifier::alt | Modifier::super;
+} // namespace
+
+KeyTap::KeyTap(EditDecider& decider, KeySource& source, KeyInjector& injector, DeadKeys deadKeys,
+               LogSink* log)
+    : decider_(decider), source_(source), injector_(injector), deadKeys_(std::move(deadKeys)),
+      log_(log) {}
+
+KeyTap::~KeyTap() {
+    if (source_.isRunning())
+        source_.stop();
+}
+
+bool KeyTap::endsTypingRun(uint32_t keysym) {
+    switch (keysym) {
+    case XKB_KEY_Left:
+    case XKB_KEY_Right:
+    case XKB_KEY_Up:
+    case XKB_KEY_Down:
+    case XKB_KEY_Home:
+    case XKB_KEY_End:
+    case XKB_KEY_Page_Up:
+    case XKB_KEY_Page_Down:
+    case XKB_KEY_Delete:
+    case XKB_KEY_Escape:
+    case XKB_KEY_KP_Left:
+    case XKB_KEY_KP_Right:
+    case XKB_KEY_KP_Up:
+    case XKB_KEY_KP_Down:
+    case XKB_KEY_KP_Home:
+    case XKB_KEY_KP_End:
+    case XKB_KEY_KP_Page_Up:
+    case XKB_KEY_KP_Page_Down:
+    case XKB_KEY_KP_Delete:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool KeyTap::start() {
+    if (source_.isRunning())
+        return true;
+    if (!source_.start(*this))
+        return false;
+    log("Event tap started");
+    return true;
+}
+
+void KeyTap::stop() {
+    source_.stop();
+    if (onStop)
+        onStop();
+}
+
+void KeyTap::interrupted(KeySourceInterruption why) {
+    forget();
+    if (source_.probeAccess()) {
+        log("Event tap was turned off (" + std::string(rawValue(why)) + "); turning it back on");
+        source_.resume();
+        return;
+    }
+    log("Event tap was turned off without access; removing it");
+    stop();
+}
+
+void KeyTap::forget() {
+    buffer_.reset();
+    followUp_.reset();
+    deadKeys_.reset();
+}
+
+void KeyTap::log(std::string_view line) {
+    if (log_ && decider_.keepsDebugLog())
+        log_->write("KeyTap", line);
+}
+
+KeyVerdict KeyTap::keyDown(const KeyEvent& event) {
+    if (event.isOwn)
+        return KeyVerdict::pass;
+    if (event.isSecureInput) {
+        forget();
+        return KeyVerdict::pass;
+    }
+    if (event.pid != targetProcess_) {
+        forget();
+        targetProcess_ = event.pid;
+    }
+    if (event.modifiers & shortcutModifiers) {
+        forget();
+        return KeyVerdict::pass;
+    }
+    const bool held = event.delivery == KeyDelivery::held;
+
+    if (event.keysym == XKB_KEY_BackSpace) {
+        deadKeys_.reset();
+        if (auto rewrite = followUp_.backspace()) {
+            if (held) {
+                carryOut(rewrite->deleteCount, rewrite->insert, rewrite->deleteCount);
+                return KeyVerdict::swallow;
+            }
+            // The application has already deleted the last inserted character itself.
+            buffer_.deleteLast();
+            carryOut(std::max(rewrite->deleteCount - 1, 0), rewrite->insert, rewrite->deleteCount);
+            return KeyVerdict::pass;
+        }
+        buffer_.deleteLast();
+        return KeyVerdict::pass;
+    }
+    if (endsTypingRun(event.keysym)) {
+        forget();
+        return KeyVerdict::pass;
+    }
+
+    const std::string text =
+        deadKeys_.translate(event.keycode, event.modifiers, event.layout, event.text);
+    const bool isQuoteKey = !(event.modifiers & Modifier::altGr) && (text == "\"" || text == "'");
+    if (isQuoteKey) {
+        const std::optional<FollowUp::Rewrite> edit = decider_.decide(text, buffer_.text(), targetProcess_);
+        if (edit && (edit->deleteCount > 0 || edit->insert != text)) {
+            const SegmentedText current(buffer_.text());
+            const size_t count = std::min<size_t>(static_cast<size_t>(std::max(edit->deleteCount, 0)),
+                                                  current.size());
+            const std::string deleted(current.slice(current.size() - count, current.size()));
+            // An observed quote is already in the field: take it out first.
+            if (!held)
+                injector_.pressBackspace();
+            carryOut(edit->deleteCount, edit->insert, edit->deleteCount);
+            followUp_.edited(deleted, text, edit->insert);
+            return KeyVerdict::swallow;
+        }
+    }
+    followUp_.reset();
+    buffer_.append(text);
+    return KeyVerdict::pass;
+}
+
+void KeyTap::carryOut(int deletions, std::string_view insert, int loggedDeletions) {
+    const SegmentedText characters(insert);
+    if (loggedDeletions > 0)
+        log("Rewrite: deleted " + std::to_string(loggedDeletions) + ", typed " +
+            std::to_string(characters.size()) + " characters");
+    for (int i = 0; i < deletions; ++i) {
+        injector_.pressBackspace();
+        buffer_.deleteLast();
+    }
+    for (size_t i = 0; i < characters.size(); ++i)
+        injector_.typeCharacter(characters.character(i));
+    buffer_.append(insert);
+}
+
+} // namespace tavelle

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/FollowUp.h"
+#include "core/RawValues.h"
+#include "core/TypedBuffer.h"
+#include "typing/DeadKeys.h"
+#include "typing/EditDecider.h"
+#include "typing/KeyInjector.h"
+#include "typing/KeySource.h"
+#include "typing/LogSink.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace tavelle {
+
+template <> struct RawValueTable<KeySourceInterruption> {
+    using I = KeySourceInterruption;
+    static constexpr std::array<std::pair<I, std::string_view>, 2> entries{{
+        {I::timeout, "timeout"},
+        {I::userInput, "userInput"},
+    }};
+};
+
+// Where every key press of the user enters: keeps what was just typed, finds quote keys
+// (dead keys included), asks the decider and types its edit instead of the key, and takes
+// the edit back on the Backspace right after it.
+class KeyTap final : public KeySink {
+public:
+    KeyTap(EditDecider& decider, KeySource& source, KeyInjector& injector, DeadKeys deadKeys,
+           LogSink* log = nullptr);
+    ~KeyTap() override;
+
+    // True when the source delivers (also when it already did); false when refused.
+    bool start();
+    // Stops the source and calls onStop.
+    void stop();
+    bool isRunning() const { return source_.isRunning(); }
+    std::function<void()> onStop;
+
+    KeyVerdict keyDown(const KeyEvent& event) override;
+    void pointerDown() override { forget(); }
+    void interrupted(KeySourceInterruption why) override;
+
+    const TypedBuffer& buffer() const { return buffer_; }
+    const FollowUp& followUp() const { return followUp_; }
+    const DeadKeys& deadKeys() const { return deadKeys_; }
+    int32_t targetProcess() const { return targetProcess_; }
+
+    // Keys after which the caret may be anywhere: the typing run ends.
+    static bool endsTypingRun(uint32_t keysym);
+
+private:
+    void forget();
+    // Types the edit: `deletions` Backspaces (each also taken from the buffer), then insert.
+    void carryOut(int deletions, std::string_view insert, int loggedDeletions);
+    void log(std::string_view line);
+
+    EditDecider& decider_;
+    KeySource& source_;
+    KeyInjector& injector_;
+    DeadKeys deadKeys_;
+    LogSink* log_;
+    TypedBuffer buffer_;
+    FollowUp followUp_;
+    int32_t targetProcess_ = 0;
+};
+
+} // namespace tavelle

@@ -1,0 +1,120 @@
+#include "typing/QuoteDecider.h"
+
+#include "core/TextBeforeCursor.h"
+#include "core/TextChoice.h"
+#include "core/Unicode.h"
+
+namespace tavelle {
+
+QuoteDecider::QuoteDecider(Platform platform, std::shared_ptr<LanguageDetector> detector,
+                           ReportCallback reportDecision)
+    : platform_(std::move(platform)), engine_(CodeCheckTuning::standard()),
+      resolver_(DetectionSettings(), std::move(detector)),
+      reader_(platform_.accessibility, platform_.clock,
+              [processes = &platform_.processes](int32_t pid) { return processes->startTime(pid); },
+              [apps = &platform_.apps](int32_t pid) { return apps->appFor(pid); }),
+      terminals_(platform_.processes), reportDecision_(std::move(reportDecision)) {}
+
+std::optional<FollowUp::Rewrite> QuoteDecider::decide(std::string_view quote,
+                                                      std::string_view typed, int32_t pid) {
+    const AppInfo app = reader_.app(pid);
+    AppRule rule = AppRule::standard();
+    if (app.bundleID)
+        if (auto found = rules_.find(*app.bundleID); found != rules_.end())
+            rule = found->second;
+
+    std::optional<CursorContext> context;
+    TextChoice::Result choice{std::string(typed), TextSource::typed};
+    bool isTerminal = false;
+    const double now = platform_.clock.wallNow();
+    if (rule.quoteMode != QuoteMode::alwaysStraight && rule.quoteMode != QuoteMode::off) {
+        context = reader_.read(pid);
+        if (context && context->isSecureField)
+            return std::nullopt;
+        choice = TextChoice::choose(
+            context ? std::optional<std::string_view>(context->before) : std::nullopt, typed);
+        isTerminal = terminals_.isTerminal(pid, now);
+    }
+
+    const TextBeforeCursor text(choice.text);
+    LanguageInputs inputs;
+    inputs.window = context && context->window ? *context->window : app.name;
+    inputs.appDefault = rule.defaultLanguage;
+    inputs.keyboardLanguage =
+        platform_.keyboardLanguage ? platform_.keyboardLanguage() : std::nullopt;
+    if (platform_.preferredLanguages)
+        inputs.systemLanguages = platform_.preferredLanguages();
+    inputs.now = now;
+    const LanguageResolution resolution = resolver_.resolve(text, inputs);
+
+    AppContext appContext;
+    appContext.appRule = rule;
+    appContext.isTerminal = isTerminal;
+    appContext.isSearchField = context && context->isSearchField;
+    if (context)
+        appContext.characterAfter = context->after;
+    appContext.detectedLanguage = resolution.language;
+    appContext.languageConfidence = resolution.confidence;
+    appContext.rewritableCharacters =
+        static_cast<int>(TextChoice::commonEndingLength(choice.text, typed));
+
+    const Decision decision = engine_.decide(quote, text, appContext);
+
+    DecisionReport report;
+    report.appName = app.name;
+    report.bundleID = app.bundleID;
+    if (context)
+        report.fieldRole = context->role;
+    report.rule = decision.rule;
+    report.language = decision.language;
+    report.languageSource = decision.languageSource == Decision::LanguageSource::openingQuote
+                                ? "openingQuote"
+                                : std::string(rawValue(resolution.source));
+    report.confidence = resolution.confidence;
+    report.codeSignals = decision.codeSignals;
+    report.textSource = choice.source;
+    report.characters = static_cast<int64_t>(text.characters().size());
+    if (context)
+        report.field = context->field;
+
+    if (keepsDebugLog() && platform_.log)
+        platform_.log->write("Decision", logLine(report, decision, context, quote));
+    if (reportDecision_)
+        reportDecision_(report);
+
+    switch (decision.output.kind) {
+    case Decision::Output::Kind::replace:
+        return FollowUp::Rewrite{0, decision.output.character};
+    case Decision::Output::Kind::rewrite:
+        return FollowUp::Rewrite{decision.output.deleteCount, decision.output.insert};
+    case Decision::Output::Kind::keep:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::string QuoteDecider::logLine(const DecisionReport& report, const Decision& decision,
+                                  const std::optional<CursorContext>& context,
+                                  std::string_view quote) {
+    std::string signals;
+    for (CodeSignal signal : decision.codeSignals) {
+        if (!signals.empty())
+            signals += ',';
+        signals += rawValue(signal);
+    }
+    std::string line = report.appName;
+    line += ' ';
+    line += context ? context->role : std::string("-");
+    line += ": ";
+    line += rawValue(decision.rule);
+    line += ' ';
+    line += decision.language ? std::string(rawValue(*decision.language)) : "straight";
+    line += " from " + report.languageSource;
+    line += ", signals [" + signals + "], text ";
+    line += rawValue(report.textSource);
+    line += ' ' + std::to_string(report.characters) + " chars, typed ";
+    line += quote == "\"" ? "double" : "single";
+    return line;
+}
+
+} // namespace tavelle

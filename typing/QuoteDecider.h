@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/AppRule.h"
+#include "core/LanguageResolver.h"
+#include "core/QuoteEngine.h"
+#include "typing/AppLookup.h"
+#include "typing/ContextReader.h"
+#include "typing/DecisionReport.h"
+#include "typing/EditDecider.h"
+#include "typing/LogSink.h"
+#include "typing/TerminalDetector.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavelle {
+
+// Connects a quote key to the quote engine: finds the application and its rule, reads the
+// focused field unless the rule makes that pointless, resolves the language, asks the
+// engine, reports the decision and answers the edit to type.
+class QuoteDecider final : public EditDecider {
+public:
+    using Rules = std::map<std::string, AppRule>; // by bundle identifier, case-sensitive
+    using ReportCallback = std::function<void(const DecisionReport&)>;
+
+    // What the decider reaches the system through; all of it must outlive the decider.
+    struct Platform {
+        Accessibility& accessibility;
+        ProcessTable& processes;
+        AppLookup& apps;
+        Clock& clock;
+        // The active keyboard layout's language; looked up on every decision.
+        std::function<std::optional<QuoteLanguage>()> keyboardLanguage;
+        // The user's preferred languages as language tags, most preferred first.
+        std::function<std::vector<std::string>()> preferredLanguages;
+        LogSink* log = nullptr;
+    };
+
+    QuoteDecider(Platform platform, std::shared_ptr<LanguageDetector> detector,
+                 ReportCallback reportDecision);
+
+    std::optional<FollowUp::Rewrite> decide(std::string_view quote, std::string_view typed,
+                                            int32_t pid) override;
+    bool keepsDebugLog() const override { return resolver_.settings().keepsDebugLog; }
+
+    const Rules& rules() const { return rules_; }
+    void setRules(Rules rules) { rules_ = std::move(rules); }
+    LanguageResolver& resolver() { return resolver_; }
+    ContextReader& reader() { return reader_; }
+    TerminalDetector& terminals() { return terminals_; }
+
+    // The "Decision" log line for a report.
+    static std::string logLine(const DecisionReport& report, const Decision& decision,
+                               const std::optional<CursorContext>& context,
+                               std::string_view quote);
+
+private:
+    Platform platform_;
+    Rules rules_;
+    QuoteEngine engine_;
+    LanguageResolver resolver_;
+    ContextReader reader_;
+    TerminalDetector terminals_;
+    ReportCallback reportDecision_;
+};
+
+} // namespace tavelle

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "typing/ProcessTable.h"
+
+#include <cstdint>
+#include <unordered_map>
+
+namespace tavelle {
+
+// Whether a process is a terminal emulator, from the process table rather than a list of
+// known terminals; each answer is reused for 30 seconds.
+class TerminalDetector {
+public:
+    static constexpr double cacheSeconds = 30;
+
+    explicit TerminalDetector(ProcessTable& processes) : processes_(processes) {}
+
+    // now: wall-clock seconds; a clock set back keeps the cached answer.
+    bool isTerminal(int32_t pid, double now);
+
+    // A terminal holds a pseudo-terminal master open and has a direct child that leads its
+    // own session on a pseudo-terminal (the shell it started).
+    static bool test(ProcessTable& processes, int32_t pid);
+
+private:
+    struct Known {
+        bool isTerminal;
+        double time;
+    };
+    ProcessTable& processes_;
+    std::unordered_map<int32_t, Known> known_;
+};
+
+} // namespace tavelle
