@@ -43,7 +43,11 @@ std::vector<AppEntry> WorkspaceAppDirectory::listed(std::vector<AppInfo> apps) {
         if (seen.insert(entry).second)
             entries.push_back(std::move(entry));
     }
-    QCollator collator;
+    // The C locale collates by code units; people expect their language's order.
+    QLocale locale = QLocale::system();
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English);
+    QCollator collator(locale);
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(entries.begin(), entries.end(), [&](const AppEntry& a, const AppEntry& b) {
