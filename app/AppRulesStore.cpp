@@ -72,7 +72,7 @@ void AppRulesStore::changed(AppRules before) {
             qCCritical(settingsLog, "The app rules could not be stored in %s",
                        qUtf8Printable(defaults_->location()));
     }
-    emit rulesChanged();
+    Q_EMIT rulesChanged();
     if (onChange_)
         onChange_(rules_);
 }

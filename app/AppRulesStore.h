@@ -43,7 +43,7 @@ public:
     // All stored rules or none.
     static std::optional<AppRules> decode(const QByteArray& bytes);
 
-signals:
+Q_SIGNALS:
     void rulesChanged();
 
 private:

@@ -24,7 +24,7 @@ public:
     // A check the user asked for.
     virtual void checkForUpdates() = 0;
 
-signals:
+Q_SIGNALS:
     void canCheckForUpdatesChanged();
     void checksAutomaticallyChanged();
     void downloadsAutomaticallyChanged();
@@ -41,12 +41,12 @@ public:
     bool checksAutomatically() const override { return checksAutomatically_; }
     void setChecksAutomatically(bool on) override {
         if (std::exchange(checksAutomatically_, on) != on)
-            emit checksAutomaticallyChanged();
+            Q_EMIT checksAutomaticallyChanged();
     }
     bool downloadsAutomatically() const override { return downloadsAutomatically_; }
     void setDownloadsAutomatically(bool on) override {
         if (std::exchange(downloadsAutomatically_, on) != on)
-            emit downloadsAutomaticallyChanged();
+            Q_EMIT downloadsAutomaticallyChanged();
     }
     void checkForUpdates() override {}
 

@@ -70,19 +70,19 @@ AutoUpdater::~AutoUpdater() {
 
 void AutoUpdater::setChecksAutomatically(bool on) {
     if (std::exchange(checksAutomatically_, on) != on)
-        emit checksAutomaticallyChanged();
+        Q_EMIT checksAutomaticallyChanged();
     defaults_->setValue(QString::fromLatin1(checksKey), on ? "true" : "false");
 }
 
 void AutoUpdater::setDownloadsAutomatically(bool on) {
     if (std::exchange(downloadsAutomatically_, on) != on)
-        emit downloadsAutomaticallyChanged();
+        Q_EMIT downloadsAutomaticallyChanged();
     defaults_->setValue(QString::fromLatin1(downloadsKey), on ? "true" : "false");
 }
 
 void AutoUpdater::setCanCheck(bool on) {
     if (std::exchange(canCheck_, on) != on)
-        emit canCheckForUpdatesChanged();
+        Q_EMIT canCheckForUpdatesChanged();
 }
 
 void AutoUpdater::checkIfDue() {
@@ -124,13 +124,13 @@ void AutoUpdater::finished(QNetworkReply* reply) {
     } else if (auto release = parseFeed(reply->read(maximumFeedBytes + 1))) {
         if (release->version > running_) {
             latest_ = release;
-            emit updateAvailable(release->version.toString(), release->page);
+            Q_EMIT updateAvailable(release->version.toString(), release->page);
         }
     } else {
         qCWarning(appLog, "The update feed of %s is not one", qUtf8Printable(feed_.host()));
     }
     setCanCheck(true);
-    emit checkFinished();
+    Q_EMIT checkFinished();
 }
 
 std::optional<AutoUpdater::Release> AutoUpdater::parseFeed(const QByteArray& bytes) {

@@ -56,7 +56,7 @@ public:
     // Reads a feed; none when it is not one.
     static std::optional<Release> parseFeed(const QByteArray& bytes);
 
-signals:
+Q_SIGNALS:
     // A release newer than the running program was found.
     void updateAvailable(const QString& version, const QUrl& page);
     // A check ended, found something or not.

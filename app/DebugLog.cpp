@@ -9,7 +9,7 @@ void DebugLog::add(const DecisionReport& report, const QDateTime& time) {
     ++nextID_;
     if (entries_.size() > capacity)
         entries_.resize(capacity);
-    emit entriesChanged();
+    Q_EMIT entriesChanged();
 }
 
 std::unique_ptr<DebugLog> DebugLog::sample(QObject* parent) {

@@ -32,7 +32,7 @@ public:
     const std::vector<Entry>& entries() const { return entries_; }
     int64_t nextID() const { return nextID_; }
 
-signals:
+Q_SIGNALS:
     void entriesChanged();
 
 private:

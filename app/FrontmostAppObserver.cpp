@@ -8,7 +8,7 @@
 namespace tavelle {
 
 FrontmostAppObserver::FrontmostAppObserver(AppLookup& apps, QObject* parent)
-    : FrontmostAppObserver(apps, X11Windows::connect(), parent) {}
+    : QObject(parent), apps_(apps), connectsOnStart_(true) {}
 
 FrontmostAppObserver::FrontmostAppObserver(AppLookup& apps, std::unique_ptr<X11Windows> windows,
                                            QObject* parent)
@@ -24,6 +24,8 @@ AppInfo FrontmostAppObserver::appInfoFor(int32_t pid, AppLookup& apps) {
 
 void FrontmostAppObserver::start(ChangeCallback onChange) {
     onChange_ = std::move(onChange);
+    if (std::exchange(connectsOnStart_, false))
+        windows_ = X11Windows::connect();
     if (!windows_) {
         qCWarning(appLog, "No X11 display: the application in front is not followed");
         return;

@@ -22,7 +22,7 @@ class FrontmostAppObserver : public QObject {
 public:
     using ChangeCallback = std::function<void(const AppInfo&)>;
 
-    // The display of $DISPLAY; without one the observer never reports.
+    // The display of $DISPLAY, connected at the first start; without one it never reports.
     explicit FrontmostAppObserver(AppLookup& apps, QObject* parent = nullptr);
     FrontmostAppObserver(AppLookup& apps, std::unique_ptr<X11Windows> windows,
                          QObject* parent = nullptr);
@@ -43,6 +43,7 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
     ChangeCallback onChange_;
     std::optional<int32_t> lastPid_;
+    bool connectsOnStart_ = false;
 };
 
 } // namespace tavelle

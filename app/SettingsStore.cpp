@@ -41,7 +41,7 @@ void SettingsStore::setDetection(const DetectionSettings& settings) {
     if (!stored)
         qCCritical(settingsLog, "The detection settings could not be stored in %s",
                    qUtf8Printable(defaults_->location()));
-    emit detectionChanged();
+    Q_EMIT detectionChanged();
     if (onChange_)
         onChange_(detection_);
 }

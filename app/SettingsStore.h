@@ -36,7 +36,7 @@ public:
     static std::optional<std::string> encode(const DetectionSettings& settings);
     static std::optional<DetectionSettings> decode(const QByteArray& bytes);
 
-signals:
+Q_SIGNALS:
     void detectionChanged();
 
 private:
