@@ -29,16 +29,22 @@ constexpr qint64 maximumFileBytes = 16 * 1024 * 1024;
 // size or modification time change; it would hide a short write and can serve stale values.
 // So it only ever sees private files of fresh names: one to turn values into bytes, one to
 // turn bytes into values.
-QString freshScratchFile() {
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/tavelle-settings-XXXXXX.conf"));
-    file.setAutoRemove(false);
-    if (!file.open())
-        return {};
-    return file.fileName();
+// Beside the store, so that what a killed writer leaves is cleaned up with its other
+// temporary files; in the temporary folder where the store's folder is read-only.
+QString freshScratchFile(const QString& storePath) {
+    for (const QString& name : {storePath + QString::fromLatin1(temporarySuffix) +
+                                    QStringLiteral("scratch-XXXXXX"),
+                                QDir::tempPath() + QStringLiteral("/tavelle-settings-XXXXXX")}) {
+        QTemporaryFile file(name);
+        file.setAutoRemove(false);
+        if (file.open())
+            return file.fileName();
+    }
+    return {};
 }
 
-std::optional<QByteArray> serialize(const QVariantMap& values) {
-    const QString scratch = freshScratchFile();
+std::optional<QByteArray> serialize(const QVariantMap& values, const QString& storePath) {
+    const QString scratch = freshScratchFile(storePath);
     if (scratch.isEmpty())
         return std::nullopt;
     bool written;
@@ -59,10 +65,10 @@ std::optional<QByteArray> serialize(const QVariantMap& values) {
     return bytes;
 }
 
-std::optional<QVariantMap> parse(const QByteArray& bytes) {
+std::optional<QVariantMap> parse(const QByteArray& bytes, const QString& storePath) {
     if (bytes.isEmpty())
         return QVariantMap();
-    const QString scratch = freshScratchFile();
+    const QString scratch = freshScratchFile(storePath);
     if (scratch.isEmpty())
         return std::nullopt;
     QVariantMap values;
@@ -153,7 +159,7 @@ QString ownBundleIdentifier() {
 
 QSettingsDefaults::QSettingsDefaults(QString path) : path_(std::move(path)) {
     if (auto bytes = readFile(path_))
-        values_ = parse(*bytes).value_or(QVariantMap());
+        values_ = parse(*bytes, path_).value_or(QVariantMap());
     removeLeftoverTemporaries();
 }
 
@@ -216,12 +222,12 @@ bool QSettingsDefaults::write(Edit edit, const QString& key, const QVariant& val
     // Start from what is stored now, so that keys written by another process survive.
     QVariantMap values = values_;
     if (auto stored = readFile(path_))
-        if (auto current = parse(*stored))
+        if (auto current = parse(*stored, path_))
             values = std::move(*current);
     edit(values, key, value);
 
-    auto bytes = serialize(values);
-    if (!bytes || parse(*bytes) != values)
+    auto bytes = serialize(values, path_);
+    if (!bytes || parse(*bytes, path_) != values)
         return false;
     if (!replaceFile(path_, path_ + QString::fromLatin1(temporarySuffix) + "XXXXXX", *bytes))
         return false;

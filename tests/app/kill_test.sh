@@ -16,8 +16,8 @@ for ((round = 1; round <= rounds; round++)); do
     temporaries_before="$(ls "$work/tavelle"/store.conf.tmp-* 2>/dev/null | wc -l)"
     "$writer" "$store" >"$work/out" 2>/dev/null &
     pid=$!
-    # Between 20 and 219 milliseconds in, wherever the writer happens to be.
-    sleep "$(printf '0.%03d' $((RANDOM % 200 + 20)))"
+    # Between 50 and 299 milliseconds in, wherever the writer happens to be.
+    sleep "$(printf '0.%03d' $((RANDOM % 250 + 50)))"
     kill -KILL "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     last="$(tail -n 1 "$work/out")"
