@@ -8,8 +8,8 @@
 #include <QDBusVariant>
 #include <QProcess>
 #include <QStandardPaths>
-#include <X11/Xlib.h>
 #include <X11/XKBlib.h>
+#include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 
@@ -25,7 +25,9 @@ constexpr int busTimeoutMilliseconds = 2000;
 
 } // namespace
 
-bool AccessibilityAccess::isGranted() { return hasX11InputAccess() && isAccessibilityBusEnabled(); }
+bool AccessibilityAccess::isGranted() {
+    return hasX11InputAccess() && isAccessibilityBusEnabled();
+}
 
 bool AccessibilityAccess::hasX11InputAccess() {
     Display* display = XOpenDisplay(nullptr);
@@ -50,8 +52,8 @@ bool AccessibilityAccess::isAccessibilityBusEnabled() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return false;
-    QDBusMessage get = QDBusMessage::createMethodCall(busService, busPath, properties,
-                                                      QStringLiteral("Get"));
+    QDBusMessage get =
+        QDBusMessage::createMethodCall(busService, busPath, properties, QStringLiteral("Get"));
     get << statusInterface << QStringLiteral("IsEnabled");
     QDBusReply<QVariant> reply = bus.call(get, QDBus::Block, busTimeoutMilliseconds);
     return reply.isValid() && reply.value().toBool();
@@ -61,8 +63,8 @@ bool AccessibilityAccess::enableAccessibilityBus() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return false;
-    QDBusMessage set = QDBusMessage::createMethodCall(busService, busPath, properties,
-                                                      QStringLiteral("Set"));
+    QDBusMessage set =
+        QDBusMessage::createMethodCall(busService, busPath, properties, QStringLiteral("Set"));
     set << statusInterface << QStringLiteral("IsEnabled")
         << QVariant::fromValue(QDBusVariant(true));
     const QDBusMessage reply = bus.call(set, QDBus::Block, busTimeoutMilliseconds);
@@ -74,10 +76,9 @@ bool AccessibilityAccess::enableAccessibilityBus() {
     if (qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QStringLiteral("GNOME"))) {
         const QString gsettings = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
         if (!gsettings.isEmpty())
-            QProcess::execute(gsettings, {QStringLiteral("set"),
-                                          QStringLiteral("org.gnome.desktop.interface"),
-                                          QStringLiteral("toolkit-accessibility"),
-                                          QStringLiteral("true")});
+            QProcess::execute(gsettings,
+                              {QStringLiteral("set"), QStringLiteral("org.gnome.desktop.interface"),
+                               QStringLiteral("toolkit-accessibility"), QStringLiteral("true")});
     }
     return isAccessibilityBusEnabled();
 }

@@ -17,7 +17,7 @@ struct AppEntry {
 template <> struct std::hash<tavelle::AppEntry> {
     size_t operator()(const tavelle::AppEntry& entry) const noexcept {
         const size_t a = std::hash<std::string>()(entry.bundleID);
-        return a ^ (std::hash<std::string>()(entry.name) + 0x9e3779b97f4a7c15ull + (a << 6) +
-                    (a >> 2));
+        return a ^
+               (std::hash<std::string>()(entry.name) + 0x9e3779b97f4a7c15ull + (a << 6) + (a >> 2));
     }
 };

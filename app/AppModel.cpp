@@ -42,7 +42,9 @@ void AppModel::run() {
     pollOnce();
 }
 
-void AppModel::cancelRun() { poll_.stop(); }
+void AppModel::cancelRun() {
+    poll_.stop();
+}
 
 void AppModel::pollOnce() {
     if (shutDown_)
@@ -58,11 +60,11 @@ bool AppModel::startTap() {
         return false;
     QPointer<AppModel> self(this);
     if (!decider_) {
-        decider_ = std::make_shared<QuoteDecider>(
-            typing_->decider, typing_->makeDetector(), [self](const DecisionReport& report) {
-                if (self)
-                    self->handleDecision(report);
-            });
+        decider_ = std::make_shared<QuoteDecider>(typing_->decider, typing_->makeDetector(),
+                                                  [self](const DecisionReport& report) {
+                                                      if (self)
+                                                          self->handleDecision(report);
+                                                  });
     }
     std::weak_ptr<QuoteDecider> decider = decider_;
     decider_->setRules(rulesStore_->rules());

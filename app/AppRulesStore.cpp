@@ -58,7 +58,9 @@ void AppRulesStore::mergeRules(const AppRules& imported) {
     changed(std::move(before));
 }
 
-std::optional<std::string> AppRulesStore::exportData() const { return exportText(rules_); }
+std::optional<std::string> AppRulesStore::exportData() const {
+    return exportText(rules_);
+}
 
 std::string AppRulesStore::exportText(const AppRules& rules) {
     return jsonText::prettySorted(toJson(rules));

@@ -8,8 +8,8 @@ namespace tavelle {
 class AppUpdater : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY canCheckForUpdatesChanged)
-    Q_PROPERTY(bool checksAutomatically READ checksAutomatically WRITE setChecksAutomatically
-                   NOTIFY checksAutomaticallyChanged)
+    Q_PROPERTY(bool checksAutomatically READ checksAutomatically WRITE setChecksAutomatically NOTIFY
+                   checksAutomaticallyChanged)
     Q_PROPERTY(bool downloadsAutomatically READ downloadsAutomatically WRITE
                    setDownloadsAutomatically NOTIFY downloadsAutomaticallyChanged)
 

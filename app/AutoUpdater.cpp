@@ -59,8 +59,8 @@ AutoUpdater::AutoUpdater(QUrl feed, QVersionNumber running, std::shared_ptr<User
 AutoUpdater::AutoUpdater(std::shared_ptr<UserDefaults> defaults, QObject* parent)
     : AutoUpdater(QUrl(QString::fromUtf8(tavelleUpdateFeedUrl.data(),
                                          qsizetype(tavelleUpdateFeedUrl.size()))),
-                  QVersionNumber::fromString(QString::fromUtf8(
-                      tavelleVersion.data(), qsizetype(tavelleVersion.size()))),
+                  QVersionNumber::fromString(
+                      QString::fromUtf8(tavelleVersion.data(), qsizetype(tavelleVersion.size()))),
                   std::move(defaults), parent) {}
 
 AutoUpdater::~AutoUpdater() {

@@ -32,8 +32,8 @@ void FrontmostAppObserver::start(ChangeCallback onChange) {
     }
     if (!notifier_) {
         windows_->watchActiveWindow();
-        notifier_ = std::make_unique<QSocketNotifier>(windows_->fileDescriptor(),
-                                                      QSocketNotifier::Read);
+        notifier_ =
+            std::make_unique<QSocketNotifier>(windows_->fileDescriptor(), QSocketNotifier::Read);
         connect(notifier_.get(), &QSocketNotifier::activated, this,
                 &FrontmostAppObserver::activeWindowMayHaveChanged);
     }

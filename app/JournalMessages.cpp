@@ -33,10 +33,9 @@ int priorityOf(QtMsgType type) {
 void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     const QByteArray text = message.toUtf8();
     const char* category = context.category ? context.category : "default";
-    if (!hasJournal ||
-        sd_journal_send("MESSAGE=%s", text.constData(), "PRIORITY=%d", priorityOf(type),
-                        "SYSLOG_IDENTIFIER=tavelle", "TAVELLE_CATEGORY=%s", category,
-                        nullptr) < 0) {
+    if (!hasJournal || sd_journal_send("MESSAGE=%s", text.constData(), "PRIORITY=%d",
+                                       priorityOf(type), "SYSLOG_IDENTIFIER=tavelle",
+                                       "TAVELLE_CATEGORY=%s", category, nullptr) < 0) {
         std::fprintf(stderr, "tavelle[%s]: %s\n", category, text.constData());
         std::fflush(stderr);
     }

@@ -36,14 +36,18 @@ std::shared_ptr<UserDefaults> LaunchEnvironment::openDefaults() const {
 }
 
 const LaunchEnvironment& launchEnvironment() {
-    static const LaunchEnvironment launch = LaunchEnvironment::from(
-        QProcessEnvironment::systemEnvironment());
+    static const LaunchEnvironment launch =
+        LaunchEnvironment::from(QProcessEnvironment::systemEnvironment());
     return launch;
 }
 
-std::optional<LaunchScenario> launchScenario() { return launchEnvironment().scenario; }
+std::optional<LaunchScenario> launchScenario() {
+    return launchEnvironment().scenario;
+}
 
-bool launchedByAutomation() { return launchEnvironment().automation; }
+bool launchedByAutomation() {
+    return launchEnvironment().automation;
+}
 
 std::shared_ptr<UserDefaults> launchDefaults() {
     static std::once_flag once;

@@ -117,8 +117,8 @@ std::optional<QString> MainAppLoginItem::setEnabled(bool on) {
     const QString path = userEntryPath();
     bool systemEntry = false;
     for (const QString& dir : options_.systemAutostartDirs)
-        systemEntry = systemEntry ||
-                      QFile::exists(dir + '/' + options_.entryID + QStringLiteral(".desktop"));
+        systemEntry =
+            systemEntry || QFile::exists(dir + '/' + options_.entryID + QStringLiteral(".desktop"));
 
     if (!on && !systemEntry) {
         if (QFile::exists(path) && !QFile::remove(path))

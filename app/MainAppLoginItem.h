@@ -12,10 +12,10 @@ namespace tavelle {
 class MainAppLoginItem final : public LoginItem {
 public:
     struct Options {
-        QString userAutostartDir;     // $XDG_CONFIG_HOME/autostart
+        QString userAutostartDir;        // $XDG_CONFIG_HOME/autostart
         QStringList systemAutostartDirs; // each of $XDG_CONFIG_DIRS, /autostart
-        QString entryID;              // file name without ".desktop"
-        QString program;              // absolute path of the installed program
+        QString entryID;                 // file name without ".desktop"
+        QString program;                 // absolute path of the installed program
     };
 
     MainAppLoginItem();

@@ -32,9 +32,9 @@ constexpr qint64 maximumFileBytes = 16 * 1024 * 1024;
 // Beside the store, so that what a killed writer leaves is cleaned up with its other
 // temporary files; in the temporary folder where the store's folder is read-only.
 QString freshScratchFile(const QString& storePath) {
-    for (const QString& name : {storePath + QString::fromLatin1(temporarySuffix) +
-                                    QStringLiteral("scratch-XXXXXX"),
-                                QDir::tempPath() + QStringLiteral("/tavelle-settings-XXXXXX")}) {
+    for (const QString& name :
+         {storePath + QString::fromLatin1(temporarySuffix) + QStringLiteral("scratch-XXXXXX"),
+          QDir::tempPath() + QStringLiteral("/tavelle-settings-XXXXXX")}) {
         QTemporaryFile file(name);
         file.setAutoRemove(false);
         if (file.open())
@@ -75,8 +75,7 @@ std::optional<QVariantMap> parse(const QByteArray& bytes, const QString& storePa
     bool complete = false;
     {
         QFile file(scratch);
-        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() &&
-            file.flush()) {
+        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush()) {
             file.close();
             QSettings settings(scratch, QSettings::IniFormat);
             settings.setFallbacksEnabled(false);
@@ -189,11 +188,12 @@ bool QSettingsDefaults::isValidSuiteName(const QString& name) {
 std::unique_ptr<QSettingsDefaults> QSettingsDefaults::suite(const QString& name) {
     if (!isValidSuiteName(name))
         return nullptr;
-    return std::make_unique<QSettingsDefaults>(directory() + '/' + name +
-                                               QStringLiteral(".conf"));
+    return std::make_unique<QSettingsDefaults>(directory() + '/' + name + QStringLiteral(".conf"));
 }
 
-QVariant QSettingsDefaults::value(const QString& key) const { return values_.value(key); }
+QVariant QSettingsDefaults::value(const QString& key) const {
+    return values_.value(key);
+}
 
 bool QSettingsDefaults::setValue(const QString& key, const QVariant& value) {
     return write([](QVariantMap& map, const QString& k, const QVariant& v) { map.insert(k, v); },

@@ -23,8 +23,8 @@ struct FileDescriptor {
 };
 
 bool isAppIDCharacter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '.' || c == '_';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_';
 }
 
 } // namespace
@@ -105,8 +105,8 @@ QString RulesFile::message(Problem problem) {
     case Problem::tooManyRules:
         return QCoreApplication::translate("RulesFile", "This file has more than 500 app rules.");
     case Problem::invalidAppID:
-        return QCoreApplication::translate(
-            "RulesFile", "This file names an app in a way no app can be named.");
+        return QCoreApplication::translate("RulesFile",
+                                           "This file names an app in a way no app can be named.");
     }
     return {};
 }

@@ -51,8 +51,7 @@ std::vector<AppEntry> WorkspaceAppDirectory::listed(std::vector<AppInfo> apps) {
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(entries.begin(), entries.end(), [&](const AppEntry& a, const AppEntry& b) {
-        return collator.compare(QString::fromStdString(a.name), QString::fromStdString(b.name)) <
-               0;
+        return collator.compare(QString::fromStdString(a.name), QString::fromStdString(b.name)) < 0;
     });
     return entries;
 }

@@ -60,7 +60,9 @@ X11Windows::X11Windows(xcb_connection_t* connection, Window root)
     hasResExtension_ = res && res->present;
 }
 
-X11Windows::~X11Windows() { xcb_disconnect(connection_); }
+X11Windows::~X11Windows() {
+    xcb_disconnect(connection_);
+}
 
 std::vector<uint32_t> X11Windows::cardinals(Window window, uint32_t property, uint32_t type) {
     if (property == XCB_ATOM_NONE)
@@ -139,8 +141,12 @@ bool X11Windows::drainEvents() {
     return changed;
 }
 
-int X11Windows::fileDescriptor() const { return xcb_get_file_descriptor(connection_); }
+int X11Windows::fileDescriptor() const {
+    return xcb_get_file_descriptor(connection_);
+}
 
-bool X11Windows::isBroken() const { return xcb_connection_has_error(connection_) != 0; }
+bool X11Windows::isBroken() const {
+    return xcb_connection_has_error(connection_) != 0;
+}
 
 } // namespace tavelle

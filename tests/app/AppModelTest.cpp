@@ -1,5 +1,6 @@
-#include "app/AppIdentity.h"
 #include "app/AppModel.h"
+
+#include "app/AppIdentity.h"
 #include "platform/fake/FakePlatform.h"
 #include "tests/app/InMemoryDefaults.h"
 
@@ -31,12 +32,13 @@ bool processEventsUntil(const std::function<bool()>& done, int milliseconds = 30
 
 struct ModelFixture : ::testing::Test {
     FakePlatform platform;
-    TypingPlatform typing{platform.deciderPlatform(),
-                          platform.keys,
-                          platform.injector,
-                          [] { return DeadKeys([] { return std::shared_ptr<xkb_keymap>(); }, nullptr); },
-                          [] { return std::make_shared<LanguageDetector>(std::make_unique<GermanRecognizer>()); },
-                          &platform.log};
+    TypingPlatform typing{
+        platform.deciderPlatform(),
+        platform.keys,
+        platform.injector,
+        [] { return DeadKeys([] { return std::shared_ptr<xkb_keymap>(); }, nullptr); },
+        [] { return std::make_shared<LanguageDetector>(std::make_unique<GermanRecognizer>()); },
+        &platform.log};
     std::shared_ptr<testing::InMemoryDefaults> defaults =
         std::make_shared<testing::InMemoryDefaults>();
     bool access = false;

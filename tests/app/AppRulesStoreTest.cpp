@@ -1,4 +1,5 @@
 #include "app/AppRulesStore.h"
+
 #include "tests/app/InMemoryDefaults.h"
 
 #include <QSignalSpy>

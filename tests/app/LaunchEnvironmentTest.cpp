@@ -1,6 +1,7 @@
+#include "app/LaunchEnvironment.h"
+
 #include "app/AppIdentity.h"
 #include "app/AppRulesStore.h"
-#include "app/LaunchEnvironment.h"
 #include "app/QSettingsDefaults.h"
 #include "app/SettingsStore.h"
 
@@ -22,10 +23,14 @@ TEST(LaunchEnvironment, Scenarios) {
         const char* value;
         std::optional<LaunchScenario> scenario;
     };
-    const Case cases[] = {{"empty", LaunchScenario::empty},     {"sample", LaunchScenario::sample},
-                          {"welcome", LaunchScenario::welcome}, {"Welcome", std::nullopt},
-                          {"WELCOME", std::nullopt},            {"welcome ", std::nullopt},
-                          {"", std::nullopt},                   {"other", std::nullopt}};
+    const Case cases[] = {{"empty", LaunchScenario::empty},
+                          {"sample", LaunchScenario::sample},
+                          {"welcome", LaunchScenario::welcome},
+                          {"Welcome", std::nullopt},
+                          {"WELCOME", std::nullopt},
+                          {"welcome ", std::nullopt},
+                          {"", std::nullopt},
+                          {"other", std::nullopt}};
     for (const Case& c : cases) {
         auto launch = launchWith({{"UI_TEST_SCENARIO", c.value}});
         EXPECT_EQ(launch.scenario, c.scenario) << c.value;

@@ -1,7 +1,7 @@
 #include "app/QSettingsDefaults.h"
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <csignal>
@@ -85,8 +85,8 @@ TEST_F(QSettingsDefaultsTest, AReadOnlyPlaceRefusesTheWriteAndKeepsTheValue) {
     QFile::setPermissions(dir.filePath("tavelle"), QFile::ReadOwner | QFile::ExeOwner);
     QSettingsDefaults defaults(path());
     EXPECT_FALSE(defaults.setData("appRules", "new"));
-    QFile::setPermissions(dir.filePath("tavelle"), QFile::ReadOwner | QFile::WriteOwner |
-                                                       QFile::ExeOwner);
+    QFile::setPermissions(dir.filePath("tavelle"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(QSettingsDefaults(path()).data("appRules"), QByteArray("old"));
 }
 

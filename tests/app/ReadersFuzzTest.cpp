@@ -19,15 +19,32 @@ class Generator {
 public:
     explicit Generator(uint64_t seed) : random_(seed) {}
 
-    size_t below(size_t n) { return n ? std::uniform_int_distribution<size_t>(0, n - 1)(random_) : 0; }
+    size_t below(size_t n) {
+        return n ? std::uniform_int_distribution<size_t>(0, n - 1)(random_) : 0;
+    }
     bool chance(double p) { return std::bernoulli_distribution(p)(random_); }
-    template <class T> const T& pick(const std::vector<T>& items) { return items[below(items.size())]; }
+    template <class T> const T& pick(const std::vector<T>& items) {
+        return items[below(items.size())];
+    }
 
     std::string bundleID() {
-        static const std::vector<std::string> fixed{
-            "com.example.Mail", "a", "-", "x-y.z9", "snap_firefox", "com..example", ".com",
-            "com.", "com example", "caf\xC3\xA9", "", std::string(255, 'a'), std::string(256, 'b'),
-            "a/b", "\\u0000", "\\ud800", "org.gnome.TextEditor"};
+        static const std::vector<std::string> fixed{"com.example.Mail",
+                                                    "a",
+                                                    "-",
+                                                    "x-y.z9",
+                                                    "snap_firefox",
+                                                    "com..example",
+                                                    ".com",
+                                                    "com.",
+                                                    "com example",
+                                                    "caf\xC3\xA9",
+                                                    "",
+                                                    std::string(255, 'a'),
+                                                    std::string(256, 'b'),
+                                                    "a/b",
+                                                    "\\u0000",
+                                                    "\\ud800",
+                                                    "org.gnome.TextEditor"};
         if (chance(0.3))
             return pick(fixed);
         static const std::string alphabet =
@@ -40,12 +57,38 @@ public:
     }
 
     std::string scalar() {
-        static const std::vector<std::string> values{
-            "\"auto\"", "\"alwaysCurly\"", "\"alwaysStraight\"", "\"off\"", "\"Auto\"",
-            "\"curly\"", "\"de\"", "\"en\"", "\"fr\"", "null", "true", "false", "0", "1", "-1",
-            "1e999", "-1e999", "1e-400", "123456789012345678901234567890", "-0", "0.6",
-            "2147483648", "-2147483649", "9007199254740993", "\"\"", "[]", "{}", "\"\\ud800\"",
-            "\"\xff\"", "\"\xC0\x80\"", "\"\xED\xA0\x80\"", "\"\\u0000\""};
+        static const std::vector<std::string> values{"\"auto\"",
+                                                     "\"alwaysCurly\"",
+                                                     "\"alwaysStraight\"",
+                                                     "\"off\"",
+                                                     "\"Auto\"",
+                                                     "\"curly\"",
+                                                     "\"de\"",
+                                                     "\"en\"",
+                                                     "\"fr\"",
+                                                     "null",
+                                                     "true",
+                                                     "false",
+                                                     "0",
+                                                     "1",
+                                                     "-1",
+                                                     "1e999",
+                                                     "-1e999",
+                                                     "1e-400",
+                                                     "123456789012345678901234567890",
+                                                     "-0",
+                                                     "0.6",
+                                                     "2147483648",
+                                                     "-2147483649",
+                                                     "9007199254740993",
+                                                     "\"\"",
+                                                     "[]",
+                                                     "{}",
+                                                     "\"\\ud800\"",
+                                                     "\"\xff\"",
+                                                     "\"\xC0\x80\"",
+                                                     "\"\xED\xA0\x80\"",
+                                                     "\"\\u0000\""};
         return pick(values);
     }
 
@@ -54,11 +97,17 @@ public:
         const double odd = wellFormed ? 0.0 : 0.2;
         std::vector<std::string> members;
         if (!chance(odd / 4))
-            members.push_back("\"quoteMode\":" + (!chance(odd) ? pick<std::string>({"\"auto\"", "\"alwaysCurly\"", "\"alwaysStraight\"", "\"off\""}) : scalar()));
+            members.push_back("\"quoteMode\":" +
+                              (!chance(odd) ? pick<std::string>({"\"auto\"", "\"alwaysCurly\"",
+                                                                 "\"alwaysStraight\"", "\"off\""})
+                                            : scalar()));
         if (chance(0.5))
-            members.push_back("\"defaultLanguage\":" + (!chance(odd) ? pick<std::string>({"\"de\"", "\"en\"", "null"}) : scalar()));
+            members.push_back(
+                "\"defaultLanguage\":" +
+                (!chance(odd) ? pick<std::string>({"\"de\"", "\"en\"", "null"}) : scalar()));
         if (!chance(odd / 4))
-            members.push_back("\"lockLanguage\":" + (!chance(odd / 2) ? pick<std::string>({"true", "false"}) : scalar()));
+            members.push_back("\"lockLanguage\":" +
+                              (!chance(odd / 2) ? pick<std::string>({"true", "false"}) : scalar()));
         if (chance(0.1))
             members.push_back("\"note\":" + nested(below(200)));
         std::shuffle(members.begin(), members.end(), random_);
@@ -90,10 +139,15 @@ public:
     }
 
     std::string settingsObject() {
-        static const std::vector<std::string> names{
-            "minimumLetters", "minimumConfidence", "shortTextMinimumLetters",
-            "shortTextMinimumConfidence", "stickySeconds", "useKeyboardLayout",
-            "fallbackLanguage", "keepsDebugLog", "other"};
+        static const std::vector<std::string> names{"minimumLetters",
+                                                    "minimumConfidence",
+                                                    "shortTextMinimumLetters",
+                                                    "shortTextMinimumConfidence",
+                                                    "stickySeconds",
+                                                    "useKeyboardLayout",
+                                                    "fallbackLanguage",
+                                                    "keepsDebugLog",
+                                                    "other"};
         std::string text = "{";
         const size_t count = below(10);
         for (size_t i = 0; i < count; ++i)
@@ -112,8 +166,8 @@ public:
             return text;
         }
         if (kind < 65) {
-            static const std::vector<std::string> invalid{"\xff", "\xC0\x80", "\xED\xA0\x80",
-                                                          "\xF4\x90\x80\x80", "\x80", "\xE2\x80"};
+            static const std::vector<std::string> invalid{
+                "\xff", "\xC0\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80", "\xE2\x80"};
             text.insert(below(text.size() + 1), pick(invalid));
             return text;
         }
@@ -194,8 +248,8 @@ TEST(ReadersFuzz, NoCrashNoPartialResult) {
     }
 
     for (int i = 0; i < 20000; ++i) {
-        const std::string bytes = i % 2 ? generate.mutate(generate.settingsObject())
-                                        : generate.settingsObject();
+        const std::string bytes =
+            i % 2 ? generate.mutate(generate.settingsObject()) : generate.settingsObject();
         ++inputs;
         const auto settings = SettingsStore::decode(QByteArray::fromStdString(bytes));
         if (settings) {

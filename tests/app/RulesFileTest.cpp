@@ -1,5 +1,6 @@
-#include "app/AppRulesStore.h"
 #include "app/RulesFile.h"
+
+#include "app/AppRulesStore.h"
 #include "tests/app/InMemoryDefaults.h"
 
 #include <QDir>
@@ -36,14 +37,16 @@ std::optional<Problem> problemOf(std::string_view bytes) {
 }
 
 TEST(RulesFileDecode, BundleIdentifiers) {
-    const std::string accepted[] = {"com.example.Mail", "a", "-", "x-y.z9", "snap_firefox",
-                                    "org.gnome.TextEditor", std::string(255, 'a')};
+    const std::string accepted[] = {
+        "com.example.Mail",   "a", "-", "x-y.z9", "snap_firefox", "org.gnome.TextEditor",
+        std::string(255, 'a')};
     for (const auto& id : accepted)
         EXPECT_EQ(problemOf("{" + ruleObject(id) + "}"), std::nullopt) << id;
 
-    const std::string refused[] = {"com..example", ".com", "com.", "com example",
-                                   "com.example.Mail ", "caf\xC3\xA9", "",
-                                   std::string(256, 'a'), "com/example", "a\\u0000b", "."};
+    const std::string refused[] = {
+        "com..example",      ".com",        "com.", "com example",
+        "com.example.Mail ", "caf\xC3\xA9", "",     std::string(256, 'a'),
+        "com/example",       "a\\u0000b",   "."};
     for (const auto& id : refused)
         EXPECT_EQ(problemOf("{" + ruleObject(id) + "}"), Problem::invalidAppID) << id;
 }
@@ -62,8 +65,7 @@ TEST(RulesFileDecode, ContentProblemsInOrder) {
         {R"({"a":{"quoteMode":"curly","lockLanguage":false}})", Problem::notRules},
         {R"({"a..b":{"quoteMode":"curly","lockLanguage":false}})", Problem::notRules},
         {R"({"a":{"quoteMode":"auto","lockLanguage":false,"note":"x"}})", std::nullopt},
-        {R"({"a":{"quoteMode":"auto","lockLanguage":false,"defaultLanguage":null}})",
-         std::nullopt},
+        {R"({"a":{"quoteMode":"auto","lockLanguage":false,"defaultLanguage":null}})", std::nullopt},
         {R"({"a":{"quoteMode":"auto","lockLanguage":0}})", Problem::notRules},
         {R"({"a":"auto"})", Problem::notRules},
         {R"([])", Problem::notRules},
@@ -128,11 +130,9 @@ TEST_F(RulesFileRead, FileSystemProblems) {
     EXPECT_EQ(RulesFile::read(dir.filePath("missing.json")).problem(), Problem::notAFile);
     EXPECT_EQ(RulesFile::read(QString()).problem(), Problem::notAFile);
     EXPECT_EQ(RulesFile::read(write("empty.json", "")).problem(), Problem::notRules);
-    EXPECT_EQ(RulesFile::read(write("big.json", paddedTo(131073))).problem(),
-              Problem::tooLarge);
+    EXPECT_EQ(RulesFile::read(write("big.json", paddedTo(131073))).problem(), Problem::tooLarge);
     EXPECT_EQ(RulesFile::read(write("fits.json", paddedTo(131072))).problem(), std::nullopt);
-    EXPECT_EQ(RulesFile::read(write("many.json", rulesText(501))).problem(),
-              Problem::tooManyRules);
+    EXPECT_EQ(RulesFile::read(write("many.json", rulesText(501))).problem(), Problem::tooManyRules);
     const QString fifo = dir.filePath("pipe");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     EXPECT_EQ(RulesFile::read(fifo).problem(), Problem::notAFile);

@@ -31,8 +31,10 @@ TEST(FakeLoginItem, RemembersTheChoiceAndNeverNeedsApproval) {
 struct AutostartFixture : ::testing::Test {
     QTemporaryDir dir;
     MainAppLoginItem::Options options() const {
-        return {dir.filePath("user/autostart"), {dir.filePath("system/autostart")},
-                "org.example.Tavelle", "/opt/tavelle/bin/tavelle"};
+        return {dir.filePath("user/autostart"),
+                {dir.filePath("system/autostart")},
+                "org.example.Tavelle",
+                "/opt/tavelle/bin/tavelle"};
     }
 };
 
@@ -134,10 +136,10 @@ TEST(DesktopEntryIndex, NamesInstalledApplications) {
               "[Desktop Entry]\nType=Application\nName=Gone\nHidden=true\n");
     writeFile(dir.filePath("system/applications/Sample.app.desktop"),
               "[Desktop Entry]\nType=Application\nName=Sample.app\nExec=s\n");
-    DesktopEntryIndex index({{dir.filePath("home").toStdString(),
-                              dir.filePath("system").toStdString()},
-                             {"de_DE.UTF-8"},
-                             std::chrono::seconds(10)});
+    DesktopEntryIndex index(
+        {{dir.filePath("home").toStdString(), dir.filePath("system").toStdString()},
+         {"de_DE.UTF-8"},
+         std::chrono::seconds(10)});
     EXPECT_EQ(index.displayName("org.example.Editor"), "Bearbeiter");
     EXPECT_EQ(index.displayName("kde-konsole"), "Konsole");
     EXPECT_EQ(index.displayName("gone"), std::nullopt);

@@ -1,4 +1,5 @@
 #include "app/SettingsStore.h"
+
 #include "tests/app/InMemoryDefaults.h"
 
 #include <QSignalSpy>

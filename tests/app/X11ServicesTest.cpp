@@ -53,10 +53,15 @@ public:
     void clients(std::vector<uint32_t> windows) {
         set(root_, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW, std::move(windows));
     }
-    void activate(xcb_window_t window) { set(root_, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, {window}); }
+    void activate(xcb_window_t window) {
+        set(root_, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, {window});
+    }
 
 private:
-    void xcb_aux_sync() { std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
+    void xcb_aux_sync() {
+        std::free(
+            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
 
     xcb_connection_t* connection_;
     xcb_window_t root_;

@@ -59,8 +59,8 @@ int runSettings(const Invocation& invocation) {
     shown["location"] = defaults->location().toStdString();
     shown["detectionSettings"] = loaded(*defaults, SettingsStore::key, SettingsStore::decode,
                                         toJson(DetectionSettings()), invocation.err);
-    shown["appRules"] = loaded(*defaults, AppRulesStore::key, AppRulesStore::decode,
-                               Json::object(), invocation.err);
+    shown["appRules"] = loaded(*defaults, AppRulesStore::key, AppRulesStore::decode, Json::object(),
+                               invocation.err);
     invocation.out << jsonText::prettySorted(shown) << '\n';
     return 0;
 }
