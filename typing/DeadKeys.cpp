@@ -78,9 +78,18 @@ std::string DeadKeys::translate(uint32_t keycode, uint32_t modifiers, uint32_t l
         return std::string(typed);
     }
 
+    // The layout's own text, for an event that came without one.
+    auto ownText = [&] {
+        if (!typed.empty())
+            return std::string(typed);
+        char text[64] = {};
+        const int size = xkb_state_key_get_utf8(state, keycode, text, sizeof text);
+        return size > 0 && static_cast<size_t>(size) < sizeof text ? std::string(text, static_cast<size_t>(size))
+                                                                   : std::string();
+    };
     xkb_compose_state* compose = composeState_.get();
     if (xkb_compose_state_feed(compose, keysym) == XKB_COMPOSE_FEED_IGNORED)
-        return pending_ ? std::string() : std::string(typed); // a modifier key on its own
+        return pending_ ? std::string() : ownText(); // a modifier key on its own
     switch (xkb_compose_state_get_status(compose)) {
     case XKB_COMPOSE_COMPOSING:
         pending_ = true;
@@ -103,12 +112,12 @@ std::string DeadKeys::translate(uint32_t keycode, uint32_t modifiers, uint32_t l
     case XKB_COMPOSE_CANCELLED:
         // The sequence does not exist; the dead key is dropped and the key keeps its text.
         reset();
-        return std::string(typed);
+        return ownText();
     case XKB_COMPOSE_NOTHING:
         break;
     }
     reset();
-    return std::string(typed);
+    return ownText();
 }
 
 } // namespace tavelle

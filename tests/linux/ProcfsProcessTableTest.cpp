@@ -1,0 +1,132 @@
+#include "platform/linux/ProcfsProcessTable.h"
+#include "typing/TerminalDetector.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace tavelle;
+
+namespace {
+
+// Polls until the condition holds or five seconds have passed.
+bool eventually(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
+}
+
+struct Child {
+    pid_t pid = -1;
+    ~Child() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+} // namespace
+
+TEST(ProcfsProcessTable, ParsesStatLines) {
+    // minflt to cstime, priority, nice, threads, itrealvalue, starttime, and more.
+    const std::string tail = " 0 0 0 0 0 0 0 0 20 0 1 0 987654 0 0";
+    struct Case {
+        std::string line;
+        bool parses;
+        ProcessRecord record;
+    };
+    const Case cases[] = {
+        {"123 (bash) S 100 123 123 34817 123 4194560" + tail, true, {123, 100, 123, "bash", true}},
+        {"77 (my (odd) name) R 1 77 60 0 -1 0" + tail, true, {77, 1, 60, "my (odd) name", false}},
+        {"9 (tty1 user) S 1 9 9 1025 9 0" + tail, true, {9, 1, 9, "tty1 user", false}},
+        {"123 (bash) S 100 123", false, {}},
+        {"garbage", false, {}},
+        {"", false, {}},
+        {"x (bash) S 100 123 123 34817 123 0" + tail, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const auto stat = ProcfsProcessTable::parseStat(c.line);
+        ASSERT_EQ(stat.has_value(), c.parses);
+        if (stat) {
+            EXPECT_EQ(stat->record, c.record);
+            EXPECT_EQ(stat->startTime, 987654u);
+        }
+    }
+    // Majors 136 to 143 are pseudo-terminal slaves; 4 is a virtual console.
+    EXPECT_TRUE(ProcfsProcessTable::isPseudoTerminalDevice((136u << 8) | 3));
+    EXPECT_TRUE(ProcfsProcessTable::isPseudoTerminalDevice((143u << 8) | 0));
+    EXPECT_FALSE(ProcfsProcessTable::isPseudoTerminalDevice((144u << 8) | 0));
+    EXPECT_FALSE(ProcfsProcessTable::isPseudoTerminalDevice((4u << 8) | 1));
+}
+
+TEST(ProcfsProcessTable, ReadsTheRealTable) {
+    ProcfsProcessTable table;
+    const int32_t self = ::getpid();
+    EXPECT_TRUE(table.startTime(self));
+    EXPECT_EQ(table.startTime(self), table.startTime(self));
+    EXPECT_FALSE(table.startTime(-5));
+    EXPECT_EQ(table.executable(self), std::filesystem::canonical("/proc/self/exe").string());
+    const auto all = table.processes();
+    ASSERT_TRUE(all);
+    const auto me = std::find_if(all->begin(), all->end(), [&](const ProcessRecord& r) { return r.pid == self; });
+    ASSERT_NE(me, all->end());
+    EXPECT_EQ(me->parent, ::getppid());
+    EXPECT_FALSE(ProcfsProcessTable("/nonexistent").processes());
+}
+
+TEST(ProcfsProcessTable, APidReusedByANewProcessHasANewStartTime) {
+    ProcfsProcessTable table;
+    Child first;
+    first.pid = ::fork();
+    if (first.pid == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    const auto started = table.startTime(first.pid);
+    ASSERT_TRUE(started);
+    ::kill(first.pid, SIGKILL);
+    ::waitpid(first.pid, nullptr, 0);
+    EXPECT_FALSE(table.startTime(first.pid));
+    first.pid = -1;
+}
+
+TEST(TerminalOnARealPty, ForkptyMakesItsCallerATerminal) {
+    ProcfsProcessTable table;
+    int master = -1;
+    Child shell;
+    shell.pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(shell.pid, 0);
+    if (shell.pid == 0) {
+        ::execlp("sleep", "sleep", "30", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    EXPECT_TRUE(eventually([&] { return TerminalDetector::test(table, ::getpid()); }));
+    EXPECT_FALSE(TerminalDetector::test(table, shell.pid)); // the shell is no terminal
+    ::close(master);
+}
+
+TEST(TerminalOnARealPty, ScriptIsATerminalAndItsParentIsNot) {
+    ProcfsProcessTable table;
+    Child script;
+    const char* argv[] = {"script", "-qc", "sleep 30", "/dev/null", nullptr};
+    ASSERT_EQ(::posix_spawnp(&script.pid, "script", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    EXPECT_TRUE(eventually([&] { return TerminalDetector::test(table, script.pid); }));
+    EXPECT_FALSE(TerminalDetector::test(table, ::getpid()));
+    TerminalDetector detector(table);
+    EXPECT_TRUE(detector.isTerminal(script.pid, 0));
+}

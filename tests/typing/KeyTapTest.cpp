@@ -1,0 +1,265 @@
+#include "tests/typing/Pipeline.h"
+
+#include <gtest/gtest.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+using namespace tavelle;
+using tavelle::testing::Pipeline;
+
+namespace {
+
+// A decider that answers from a script and remembers what it was asked.
+struct ScriptedDecider final : EditDecider {
+    std::optional<FollowUp::Rewrite> answer;
+    std::vector<std::string> typedTexts;
+    std::optional<FollowUp::Rewrite> decide(std::string_view, std::string_view typed, int32_t) override {
+        typedTexts.emplace_back(typed);
+        return answer;
+    }
+    bool keepsDebugLog() const override { return true; }
+};
+
+struct ScriptedTap {
+    FakePlatform platform;
+    ScriptedDecider decider;
+    KeyTap tap{decider, platform.keys, platform.injector, DeadKeys(nullptr, nullptr), &platform.log};
+    ScriptedTap() { tap.start(); }
+};
+
+using Holding = bool (*)(const FakeKeySource&, const KeyEvent&);
+
+class BothDeliveries : public ::testing::TestWithParam<Holding> {
+protected:
+    void SetUp() override { pipeline.platform.keys.isHeld = GetParam(); }
+    Pipeline pipeline;
+};
+
+} // namespace
+
+// X11 holds only quote keys and observes Backspace; a platform that holds every key must
+// give the same visible result.
+INSTANTIATE_TEST_SUITE_P(Delivery, BothDeliveries,
+                         ::testing::Values(&FakeKeySource::x11Holding, &FakeKeySource::allHeld));
+
+TEST_P(BothDeliveries, BackspaceTakesBackAReplacementOnce) {
+    pipeline.platform.type("Er sagte \"");
+    EXPECT_EQ(pipeline.text(), "Er sagte „");
+    EXPECT_EQ(pipeline.tap.buffer().text(), "Er sagte „");
+
+    pipeline.press(XKB_KEY_BackSpace);
+    EXPECT_EQ(pipeline.text(), "Er sagte \"");
+    EXPECT_EQ(pipeline.tap.buffer().text(), "Er sagte \"");
+    EXPECT_FALSE(pipeline.tap.followUp().isPending());
+
+    pipeline.press(XKB_KEY_BackSpace); // an ordinary Backspace now
+    EXPECT_EQ(pipeline.text(), "Er sagte ");
+    EXPECT_EQ(pipeline.tap.buffer().text(), "Er sagte ");
+}
+
+TEST_P(BothDeliveries, BackspaceAfterAPairingRewriteRestoresWhatWasTyped) {
+    pipeline.platform.type("Er sagte 'Hallo");
+    const std::string afterOpening = pipeline.text();
+    EXPECT_EQ(afterOpening, "Er sagte ’Hallo");
+    pipeline.platform.type("'");
+    ASSERT_EQ(pipeline.text(), "Er sagte ‚Hallo‘");
+    EXPECT_EQ(pipeline.reports.back().rule, Decision::Rule::curly);
+
+    pipeline.press(XKB_KEY_BackSpace);
+    // The earlier replacement of the opening quote stays; the rewrite is undone.
+    EXPECT_EQ(pipeline.text(), afterOpening + "'");
+    EXPECT_EQ(pipeline.tap.buffer().text(), afterOpening + "'");
+}
+
+TEST_P(BothDeliveries, AnEditThatRetypesTheSameQuoteLetsTheKeyThrough) {
+    ScriptedTap scripted;
+    scripted.platform.keys.isHeld = GetParam();
+    scripted.decider.answer = FollowUp::Rewrite{0, "\""};
+    scripted.platform.type("a\"");
+    EXPECT_EQ(scripted.platform.field.text(), "a\"");
+    EXPECT_TRUE(scripted.platform.injector.events.empty());
+    EXPECT_EQ(scripted.tap.buffer().text(), "a\"");
+    EXPECT_FALSE(scripted.tap.followUp().isPending());
+}
+
+TEST(KeyTap, ObservedQuoteIsTakenOutBeforeTheEdit) {
+    ScriptedTap scripted;
+    scripted.platform.keys.isHeld = [](const FakeKeySource&, const KeyEvent&) { return false; };
+    scripted.decider.answer = FollowUp::Rewrite{0, "“"};
+    scripted.platform.type("a\"");
+    EXPECT_EQ(scripted.platform.field.text(), "a“");
+    EXPECT_EQ(scripted.platform.injector.posted(), "<BS>“");
+    EXPECT_EQ(scripted.tap.buffer().text(), "a“");
+}
+
+TEST(KeyTap, ForgetsTheTypingRun) {
+    struct Case {
+        const char* name;
+        std::function<void(Pipeline&)> interrupt;
+    };
+    const Case cases[] = {
+        {"Left", [](Pipeline& p) { p.press(XKB_KEY_Left); }},
+        {"Escape", [](Pipeline& p) { p.press(XKB_KEY_Escape); }},
+        {"Delete", [](Pipeline& p) { p.press(XKB_KEY_Delete); }},
+        {"Page_Down", [](Pipeline& p) { p.press(XKB_KEY_Page_Down); }},
+        {"Control+V", [](Pipeline& p) { p.press(XKB_KEY_v, Modifier::control); }},
+        {"Alt+F", [](Pipeline& p) { p.press(XKB_KEY_f, Modifier::alt); }},
+        {"Super+A", [](Pipeline& p) { p.press(XKB_KEY_a, Modifier::super); }},
+        {"click", [](Pipeline& p) { p.platform.keys.click(); }},
+        {"secure input",
+         [](Pipeline& p) {
+             KeyEvent event = p.platform.keyboard.character("x");
+             event.isSecureInput = true;
+             p.platform.keys.press(event);
+         }},
+        {"switched off", [](Pipeline& p) { p.platform.keys.switchOff(KeySourceInterruption::timeout); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pipeline pipeline;
+        pipeline.platform.type("Er sagte \"abc");
+        ASSERT_TRUE(pipeline.tap.followUp().isPending() || !pipeline.tap.buffer().empty());
+        c.interrupt(pipeline);
+        EXPECT_TRUE(pipeline.tap.buffer().empty());
+        EXPECT_FALSE(pipeline.tap.followUp().isPending());
+    }
+}
+
+TEST(KeyTap, AfterForgettingTheDecisionSeesNoTypedText) {
+    ScriptedTap scripted;
+    scripted.platform.type("abc");
+    scripted.platform.keys.press(scripted.platform.keyboard.key(XKB_KEY_Left));
+    scripted.platform.type("\"");
+    ASSERT_EQ(scripted.decider.typedTexts.size(), 1u);
+    EXPECT_EQ(scripted.decider.typedTexts[0], "");
+}
+
+TEST(KeyTap, AnotherProcessStartsWithAnEmptyBuffer) {
+    ScriptedTap scripted;
+    scripted.platform.type("abc");
+    KeyEvent elsewhere = scripted.platform.keyboard.character("d");
+    elsewhere.pid = 99;
+    scripted.platform.keys.press(elsewhere);
+    EXPECT_EQ(scripted.tap.buffer().text(), "d");
+    EXPECT_EQ(scripted.tap.targetProcess(), 99);
+}
+
+TEST(KeyTap, SecureInputPassesEveryKeyAndKeepsNothing) {
+    ScriptedTap scripted;
+    scripted.decider.answer = FollowUp::Rewrite{0, "“"};
+    for (KeyEvent event : scripted.platform.keyboard.type("pw\"d")) {
+        event.isSecureInput = true;
+        EXPECT_EQ(scripted.platform.keys.press(event), KeyVerdict::pass);
+    }
+    EXPECT_TRUE(scripted.tap.buffer().empty());
+    EXPECT_TRUE(scripted.decider.typedTexts.empty());
+    EXPECT_EQ(scripted.platform.field.text(), "pw\"d");
+}
+
+TEST(KeyTap, OwnEventsChangeNothing) {
+    Pipeline pipeline;
+    pipeline.platform.injector.echo = true; // posted events pass the source again
+    pipeline.platform.type("Er sagte \"Hallo");
+    EXPECT_EQ(pipeline.text(), "Er sagte „Hallo");
+    EXPECT_EQ(pipeline.tap.buffer().text(), "Er sagte „Hallo");
+
+    KeyEvent own = pipeline.platform.keyboard.character("x");
+    own.isOwn = true;
+    pipeline.platform.keys.press(own);
+    EXPECT_EQ(pipeline.tap.buffer().text(), "Er sagte „Hallo");
+}
+
+TEST(KeyTap, AltGrQuoteIsNoQuoteKey) {
+    ScriptedTap scripted;
+    scripted.decider.answer = FollowUp::Rewrite{0, "“"};
+    KeyEvent event = scripted.platform.keyboard.character("'");
+    event.modifiers |= Modifier::altGr;
+    EXPECT_EQ(scripted.platform.keys.press(event), KeyVerdict::pass);
+    EXPECT_TRUE(scripted.decider.typedTexts.empty());
+    EXPECT_EQ(scripted.tap.buffer().text(), "'");
+}
+
+TEST(KeyTap, ComesBackOnAfterBeingSwitchedOffWhileAccessRemains) {
+    ScriptedTap scripted;
+    bool stopped = false;
+    scripted.tap.onStop = [&] { stopped = true; };
+    scripted.platform.keys.switchOff(KeySourceInterruption::timeout);
+    EXPECT_EQ(scripted.platform.keys.resumes, 1);
+    EXPECT_TRUE(scripted.tap.isRunning());
+    EXPECT_FALSE(stopped);
+
+    scripted.platform.keys.hasAccess = false;
+    scripted.platform.keys.switchOff(KeySourceInterruption::userInput);
+    EXPECT_FALSE(scripted.tap.isRunning());
+    EXPECT_TRUE(stopped);
+
+    EXPECT_FALSE(scripted.tap.start()); // access is still missing
+    scripted.platform.keys.hasAccess = true;
+    EXPECT_TRUE(scripted.tap.start());
+    EXPECT_TRUE(scripted.tap.start());
+
+    std::vector<std::string> lines;
+    for (const auto& line : scripted.platform.log.lines)
+        lines.push_back(line.category + ": " + line.text);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "KeyTap: Event tap started",
+                         "KeyTap: Event tap was turned off (timeout); turning it back on",
+                         "KeyTap: Event tap was turned off without access; removing it",
+                         "KeyTap: Event tap started",
+                     }));
+}
+
+TEST(KeyTap, LogsRewritesButNotPlainReplacements) {
+    Pipeline pipeline;
+    pipeline.setDebugLog(true);
+    pipeline.platform.type("Er sagte 'Hallo'");
+    std::vector<std::string> keyTapLines;
+    for (const auto& line : pipeline.platform.log.lines)
+        if (line.category == "KeyTap")
+            keyTapLines.push_back(line.text);
+    EXPECT_EQ(keyTapLines, std::vector<std::string>{"Rewrite: deleted 6, typed 7 characters"});
+}
+
+TEST(KeyTap, NoLogLineHoldsTypedText) {
+    Pipeline pipeline;
+    pipeline.setDebugLog(true);
+    pipeline.platform.type("Der Zwiebelkuchen ist gut, sagte er: \"Zwiebelkuchen\" und 'Zwiebelkuchen'");
+    pipeline.press(XKB_KEY_BackSpace);
+    pipeline.platform.type("Zwiebelkuchen don't");
+    ASSERT_FALSE(pipeline.platform.log.lines.empty());
+    for (const auto& line : pipeline.platform.log.lines) {
+        EXPECT_EQ(line.text.find("Zwiebel"), std::string::npos) << line.text;
+        EXPECT_EQ(line.text.find("kuchen"), std::string::npos) << line.text;
+    }
+}
+
+TEST(KeyTap, DebugLogOffWritesNothing) {
+    Pipeline pipeline;
+    pipeline.platform.type("Er sagte 'Hallo'");
+    EXPECT_TRUE(pipeline.platform.log.lines.empty());
+    EXPECT_FALSE(pipeline.reports.empty());
+}
+
+TEST(KeyTap, DeadKeysOnUsInternational) {
+    Pipeline pipeline(XkbKeymaps::fromNames("us", "intl"), "en_US.UTF-8");
+    for (KeyEvent event : pipeline.platform.keyboard.type("Er sagte "))
+        pipeline.platform.keys.press(event);
+    // The double quote on us(intl): Shift with the dead apostrophe key, then Space.
+    pipeline.press(XKB_KEY_dead_diaeresis);
+    EXPECT_TRUE(pipeline.tap.deadKeys().isPending());
+    EXPECT_EQ(pipeline.text(), "Er sagte ");
+    pipeline.press(XKB_KEY_space);
+    EXPECT_EQ(pipeline.text(), "Er sagte „");
+    ASSERT_EQ(pipeline.reports.size(), 1u);
+
+    // A dead key completed to a letter is ordinary typing.
+    pipeline.press(XKB_KEY_dead_acute);
+    pipeline.press(XKB_KEY_e);
+    EXPECT_EQ(pipeline.text(), "Er sagte „é");
+    EXPECT_EQ(pipeline.tap.buffer().text(), "Er sagte „é");
+    EXPECT_EQ(pipeline.reports.size(), 1u);
+
+    // Backspace clears a pending dead key.
+    pipeline.press(XKB_KEY_dead_acute);
+    pipeline.press(XKB_KEY_BackSpace);
+    EXPECT_FALSE(pipeline.tap.deadKeys().isPending());
+}

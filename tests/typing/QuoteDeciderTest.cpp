@@ -1,0 +1,199 @@
+#include "platform/fake/FakePlatform.h"
+#include "tests/typing/WordRecognizer.h"
+#include "typing/QuoteDecider.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavelle;
+using tavelle::testing::WordRecognizer;
+
+namespace {
+
+struct Decider {
+    Decider() {
+        platform.apps.apps[platform.pid] = AppInfo{"org.example.Notes", "Sample Notes"};
+        platform.field.setText("Er sagte ");
+    }
+    void setDebugLog(bool on) {
+        DetectionSettings settings;
+        settings.keepsDebugLog = on;
+        decider.resolver().setSettings(settings);
+    }
+    std::vector<std::string> logLines() const {
+        std::vector<std::string> lines;
+        for (const auto& line : platform.log.lines)
+            lines.push_back(line.category + ": " + line.text);
+        return lines;
+    }
+
+    FakePlatform platform;
+    std::vector<DecisionReport> reports;
+    QuoteDecider decider{platform.deciderPlatform(),
+                         std::make_shared<LanguageDetector>(std::make_unique<WordRecognizer>()),
+                         [this](const DecisionReport& report) { reports.push_back(report); }};
+};
+
+} // namespace
+
+TEST(QuoteDecider, ReplacesFromTheFieldsText) {
+    Decider d;
+    d.setDebugLog(true);
+    const auto edit = d.decider.decide("\"", "sagte ", d.platform.pid);
+    EXPECT_EQ(edit, (FollowUp::Rewrite{0, "„"}));
+    ASSERT_EQ(d.reports.size(), 1u);
+    const DecisionReport& report = d.reports[0];
+    EXPECT_EQ(report.appName, "Sample Notes");
+    EXPECT_EQ(report.bundleID, "org.example.Notes");
+    EXPECT_EQ(report.fieldRole, "text");
+    EXPECT_EQ(report.rule, Decision::Rule::curly);
+    EXPECT_EQ(report.language, QuoteLanguage::german);
+    EXPECT_EQ(report.languageSource, "detected");
+    EXPECT_EQ(report.textSource, TextSource::accessibility);
+    EXPECT_EQ(report.characters, 9);
+    EXPECT_EQ(report.field, (FieldFacts{9, 9, false}));
+    EXPECT_EQ(d.logLines(), std::vector<std::string>{
+                                "Decision: Sample Notes text: curly de from detected, signals [], "
+                                "text accessibility 9 chars, typed double"});
+}
+
+TEST(QuoteDecider, RuleOffReadsNothingAndKeepsTheKey) {
+    for (const QuoteMode mode : {QuoteMode::off, QuoteMode::alwaysStraight}) {
+        SCOPED_TRACE(rawValue(mode));
+        Decider d;
+        d.decider.setRules({{"org.example.Notes", AppRule{mode, std::nullopt, false}}});
+        EXPECT_EQ(d.decider.decide("'", "Er sagte", d.platform.pid), std::nullopt);
+        EXPECT_TRUE(d.platform.accessibility.calls.empty());
+        EXPECT_EQ(d.platform.processes.tableReads, 0);
+        ASSERT_EQ(d.reports.size(), 1u);
+        const DecisionReport& report = d.reports[0];
+        EXPECT_EQ(report.rule, mode == QuoteMode::off ? Decision::Rule::appOff
+                                                      : Decision::Rule::appAlwaysStraight);
+        EXPECT_EQ(report.language, std::nullopt);
+        EXPECT_EQ(report.textSource, TextSource::typed);
+        EXPECT_EQ(report.characters, 8);
+        EXPECT_EQ(report.fieldRole, std::nullopt);
+        EXPECT_EQ(report.field, std::nullopt);
+        EXPECT_FALSE(report.languageSource.empty());
+    }
+}
+
+TEST(QuoteDecider, APasswordFieldMakesNoReportAndNoLogLine) {
+    Decider d;
+    d.setDebugLog(true);
+    d.platform.accessibility.role = ElementRole{"password text", std::nullopt, true, false};
+    EXPECT_EQ(d.decider.decide("\"", "geheim", d.platform.pid), std::nullopt);
+    EXPECT_TRUE(d.reports.empty());
+    EXPECT_TRUE(d.platform.log.lines.empty());
+}
+
+TEST(QuoteDecider, AnUnreadableFieldFallsBackOnTheTypedText) {
+    Decider d;
+    d.platform.accessibility.hasFocus = false;
+    d.platform.apps.apps[d.platform.pid].name = "Er sagte"; // names the window without a field
+    EXPECT_EQ(d.decider.decide("\"", "Er sagte ", d.platform.pid), (FollowUp::Rewrite{0, "„"}));
+    const DecisionReport& report = d.reports.at(0);
+    EXPECT_EQ(report.textSource, TextSource::typed);
+    EXPECT_EQ(report.fieldRole, std::nullopt);
+    EXPECT_EQ(report.field, std::nullopt);
+    EXPECT_TRUE(report.codeSignals.empty());
+
+    // The window's language is remembered under the application's name: a text too short
+    // to judge comes out German.
+    EXPECT_EQ(d.decider.decide("\"", "x ", d.platform.pid), (FollowUp::Rewrite{0, "„"}));
+    EXPECT_EQ(d.reports.at(1).languageSource, "sticky");
+}
+
+TEST(QuoteDecider, TypedTextWinsWhenTheFieldDisagrees) {
+    Decider d;
+    d.platform.field.setText("something else entirely");
+    d.decider.decide("\"", "Er sagte ", d.platform.pid);
+    EXPECT_EQ(d.reports.at(0).textSource, TextSource::typedOverAccessibility);
+    EXPECT_EQ(d.reports.at(0).characters, 9);
+}
+
+TEST(QuoteDecider, SearchFieldsAndTerminalsCountAsCode) {
+    Decider search;
+    search.platform.accessibility.role = ElementRole{"entry", "searchbox", false, true};
+    search.platform.field.setText("find ");
+    EXPECT_EQ(search.decider.decide("\"", "find ", search.platform.pid), std::nullopt);
+    EXPECT_EQ(search.reports.at(0).rule, Decision::Rule::code);
+    EXPECT_EQ(search.reports.at(0).codeSignals, std::vector<CodeSignal>{CodeSignal::searchField});
+    EXPECT_EQ(search.reports.at(0).fieldRole, "entry searchbox");
+
+    Decider terminal;
+    const int32_t pid = terminal.platform.pid;
+    terminal.platform.processes.ptyMasters.insert(pid);
+    terminal.platform.processes.add({pid + 1, pid, pid + 1, "bash", true});
+    terminal.platform.field.setText("echo ");
+    EXPECT_EQ(terminal.decider.decide("\"", "echo ", pid), std::nullopt);
+    EXPECT_EQ(terminal.reports.at(0).codeSignals.front(), CodeSignal::terminal);
+}
+
+TEST(QuoteDecider, RulesMatchBundleIdentifiersExactly) {
+    Decider d;
+    d.decider.setRules({{"org.example.notes", AppRule{QuoteMode::off, std::nullopt, false}}});
+    EXPECT_EQ(d.decider.decide("\"", "Er sagte ", d.platform.pid), (FollowUp::Rewrite{0, "„"}));
+    EXPECT_EQ(d.reports.at(0).rule, Decision::Rule::curly);
+
+    // A process without an application has no bundle identifier and the default rule. (The
+    // pid is reused by a new process, or the cached application would answer.)
+    d.platform.apps.apps.clear();
+    d.platform.processes.startTimes[d.platform.pid] += 1;
+    d.decider.decide("\"", "Er sagte ", d.platform.pid);
+    EXPECT_EQ(d.reports.at(1).appName, "pid 4242");
+    EXPECT_EQ(d.reports.at(1).bundleID, std::nullopt);
+}
+
+TEST(QuoteDecider, ReturnsRewritesAndReportsLockedLanguagesByTheResolversSource) {
+    Decider d;
+    d.platform.field.setText("Er sagte ’Hallo");
+    const auto edit = d.decider.decide("'", "Er sagte ’Hallo", d.platform.pid);
+    EXPECT_EQ(edit, (FollowUp::Rewrite{6, "‚Hallo‘"}));
+
+    Decider locked;
+    locked.decider.setRules({{"org.example.Notes", AppRule{QuoteMode::automatic, QuoteLanguage::english, true}}});
+    EXPECT_EQ(locked.decider.decide("\"", "Er sagte ", locked.platform.pid), (FollowUp::Rewrite{0, "“"}));
+    EXPECT_EQ(locked.reports.at(0).language, QuoteLanguage::english);
+    EXPECT_EQ(locked.reports.at(0).languageSource, "detected");
+}
+
+TEST(QuoteDecider, KeyboardLanguageAndPreferredLanguagesFeedTheFallbacks) {
+    Decider d;
+    d.platform.field.setText("");
+    d.platform.preferredLanguages = {"fr-FR", "de-DE"};
+    d.decider.decide("\"", "", d.platform.pid);
+    EXPECT_EQ(d.reports.at(0).language, QuoteLanguage::german);
+    EXPECT_EQ(d.reports.at(0).languageSource, "systemLanguage");
+
+    Decider k;
+    k.platform.field.setText("");
+    k.platform.preferredLanguages = {};
+    k.platform.keyboardLanguage = QuoteLanguage::german;
+    k.decider.decide("\"", "", k.platform.pid);
+    EXPECT_EQ(k.reports.at(0).languageSource, "keyboardLayout");
+    EXPECT_EQ(k.reports.at(0).language, QuoteLanguage::german);
+}
+
+TEST(QuoteDecider, TheLogLineFollowsItsFormat) {
+    DecisionReport report;
+    report.appName = "Sample Notes";
+    report.languageSource = "detected";
+    report.textSource = TextSource::accessibility;
+    report.characters = 42;
+    Decision decision;
+    decision.rule = Decision::Rule::curly;
+    decision.language = QuoteLanguage::german;
+    CursorContext context;
+    context.role = "AXTextArea";
+    EXPECT_EQ(QuoteDecider::logLine(report, decision, context, "\""),
+              "Sample Notes AXTextArea: curly de from detected, signals [], text accessibility 42 "
+              "chars, typed double");
+
+    decision.rule = Decision::Rule::code;
+    decision.language.reset();
+    decision.codeSignals = {CodeSignal::terminal, CodeSignal::codeDensity};
+    report.textSource = TextSource::typed;
+    EXPECT_EQ(QuoteDecider::logLine(report, decision, std::nullopt, "'"),
+              "Sample Notes -: code straight from detected, signals [terminal,codeDensity], text "
+              "typed 42 chars, typed single");
+}
