@@ -13,8 +13,8 @@ ContextReader::ContextReader(Accessibility& accessibility, Clock& clock, StartTi
 
 AppInfo ContextReader::app(int32_t pid) {
     const std::optional<uint64_t> started = startTime_ ? startTime_(pid) : std::nullopt;
-    if (auto entry = apps_.find(pid);
-        entry != apps_.end() && entry->second.started && started && *entry->second.started == *started)
+    if (auto entry = apps_.find(pid); entry != apps_.end() && entry->second.started && started &&
+                                      *entry->second.started == *started)
         return entry->second.info;
     AppInfo info = readApp_ ? readApp_(pid) : AppInfo{std::nullopt, "pid " + std::to_string(pid)};
     if (apps_.size() >= cacheLimit)
@@ -25,7 +25,8 @@ AppInfo ContextReader::app(int32_t pid) {
 
 std::optional<AccessibleElement::Timeout> ContextReader::remaining() const {
     using namespace std::chrono;
-    const auto left = budget_.limit - duration_cast<microseconds>(clock_.monotonicNow() - budget_.start);
+    const auto left =
+        budget_.limit - duration_cast<microseconds>(clock_.monotonicNow() - budget_.start);
     if (left <= microseconds::zero())
         return std::nullopt;
     return left;

@@ -24,8 +24,7 @@ public:
     static constexpr int64_t beforeWindow = 300; // code points read before the cursor
     static constexpr size_t cacheLimit = 64;
 
-    ContextReader(Accessibility& accessibility, Clock& clock, StartTime startTime,
-                  ReadApp readApp);
+    ContextReader(Accessibility& accessibility, Clock& clock, StartTime startTime, ReadApp readApp);
 
     AppInfo app(int32_t pid);
     // nullopt when nothing usable could be read; the decider then works from the typed text.

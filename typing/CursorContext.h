@@ -9,13 +9,13 @@ namespace tavelle {
 
 // What the focused field shows around the cursor.
 struct CursorContext {
-    std::string before;                 // at most 300 code points before the cursor
-    std::optional<std::string> after;   // the first character after the selection
-    std::optional<std::string> window;  // "<pid>-<window token>": the resolver's memory key
+    std::string before;                // at most 300 code points before the cursor
+    std::optional<std::string> after;  // the first character after the selection
+    std::optional<std::string> window; // "<pid>-<window token>": the resolver's memory key
     bool isSecureField = false;
     bool isSearchField = false;
-    std::string role;                   // role and subrole, those present, joined by a space
-    std::optional<FieldFacts> field;    // absent in a password field
+    std::string role;                // role and subrole, those present, joined by a space
+    std::optional<FieldFacts> field; // absent in a password field
     bool operator==(const CursorContext&) const = default;
 };
 

@@ -27,7 +27,7 @@ uint32_t DeadKeys::modifierMask(xkb_keymap* keymap, uint32_t modifiers) {
     };
     // AltGr is ISO Level 3, which evdev keymaps put on Mod5.
     static constexpr Name names[] = {
-        {Modifier::shift, XKB_MOD_NAME_SHIFT}, {Modifier::capsLock, XKB_MOD_NAME_CAPS},
+        {Modifier::shift, XKB_MOD_NAME_SHIFT},  {Modifier::capsLock, XKB_MOD_NAME_CAPS},
         {Modifier::control, XKB_MOD_NAME_CTRL}, {Modifier::alt, XKB_MOD_NAME_ALT},
         {Modifier::super, XKB_MOD_NAME_LOGO},   {Modifier::altGr, "Mod5"},
         {Modifier::numLock, XKB_MOD_NAME_NUM},
@@ -84,8 +84,9 @@ std::string DeadKeys::translate(uint32_t keycode, uint32_t modifiers, uint32_t l
             return std::string(typed);
         char text[64] = {};
         const int size = xkb_state_key_get_utf8(state, keycode, text, sizeof text);
-        return size > 0 && static_cast<size_t>(size) < sizeof text ? std::string(text, static_cast<size_t>(size))
-                                                                   : std::string();
+        return size > 0 && static_cast<size_t>(size) < sizeof text
+                   ? std::string(text, static_cast<size_t>(size))
+                   : std::string();
     };
     xkb_compose_state* compose = composeState_.get();
     if (xkb_compose_state_feed(compose, keysym) == XKB_COMPOSE_FEED_IGNORED)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/RawValues.h"
 #include "typing/KeyEvent.h"
 
 namespace tavelle {
@@ -11,6 +12,14 @@ enum class KeyVerdict { pass, swallow };
 enum class KeySourceInterruption {
     timeout,   // the platform gave up waiting for a verdict
     userInput, // the platform switched the source off on its own
+};
+
+template <> struct RawValueTable<KeySourceInterruption> {
+    using I = KeySourceInterruption;
+    static constexpr std::array<std::pair<I, std::string_view>, 2> entries{{
+        {I::timeout, "timeout"},
+        {I::userInput, "userInput"},
+    }};
 };
 
 // The receiver of a key source's events: the key tap. Called on the main thread only,

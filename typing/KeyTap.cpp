@@ -2,9 +2,8 @@
 
 #include "core/Unicode.h"
 
-#include <xkbcommon/xkbcommon-keysyms.h>
-
 #include <string>
+#include <xkbcommon/xkbcommon-keysyms.h>
 
 namespace tavelle {
 
@@ -127,11 +126,12 @@ KeyVerdict KeyTap::keyDown(const KeyEvent& event) {
         deadKeys_.translate(event.keycode, event.modifiers, event.layout, event.text);
     const bool isQuoteKey = !(event.modifiers & Modifier::altGr) && (text == "\"" || text == "'");
     if (isQuoteKey) {
-        const std::optional<FollowUp::Rewrite> edit = decider_.decide(text, buffer_.text(), targetProcess_);
+        const std::optional<FollowUp::Rewrite> edit =
+            decider_.decide(text, buffer_.text(), targetProcess_);
         if (edit && (edit->deleteCount > 0 || edit->insert != text)) {
             const SegmentedText current(buffer_.text());
-            const size_t count = std::min<size_t>(static_cast<size_t>(std::max(edit->deleteCount, 0)),
-                                                  current.size());
+            const size_t count = std::min<size_t>(
+                static_cast<size_t>(std::max(edit->deleteCount, 0)), current.size());
             const std::string deleted(current.slice(current.size() - count, current.size()));
             // An observed quote is already in the field: take it out first.
             if (!held)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/FollowUp.h"
-#include "core/RawValues.h"
 #include "core/TypedBuffer.h"
 #include "typing/DeadKeys.h"
 #include "typing/EditDecider.h"
@@ -13,14 +12,6 @@
 #include <functional>
 
 namespace tavelle {
-
-template <> struct RawValueTable<KeySourceInterruption> {
-    using I = KeySourceInterruption;
-    static constexpr std::array<std::pair<I, std::string_view>, 2> entries{{
-        {I::timeout, "timeout"},
-        {I::userInput, "userInput"},
-    }};
-};
 
 // Where every key press of the user enters: keeps what was just typed, finds quote keys
 // (dead keys included), asks the decider and types its edit instead of the key, and takes

@@ -11,8 +11,8 @@ namespace tavelle {
 struct ProcessRecord {
     int32_t pid = 0;
     int32_t parent = 0;
-    int32_t session = 0;   // session id; equals pid for a session leader
-    std::string command;   // the kernel's short command name
+    int32_t session = 0; // session id; equals pid for a session leader
+    std::string command; // the kernel's short command name
     // Its controlling terminal is a pseudo-terminal (on Linux a /dev/pts device).
     bool hasPseudoTerminal = false;
     bool operator==(const ProcessRecord&) const = default;

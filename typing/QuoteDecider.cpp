@@ -10,9 +10,10 @@ QuoteDecider::QuoteDecider(Platform platform, std::shared_ptr<LanguageDetector> 
                            ReportCallback reportDecision)
     : platform_(std::move(platform)), engine_(CodeCheckTuning::standard()),
       resolver_(DetectionSettings(), std::move(detector)),
-      reader_(platform_.accessibility, platform_.clock,
-              [processes = &platform_.processes](int32_t pid) { return processes->startTime(pid); },
-              [apps = &platform_.apps](int32_t pid) { return apps->appFor(pid); }),
+      reader_(
+          platform_.accessibility, platform_.clock,
+          [processes = &platform_.processes](int32_t pid) { return processes->startTime(pid); },
+          [apps = &platform_.apps](int32_t pid) { return apps->appFor(pid); }),
       terminals_(platform_.processes), reportDecision_(std::move(reportDecision)) {}
 
 std::optional<FollowUp::Rewrite> QuoteDecider::decide(std::string_view quote,
@@ -55,8 +56,11 @@ std::optional<FollowUp::Rewrite> QuoteDecider::decide(std::string_view quote,
         appContext.characterAfter = context->after;
     appContext.detectedLanguage = resolution.language;
     appContext.languageConfidence = resolution.confidence;
+    // The typed text's common ending with itself is all of it: no second segmentation.
     appContext.rewritableCharacters =
-        static_cast<int>(TextChoice::commonEndingLength(choice.text, typed));
+        static_cast<int>(choice.source == TextSource::accessibility
+                             ? TextChoice::commonEndingLength(choice.text, typed)
+                             : text.characters().size());
 
     const Decision decision = engine_.decide(quote, text, appContext);
 

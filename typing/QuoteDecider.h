@@ -55,8 +55,7 @@ public:
 
     // The "Decision" log line for a report.
     static std::string logLine(const DecisionReport& report, const Decision& decision,
-                               const std::optional<CursorContext>& context,
-                               std::string_view quote);
+                               const std::optional<CursorContext>& context, std::string_view quote);
 
 private:
     Platform platform_;

@@ -16,17 +16,26 @@ public:
     std::optional<TextRange> selection(Timeout timeout) override {
         if (!owner_.enter("selection", timeout))
             return std::nullopt;
-        return owner_.field().selection();
+        const TextRange range = owner_.field().selection();
+        if (!owner_.countsCharacters)
+            return range;
+        const FakeTextField& field = owner_.field();
+        const int64_t start = field.characterIndex(range.location);
+        return TextRange{start, field.characterIndex(range.location + range.length) - start};
     }
     std::optional<std::string> text(TextRange range, Timeout timeout) override {
         if (!owner_.enter("text", timeout))
             return std::nullopt;
-        return owner_.field().text(range);
+        const FakeTextField& field = owner_.field();
+        if (!owner_.countsCharacters)
+            return field.text(range);
+        const int64_t from = field.codePointOffset(range.location);
+        return field.text({from, field.codePointOffset(range.location + range.length) - from});
     }
     std::optional<int64_t> characterCount(Timeout timeout) override {
         if (!owner_.enter("characterCount", timeout) || !owner_.reportsCharacterCount)
             return std::nullopt;
-        return owner_.field().length();
+        return owner_.countsCharacters ? owner_.field().characterCount() : owner_.field().length();
     }
     std::optional<std::string> placeholder(Timeout timeout) override {
         if (!owner_.enter("placeholder", timeout))

@@ -28,6 +28,9 @@ public:
     bool reportsCharacterCount = true;
     std::optional<std::string> window = "1";
     bool hasFocus = true;
+    // Positions in user-perceived characters rather than code points, as a platform that
+    // counts that way would report them.
+    bool countsCharacters = false;
     // Calls by name ("focusedElement", "role", "selection", "text", "characterCount",
     // "placeholder", "focusedWindow") that answer nullopt.
     std::set<std::string> failing;

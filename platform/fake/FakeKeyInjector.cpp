@@ -11,8 +11,7 @@ bool FakeKeyInjector::pressBackspace() {
     events.push_back("<BS>");
     field_.backspace();
     source_.applicationCommitted();
-    if (echo)
-    {
+    if (echo) {
         KeyEvent event;
         event.keysym = XKB_KEY_BackSpace;
         source_.echo(event);
@@ -26,8 +25,7 @@ bool FakeKeyInjector::typeCharacter(std::string_view character) {
     events.emplace_back(character);
     field_.insert(character);
     source_.applicationCommitted();
-    if (echo)
-    {
+    if (echo) {
         KeyEvent event;
         event.text = std::string(character);
         source_.echo(event);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavelle {
 
@@ -31,11 +32,22 @@ public:
     // Deletes the selection, or the character after the caret.
     void deleteForward();
 
+    // The same positions counted in user-perceived characters instead of code points.
+    int64_t characterCount() const;
+    int64_t characterIndex(int64_t codePoint) const;
+    int64_t codePointOffset(int64_t characterIndex) const;
+
 private:
     int64_t previousBoundary(int64_t position) const;
     void deleteSelection();
+    void changed() { startsValid_ = false; }
+    const std::vector<int64_t>& starts() const;
+    // Segments again from the last character on, after text was appended.
+    void resegmentTail(int64_t from) const;
 
     std::u32string text_;
+    mutable std::vector<int64_t> starts_; // code point index of each character's start
+    mutable bool startsValid_ = true;
     int64_t selectionStart_ = 0; // selection is [selectionStart_, caret_)
     int64_t caret_ = 0;
 };

@@ -88,8 +88,8 @@ bool DesktopAppLookup::isSafeId(std::string_view id) {
     if (id.empty() || id.size() > 255 || id[0] == '.' || id[0] == '-')
         return false;
     for (const char c : id) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                        c == '.' || c == '_' || c == '-' || c == '+';
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-' || c == '+';
         if (!ok)
             return false;
     }
@@ -147,15 +147,25 @@ std::optional<std::string> DesktopAppLookup::flatpakIdFromInfo(std::string_view 
     return std::nullopt;
 }
 
+void DesktopAppLookup::indexIfStale() {
+    if (indexed_ && std::chrono::steady_clock::now() - indexedAt_ < std::chrono::minutes(1))
+        return;
+    indexEntries();
+}
+
 void DesktopAppLookup::indexEntries() {
     indexed_ = true;
+    indexedAt_ = std::chrono::steady_clock::now();
+    idPaths_.clear();
+    executableIds_.clear();
     std::vector<std::pair<std::string, std::string>> ordered; // id, path in search order
     for (const std::string& dir : options_.dataDirs) {
         const fs::path root = fs::path(dir) / "applications";
         std::error_code error;
         if (!fs::is_directory(root, error))
             continue;
-        fs::recursive_directory_iterator walk(root, fs::directory_options::skip_permission_denied, error);
+        fs::recursive_directory_iterator walk(root, fs::directory_options::skip_permission_denied,
+                                              error);
         for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
             if (walk.depth() > 4) {
                 walk.disable_recursion_pending();
@@ -215,7 +225,11 @@ std::optional<DesktopAppLookup::Found> DesktopAppLookup::entryForId(const std::s
         return std::nullopt;
     if (!indexed_)
         indexEntries();
-    const auto path = idPaths_.find(id);
+    auto path = idPaths_.find(id);
+    if (path == idPaths_.end()) {
+        indexIfStale();
+        path = idPaths_.find(id);
+    }
     if (path == idPaths_.end())
         return std::nullopt;
     const auto content = readFile(path->second, DesktopEntry::sizeLimit);
@@ -227,34 +241,44 @@ std::optional<DesktopAppLookup::Found> DesktopAppLookup::entryForId(const std::s
     return Found{id, std::move(entry).value()};
 }
 
-std::optional<DesktopAppLookup::Found> DesktopAppLookup::entryForExecutable(const std::string& executable) {
+std::optional<DesktopAppLookup::Found>
+DesktopAppLookup::entryForExecutable(const std::string& executable) {
     if (!indexed_)
         indexEntries();
-    const auto id = executableIds_.find(realPath(executable));
+    const std::string resolved = realPath(executable);
+    auto id = executableIds_.find(resolved);
+    if (id == executableIds_.end()) {
+        indexIfStale();
+        id = executableIds_.find(resolved);
+    }
     if (id == executableIds_.end())
         return std::nullopt;
     return entryForId(id->second);
 }
 
 std::optional<std::string> DesktopAppLookup::flatpakId(int32_t pid) const {
-    const auto info = readFile(options_.procRoot + "/" + std::to_string(pid) + "/root/.flatpak-info", 64 * 1024);
+    const auto info =
+        readFile(options_.procRoot + "/" + std::to_string(pid) + "/root/.flatpak-info", 64 * 1024);
     if (!info)
         return std::nullopt;
     return flatpakIdFromInfo(*info);
 }
 
 std::optional<DesktopAppLookup::Found> DesktopAppLookup::entryFromCgroup(int32_t pid) {
-    const auto cgroup = readFile(options_.procRoot + "/" + std::to_string(pid) + "/cgroup", 64 * 1024);
+    const auto cgroup =
+        readFile(options_.procRoot + "/" + std::to_string(pid) + "/cgroup", 64 * 1024);
     if (!cgroup)
         return std::nullopt;
     std::istringstream lines(*cgroup);
     for (std::string line; std::getline(lines, line);) {
         // Walk the path from the innermost unit outwards.
         const size_t colon = line.rfind(':');
-        std::string_view path = std::string_view(line).substr(colon == std::string::npos ? 0 : colon + 1);
+        std::string_view path =
+            std::string_view(line).substr(colon == std::string::npos ? 0 : colon + 1);
         while (!path.empty()) {
             const size_t slash = path.rfind('/');
-            const std::string_view unit = path.substr(slash == std::string_view::npos ? 0 : slash + 1);
+            const std::string_view unit =
+                path.substr(slash == std::string_view::npos ? 0 : slash + 1);
             for (const std::string& id : idCandidatesFromUnit(unit))
                 if (auto found = entryForId(id))
                     return found;

@@ -4,6 +4,7 @@
 #include "typing/AppLookup.h"
 #include "typing/ProcessTable.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -28,6 +29,10 @@ public:
     explicit DesktopAppLookup(ProcessTable& processes) : DesktopAppLookup(processes, Options()) {}
 
     AppInfo appFor(int32_t pid) override;
+    // Reads the installed entries now rather than on the first lookup (a key press waits for
+    // that). Lookups that miss read them again when the last reading is a minute old, so
+    // applications installed meanwhile are found.
+    void indexEntries();
 
     // $XDG_DATA_HOME (or ~/.local/share), then $XDG_DATA_DIRS (or /usr/local/share:/usr/share).
     static std::vector<std::string> defaultDataDirs();
@@ -50,13 +55,14 @@ private:
     std::optional<Found> entryForExecutable(const std::string& executable);
     std::optional<std::string> flatpakId(int32_t pid) const;
     std::optional<Found> entryFromCgroup(int32_t pid);
-    void indexEntries();
+    void indexIfStale();
     AppInfo infoFor(const Found& found) const;
 
     ProcessTable& processes_;
     Options options_;
     bool indexed_ = false;
-    std::unordered_map<std::string, std::string> idPaths_;      // desktop id -> file path
+    std::chrono::steady_clock::time_point indexedAt_;
+    std::unordered_map<std::string, std::string> idPaths_;       // desktop id -> file path
     std::unordered_map<std::string, std::string> executableIds_; // real path -> desktop id
 };
 

@@ -24,18 +24,33 @@ std::string unescape(std::string_view value) {
             continue;
         }
         switch (value[++i]) {
-        case 's': result += ' '; break;
-        case 'n': result += '\n'; break;
-        case 't': result += '\t'; break;
-        case 'r': result += '\r'; break;
-        case '\\': result += '\\'; break;
-        default: result += '\\'; result += value[i]; break;
+        case 's':
+            result += ' ';
+            break;
+        case 'n':
+            result += '\n';
+            break;
+        case 't':
+            result += '\t';
+            break;
+        case 'r':
+            result += '\r';
+            break;
+        case '\\':
+            result += '\\';
+            break;
+        default:
+            result += '\\';
+            result += value[i];
+            break;
         }
     }
     return unicode::sanitized(result);
 }
 
-bool isTrue(std::string_view value) { return value == "true"; }
+bool isTrue(std::string_view value) {
+    return value == "true";
+}
 
 // The split of a locale name lang_COUNTRY.ENCODING@MODIFIER.
 struct LocaleParts {
@@ -127,7 +142,8 @@ std::string DesktopEntry::localizedName(const std::vector<std::string>& locales)
             keys.push_back(parts.lang + "@" + parts.modifier);
         keys.push_back(parts.lang);
         for (const std::string& key : keys)
-            if (auto found = localizedNames.find(key); found != localizedNames.end() && !found->second.empty())
+            if (auto found = localizedNames.find(key);
+                found != localizedNames.end() && !found->second.empty())
                 return found->second;
     }
     return name;

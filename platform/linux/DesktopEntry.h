@@ -16,7 +16,7 @@ struct DesktopEntry {
     static constexpr size_t sizeLimit = 256 * 1024;
 
     std::string type;
-    std::string name;                                 // the unlocalized Name
+    std::string name;                                  // the unlocalized Name
     std::map<std::string, std::string> localizedNames; // Name[xx_YY] by locale key
     std::string exec;
     std::string tryExec;

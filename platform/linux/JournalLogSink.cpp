@@ -1,9 +1,8 @@
 #include "platform/linux/JournalLogSink.h"
 
+#include <string>
 #include <systemd/sd-journal.h>
 #include <unistd.h>
-
-#include <string>
 
 namespace tavelle {
 

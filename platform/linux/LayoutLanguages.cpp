@@ -1,10 +1,9 @@
 #include "platform/linux/LayoutLanguages.h"
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-
 #include <fstream>
 #include <iterator>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 #include <memory>
 
 namespace tavelle {
@@ -36,7 +35,8 @@ std::string textOf(const xmlNode* node) {
 std::pair<std::string, std::vector<std::string>> readConfigItem(const xmlNode* item) {
     std::pair<std::string, std::vector<std::string>> result;
     result.first = textOf(child(item, "name"));
-    for (const xmlNode* c = child(item, "languageList") ? child(item, "languageList")->children : nullptr;
+    for (const xmlNode* c = child(item, "languageList") ? child(item, "languageList")->children
+                                                        : nullptr;
          c; c = c->next)
         if (named(c, "iso639Id"))
             result.second.push_back(textOf(c));
@@ -88,7 +88,8 @@ Expected<LayoutLanguages> LayoutLanguages::parse(std::string_view xml) {
 
 std::vector<std::string> LayoutLanguages::languages(const LayoutName& name) const {
     if (!name.variant.empty())
-        if (auto found = variants_.find(name.layout + "(" + name.variant + ")"); found != variants_.end())
+        if (auto found = variants_.find(name.layout + "(" + name.variant + ")");
+            found != variants_.end())
             return found->second;
     if (auto found = layouts_.find(name.layout); found != layouts_.end())
         return found->second;

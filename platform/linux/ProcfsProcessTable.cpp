@@ -1,12 +1,11 @@
 #include "platform/linux/ProcfsProcessTable.h"
 
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
-
-#include <array>
-#include <cstring>
 
 namespace tavelle {
 
@@ -87,8 +86,9 @@ std::optional<ProcfsProcessTable::Stat> ProcfsProcessTable::parseStat(std::strin
     if (count < 20)
         return std::nullopt;
     int64_t tty = 0;
-    if (!parseNumber(fields[1], stat.record.parent) || !parseNumber(fields[3], stat.record.session) ||
-        !parseNumber(fields[4], tty) || !parseNumber(fields[19], stat.startTime))
+    if (!parseNumber(fields[1], stat.record.parent) ||
+        !parseNumber(fields[3], stat.record.session) || !parseNumber(fields[4], tty) ||
+        !parseNumber(fields[19], stat.startTime))
         return std::nullopt;
     stat.record.hasPseudoTerminal = tty > 0 && isPseudoTerminalDevice(static_cast<uint64_t>(tty));
     return stat;

@@ -1,9 +1,8 @@
 #include "platform/linux/XkbKeymaps.h"
 
+#include <cstdlib>
 #include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon.h>
-
-#include <cstdlib>
 
 namespace tavelle {
 

@@ -1,1 +1,166 @@
+#include "platform/linux/DesktopAppLookup.h"
+
+#include "platform/fake/FakeProcessTable.h"
+#include "platform/linux/DesktopEntry.h"
+
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace tavelle;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+    TempDir() {
+        char name[] = "/tmp/tavelle-apps-XXXXXX";
+        path = ::mkdtemp(name);
+    }
+    ~TempDir() {
+        std::error_code error;
+        fs::remove_all(path, error);
+    }
+    void write(const std::string& relative, const std::string& content) const {
+        const fs::path file = path / relative;
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << content;
+    }
+    fs::path path;
+};
+
+// A data dir with a few applications and a fake /proc for one process.
+struct Desktop {
+    static constexpr int32_t pid = 321;
+
+    Desktop() {
+        data.write("applications/org.example.Editor.desktop",
+                   "[Desktop Entry]\nType=Application\nName=Editor\nName[de]=Bearbeiter\n"
+                   "Name[de_CH]=Editor CH\nExec=/opt/example/bin/editor %F\n");
+        data.write(
+            "applications/kde/org.example.Viewer.desktop",
+            "[Desktop Entry]\nType=Application\nName=Viewer\nTryExec=viewer\nExec=viewer %U\n");
+        data.write("applications/firefox-esr.desktop",
+                   "[Desktop Entry]\nType=Application\nName=Firefox ESR\nExec=env MOZ=1 "
+                   "\"/usr/lib/firefox esr/firefox\" %u\n");
+        data.write("applications/helper.desktop",
+                   "[Desktop "
+                   "Entry]\nType=Application\nName=Helper\nNoDisplay=true\nExec=/opt/example/bin/"
+                   "editor --helper\n");
+        data.write("applications/broken.desktop", std::string("\0\xff[Desktop", 10));
+        processes.add({pid, 1, pid, "editor", false}, 1, "/opt/example/bin/editor");
+    }
+    DesktopAppLookup lookup(std::vector<std::string> locales = {"de_DE.UTF-8"}) {
+        return DesktopAppLookup(processes,
+                                {proc.path.string(), {data.path.string()}, std::move(locales)});
+    }
+
+    TempDir data, proc;
+    FakeProcessTable processes;
+};
+
+} // namespace
+
+TEST(DesktopEntry, ParsesTheMainGroup) {
+    const auto entry = DesktopEntry::parse(
+        "# comment\n[Other]\nName=Wrong\n[Desktop Entry]\nType=Application\n Name = Spaced\\sName "
+        "\n"
+        "Name=Second\nName[fr]=Nom\nExec=foo\nNoDisplay=true\n[Desktop Action New]\nExec=bar\n");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->name, "Spaced Name");
+    EXPECT_EQ(entry->exec, "foo");
+    EXPECT_TRUE(entry->noDisplay);
+    EXPECT_EQ(entry->localizedName({"fr_FR.UTF-8"}), "Nom");
+    EXPECT_EQ(entry->localizedName({"C", "de_DE"}), "Spaced Name");
+
+    EXPECT_FALSE(DesktopEntry::parse("Name=No group\n"));
+    EXPECT_FALSE(DesktopEntry::parse(std::string(DesktopEntry::sizeLimit + 1, 'x')));
+    const auto hostile = DesktopEntry::parse("[Desktop Entry]\nName=\xff\xfe bad\nName[=x\n=\n[\n");
+    ASSERT_TRUE(hostile);
+    EXPECT_EQ(hostile->name, "\xEF\xBF\xBD\xEF\xBF\xBD bad");
+}
+
+TEST(DesktopEntry, FindsTheProgramOfAnExecLine) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"gedit %U", "gedit"},
+        {"/usr/bin/foo --bar", "/usr/bin/foo"},
+        {"\"/opt/My App/run\" %f", "/opt/My App/run"},
+        {"\"/opt/quo\\\"te/run\"", "/opt/quo\"te/run"},
+        {"env GDK_BACKEND=x11 LANG=C app -x", "app"},
+        {"env", std::nullopt},
+        {"", std::nullopt},
+        {"%U", std::nullopt},
+        {"\"unterminated", std::nullopt},
+    };
+    for (const auto& [exec, program] : cases)
+        EXPECT_EQ(DesktopEntry::program(exec), program) << exec;
+}
+
+TEST(DesktopAppLookup, UnitNamesOfTheAppLaunchConvention) {
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"app-gnome-org.example.Editor-1234.scope",
+         {"org.example.Editor", "gnome-org.example.Editor"}},
+        {"app-org.example.Editor-1234.scope", {"org.example.Editor"}},
+        {"app-gnome-firefox\\x2desr-99.scope", {"firefox-esr", "gnome-firefox-esr"}},
+        {"app-flatpak-org.example.Editor@77.service",
+         {"org.example.Editor", "flatpak-org.example.Editor"}},
+        {"app-gnome-..\\x2f..\\x2fetc-1.scope", {}},
+        {"session-2.scope", {}},
+        {"app.slice", {}},
+    };
+    for (const auto& [unit, ids] : cases)
+        EXPECT_EQ(DesktopAppLookup::idCandidatesFromUnit(unit), ids) << unit;
+}
+
+TEST(DesktopAppLookup, FindsTheEntryOfTheExecutable) {
+    Desktop desktop;
+    auto lookup = desktop.lookup();
+    // The visible entry wins over the NoDisplay helper with the same program.
+    EXPECT_EQ(lookup.appFor(Desktop::pid), (AppInfo{"org.example.Editor", "Bearbeiter"}));
+    EXPECT_EQ(desktop.lookup({"de_CH.UTF-8"}).appFor(Desktop::pid).name, "Editor CH");
+    EXPECT_EQ(desktop.lookup({}).appFor(Desktop::pid).name, "Editor");
+
+    desktop.processes.executables[Desktop::pid] = "/opt/other/tool";
+    auto other = desktop.lookup();
+    EXPECT_EQ(other.appFor(Desktop::pid), (AppInfo{std::nullopt, "pid 321"}));
+    // An application installed later is found once the entries are read again.
+    desktop.data.write("applications/org.example.Tool.desktop",
+                       "[Desktop Entry]\nType=Application\nName=Tool\nExec=/opt/other/tool\n");
+    other.indexEntries();
+    EXPECT_EQ(other.appFor(Desktop::pid), (AppInfo{"org.example.Tool", "Tool"}));
+}
+
+TEST(DesktopAppLookup, PrefersTheFlatpakIdAndThenTheLaunchScope) {
+    Desktop desktop;
+    const std::string base = std::to_string(Desktop::pid) + "/";
+    desktop.proc.write(base + "cgroup",
+                       "0::/user.slice/user-1000.slice/user@1000.service/app.slice/"
+                       "app-kde-org.example.Viewer-5678.scope\n");
+    EXPECT_EQ(desktop.lookup().appFor(Desktop::pid), (AppInfo{"kde-org.example.Viewer", "Viewer"}));
+
+    desktop.proc.write(base + "cgroup",
+                       "0::/user.slice/app.slice/app-gnome-firefox\\x2desr-12.scope\n");
+    EXPECT_EQ(desktop.lookup().appFor(Desktop::pid), (AppInfo{"firefox-esr", "Firefox ESR"}));
+
+    desktop.proc.write(base + "root/.flatpak-info",
+                       "[Application]\nname=org.example.Editor\nruntime=x\n");
+    EXPECT_EQ(desktop.lookup().appFor(Desktop::pid).bundleID, "org.example.Editor");
+    // A Flatpak without an exported entry is named by its id.
+    desktop.proc.write(base + "root/.flatpak-info", "[Application]\nname=org.example.Unknown\n");
+    EXPECT_EQ(desktop.lookup().appFor(Desktop::pid),
+              (AppInfo{"org.example.Unknown", "org.example.Unknown"}));
+    // An id that could name another path is ignored.
+    desktop.proc.write(base + "root/.flatpak-info", "[Application]\nname=../../etc/passwd\n");
+    EXPECT_EQ(desktop.lookup().appFor(Desktop::pid).bundleID, "firefox-esr");
+}
+
+TEST(DesktopAppLookup, ARealProcessFoundThroughPath) {
+    TempDir data;
+    data.write("applications/org.example.Sleeper.desktop",
+               "[Desktop Entry]\nType=Application\nName=Sleeper\nExec=sleep %U\n");
+    FakeProcessTable fake;
+    fake.executables[77] = "/bin/sleep"; // through a symbolic link on merged-/usr systems
+    DesktopAppLookup lookup(fake, {"/proc", {data.path.string()}, {}});
+    EXPECT_EQ(lookup.appFor(77), (AppInfo{"org.example.Sleeper", "Sleeper"}));
+}

@@ -1,1 +1,110 @@
+#include "platform/linux/JournalLogSink.h"
+#include "platform/linux/LayoutLanguages.h"
+#include "platform/linux/LinuxTypingPlatform.h"
+#include "platform/linux/PreferredLanguages.h"
+
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <map>
+
+using namespace tavelle;
+
+TEST(LayoutLanguages, FromXkeyboardConfig) {
+    const auto languages = LayoutLanguages::load();
+    ASSERT_TRUE(languages) << languages.error();
+    const std::pair<LayoutName, std::optional<QuoteLanguage>> cases[] = {
+        {{"de", ""}, QuoteLanguage::german},
+        {{"de", "nodeadkeys"}, QuoteLanguage::german},
+        {{"at", ""}, QuoteLanguage::german},
+        {{"us", ""}, QuoteLanguage::english},
+        {{"us", "intl"}, QuoteLanguage::english},
+        {{"gb", ""}, QuoteLanguage::english},
+        {{"fr", ""}, std::nullopt},
+        {{"no-such-layout", ""}, std::nullopt},
+    };
+    for (const auto& [name, language] : cases)
+        EXPECT_EQ(languages->quoteLanguage(name), language)
+            << name.layout << "(" << name.variant << ")";
+}
+
+TEST(LayoutLanguages, VariantsOverrideTheirLayout) {
+    const auto languages = LayoutLanguages::parse(R"(<?xml version="1.0"?>
+<xkbConfigRegistry><layoutList>
+  <layout><configItem><name>ch</name><languageList><iso639Id>ger</iso639Id></languageList></configItem>
+    <variantList>
+      <variant><configItem><name>fr</name><languageList><iso639Id>fra</iso639Id></languageList></configItem></variant>
+      <variant><configItem><name>legacy</name></configItem></variant>
+    </variantList></layout>
+  <layout><configItem><name>empty</name></configItem></layout>
+</layoutList></xkbConfigRegistry>)");
+    ASSERT_TRUE(languages);
+    EXPECT_EQ(languages->quoteLanguage({"ch", ""}), QuoteLanguage::german);
+    EXPECT_EQ(languages->quoteLanguage({"ch", "legacy"}), QuoteLanguage::german);
+    EXPECT_EQ(languages->languages({"ch", "fr"}), std::vector<std::string>{"fra"});
+    EXPECT_EQ(languages->quoteLanguage({"ch", "fr"}), std::nullopt);
+    EXPECT_EQ(languages->quoteLanguage({"empty", ""}), std::nullopt);
+
+    EXPECT_FALSE(LayoutLanguages::parse("<xkbConfigRegistry><layoutList>"));
+    EXPECT_FALSE(LayoutLanguages::parse("<other/>"));
+    EXPECT_FALSE(LayoutLanguages::parse(""));
+    EXPECT_FALSE(LayoutLanguages::load("/nonexistent/evdev.xml"));
+    // An entity from outside is never fetched or expanded.
+    const auto external = LayoutLanguages::parse(R"(<?xml version="1.0"?>
+<!DOCTYPE x [<!ENTITY e SYSTEM "file:///etc/passwd">]>
+<xkbConfigRegistry><layoutList><layout><configItem><name>&e;</name></configItem></layout></layoutList></xkbConfigRegistry>)");
+    if (external) {
+        EXPECT_TRUE(external->languages({"root:x:0:0:root:/root:/bin/bash", ""}).empty());
+    }
+}
+
+TEST(PreferredLanguages, FromTheEnvironment) {
+    struct Case {
+        std::map<std::string, std::string> environment;
+        std::vector<std::string> languages;
+    };
+    const Case cases[] = {
+        {{{"LANG", "de_DE.UTF-8"}}, {"de-DE"}},
+        {{{"LANGUAGE", "fr:en_GB"}, {"LANG", "de_DE.UTF-8"}}, {"fr", "en-GB", "de-DE"}},
+        {{{"LC_ALL", "C"}, {"LC_MESSAGES", "POSIX"}, {"LANG", "en_US.UTF-8"}}, {"en-US"}},
+        {{{"LC_ALL", "C.UTF-8"}}, {}},
+        {{{"LC_MESSAGES", "sr_RS@latin"}}, {"sr-RS"}},
+        {{{"LANGUAGE", "::de"}}, {"de"}},
+        {{}, {}},
+    };
+    for (const Case& c : cases) {
+        const auto getenv = [&](const char* name) -> const char* {
+            auto found = c.environment.find(name);
+            return found == c.environment.end() ? nullptr : found->second.c_str();
+        };
+        EXPECT_EQ(PreferredLanguages::fromEnvironment(getenv), c.languages);
+    }
+}
+
+TEST(JournalLogSink, FallsBackOnStandardError) {
+    std::FILE* stream = std::tmpfile();
+    ASSERT_TRUE(stream);
+    JournalLogSink sink(stream);
+    EXPECT_FALSE(sink.usesJournal());
+    sink.write("KeyTap", "Event tap started");
+    sink.write("Decision", "100% sure %s %n"); // never read as a format
+    std::rewind(stream);
+    char buffer[256] = {};
+    const size_t size = std::fread(buffer, 1, sizeof buffer - 1, stream);
+    std::fclose(stream);
+    EXPECT_EQ(std::string(buffer, size),
+              "tavelle[KeyTap]: Event tap started\ntavelle[Decision]: 100% sure %s %n\n");
+}
+
+TEST(LinuxTypingPlatform, KeyboardLanguageOfTheActiveLayout) {
+    struct Keyboard final : KeyboardLayout {
+        std::optional<LayoutName> layout;
+        std::shared_ptr<xkb_keymap> keymap() override { return nullptr; }
+        std::optional<LayoutName> activeLayout() override { return layout; }
+    } keyboard;
+    LinuxTypingPlatform platform;
+    EXPECT_EQ(platform.keyboardLanguage(keyboard), std::nullopt);
+    keyboard.layout = LayoutName{"de", "nodeadkeys"};
+    EXPECT_EQ(platform.keyboardLanguage(keyboard), QuoteLanguage::german);
+    keyboard.layout = LayoutName{"us", "intl"};
+    EXPECT_EQ(platform.keyboardLanguage(keyboard), QuoteLanguage::english);
+}

@@ -1,11 +1,11 @@
 #include "platform/linux/ProcfsProcessTable.h"
-#include "typing/TerminalDetector.h"
 
-#include <gtest/gtest.h>
+#include "typing/TerminalDetector.h"
 
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -83,7 +83,8 @@ TEST(ProcfsProcessTable, ReadsTheRealTable) {
     EXPECT_EQ(table.executable(self), std::filesystem::canonical("/proc/self/exe").string());
     const auto all = table.processes();
     ASSERT_TRUE(all);
-    const auto me = std::find_if(all->begin(), all->end(), [&](const ProcessRecord& r) { return r.pid == self; });
+    const auto me = std::find_if(all->begin(), all->end(),
+                                 [&](const ProcessRecord& r) { return r.pid == self; });
     ASSERT_NE(me, all->end());
     EXPECT_EQ(me->parent, ::getppid());
     EXPECT_FALSE(ProcfsProcessTable("/nonexistent").processes());
@@ -124,7 +125,9 @@ TEST(TerminalOnARealPty, ScriptIsATerminalAndItsParentIsNot) {
     ProcfsProcessTable table;
     Child script;
     const char* argv[] = {"script", "-qc", "sleep 30", "/dev/null", nullptr};
-    ASSERT_EQ(::posix_spawnp(&script.pid, "script", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    ASSERT_EQ(
+        ::posix_spawnp(&script.pid, "script", nullptr, nullptr, const_cast<char**>(argv), environ),
+        0);
     EXPECT_TRUE(eventually([&] { return TerminalDetector::test(table, script.pid); }));
     EXPECT_FALSE(TerminalDetector::test(table, ::getpid()));
     TerminalDetector detector(table);

@@ -1,6 +1,7 @@
+#include "typing/ContextReader.h"
+
 #include "platform/fake/FakeAccessibility.h"
 #include "platform/fake/FakeClock.h"
-#include "typing/ContextReader.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,8 @@ struct Reader {
     ContextReader reader{accessibility, clock,
                          [this](int32_t p) {
                              auto found = startTimes.find(p);
-                             return found == startTimes.end() ? std::optional<uint64_t>(7) : found->second;
+                             return found == startTimes.end() ? std::optional<uint64_t>(7)
+                                                              : found->second;
                          },
                          [this](int32_t p) {
                              ++appReads;
@@ -88,7 +90,8 @@ TEST(ContextReader, APasswordFieldStopsTheRead) {
     r.accessibility.role = ElementRole{"password text", std::nullopt, true, false};
     const auto context = r.reader.read(pid);
     ASSERT_TRUE(context);
-    EXPECT_EQ(*context, (CursorContext{"", std::nullopt, std::nullopt, true, false, "password text", std::nullopt}));
+    EXPECT_EQ(*context, (CursorContext{"", std::nullopt, std::nullopt, true, false, "password text",
+                                       std::nullopt}));
     EXPECT_EQ(r.accessibility.callNames(), (std::vector<std::string>{"focusedElement", "role"}));
 }
 
@@ -125,9 +128,8 @@ TEST(ContextReader, MissingPartsAndFailures) {
         bool readable;
     };
     const Case cases[] = {
-        {"focusedElement", false}, {"selection", false}, {"text", false},
-        {"role", true},            {"focusedWindow", true}, {"characterCount", true},
-        {"placeholder", true},
+        {"focusedElement", false}, {"selection", false},     {"text", false},       {"role", true},
+        {"focusedWindow", true},   {"characterCount", true}, {"placeholder", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failing);
@@ -136,10 +138,12 @@ TEST(ContextReader, MissingPartsAndFailures) {
         r.accessibility.failing = {c.failing};
         const auto context = r.reader.read(pid);
         EXPECT_EQ(context.has_value(), c.readable);
-        if (context && c.failing == "focusedWindow")
+        if (context && c.failing == "focusedWindow") {
             EXPECT_FALSE(context->window);
-        if (context && c.failing == "characterCount")
+        }
+        if (context && c.failing == "characterCount") {
             EXPECT_FALSE(context->field->characters);
+        }
     }
     Reader unfocused;
     unfocused.accessibility.hasFocus = false;
@@ -164,9 +168,11 @@ TEST(ContextReader, TheBudgetBoundsEveryCallAndCutsSlowReads) {
     std::vector<std::pair<std::string, int64_t>> calls;
     for (const auto& call : r.accessibility.calls)
         calls.emplace_back(call.name, call.timeout.count());
-    EXPECT_EQ(calls, (std::vector<std::pair<std::string, int64_t>>{
-                         {"focusedElement", 50000}, {"role", 38000}, {"selection", 26000},
-                         {"text", 14000}, {"text", 2000}}));
+    EXPECT_EQ(calls, (std::vector<std::pair<std::string, int64_t>>{{"focusedElement", 50000},
+                                                                   {"role", 38000},
+                                                                   {"selection", 26000},
+                                                                   {"text", 14000},
+                                                                   {"text", 2000}}));
 
     // Slower still: the text before the cursor is never read, so there is no context.
     Reader slow;

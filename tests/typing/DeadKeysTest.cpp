@@ -1,6 +1,7 @@
+#include "typing/DeadKeys.h"
+
 #include "platform/fake/FakeKeyboard.h"
 #include "platform/linux/XkbKeymaps.h"
-#include "typing/DeadKeys.h"
 
 #include <gtest/gtest.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
@@ -13,10 +14,12 @@ namespace {
 struct Layout {
     explicit Layout(const char* name, const char* variant = "")
         : keymap(XkbKeymaps::fromNames(name, variant)), keyboard(keymap),
-          deadKeys([this] {
-              ++keymapCalls;
-              return keymap;
-          }, XkbKeymaps::composeTable("en_US.UTF-8")) {}
+          deadKeys(
+              [this] {
+                  ++keymapCalls;
+                  return keymap;
+              },
+              XkbKeymaps::composeTable("en_US.UTF-8")) {}
 
     // Presses the key of keysym and answers what it effectively types.
     std::string press(uint32_t keysym, uint32_t extra = 0) {
@@ -53,10 +56,8 @@ TEST(DeadKeys, ComposeOnUsInternational) {
         const char* result;
     };
     const Case cases[] = {
-        {XKB_KEY_dead_acute, XKB_KEY_space, "'"},
-        {XKB_KEY_dead_diaeresis, XKB_KEY_space, "\""},
-        {XKB_KEY_dead_acute, XKB_KEY_e, "é"},
-        {XKB_KEY_dead_diaeresis, XKB_KEY_u, "ü"},
+        {XKB_KEY_dead_acute, XKB_KEY_space, "'"}, {XKB_KEY_dead_diaeresis, XKB_KEY_space, "\""},
+        {XKB_KEY_dead_acute, XKB_KEY_e, "é"},     {XKB_KEY_dead_diaeresis, XKB_KEY_u, "ü"},
         {XKB_KEY_dead_acute, XKB_KEY_E, "É"},
     };
     Layout intl("us", "intl");
@@ -92,7 +93,8 @@ TEST(DeadKeys, ResetDropsThePendingKey) {
 }
 
 TEST(DeadKeys, WithoutKeymapOrComposeEveryKeyTypesItself) {
-    DeadKeys none([] { return std::shared_ptr<xkb_keymap>(); }, XkbKeymaps::composeTable("en_US.UTF-8"));
+    DeadKeys none([] { return std::shared_ptr<xkb_keymap>(); },
+                  XkbKeymaps::composeTable("en_US.UTF-8"));
     EXPECT_EQ(none.translate(48, 0, 0, ""), "");
     EXPECT_EQ(none.translate(26, 0, 0, "e"), "e");
     EXPECT_FALSE(none.isPending());

@@ -12,7 +12,8 @@ namespace {
 struct ScriptedDecider final : EditDecider {
     std::optional<FollowUp::Rewrite> answer;
     std::vector<std::string> typedTexts;
-    std::optional<FollowUp::Rewrite> decide(std::string_view, std::string_view typed, int32_t) override {
+    std::optional<FollowUp::Rewrite> decide(std::string_view, std::string_view typed,
+                                            int32_t) override {
         typedTexts.emplace_back(typed);
         return answer;
     }
@@ -22,7 +23,8 @@ struct ScriptedDecider final : EditDecider {
 struct ScriptedTap {
     FakePlatform platform;
     ScriptedDecider decider;
-    KeyTap tap{decider, platform.keys, platform.injector, DeadKeys(nullptr, nullptr), &platform.log};
+    KeyTap tap{decider, platform.keys, platform.injector, DeadKeys(nullptr, nullptr),
+               &platform.log};
     ScriptedTap() { tap.start(); }
 };
 
@@ -39,7 +41,10 @@ protected:
 // X11 holds only quote keys and observes Backspace; a platform that holds every key must
 // give the same visible result.
 INSTANTIATE_TEST_SUITE_P(Delivery, BothDeliveries,
-                         ::testing::Values(&FakeKeySource::x11Holding, &FakeKeySource::allHeld));
+                         ::testing::Values(&FakeKeySource::x11Holding, &FakeKeySource::allHeld),
+                         [](const auto& info) {
+                             return info.index == 0 ? "QuoteKeysHeld" : "AllKeysHeld";
+                         });
 
 TEST_P(BothDeliveries, BackspaceTakesBackAReplacementOnce) {
     pipeline.platform.type("Er sagte \"");
@@ -111,7 +116,8 @@ TEST(KeyTap, ForgetsTheTypingRun) {
              event.isSecureInput = true;
              p.platform.keys.press(event);
          }},
-        {"switched off", [](Pipeline& p) { p.platform.keys.switchOff(KeySourceInterruption::timeout); }},
+        {"switched off",
+         [](Pipeline& p) { p.platform.keys.switchOff(KeySourceInterruption::timeout); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -222,7 +228,8 @@ TEST(KeyTap, LogsRewritesButNotPlainReplacements) {
 TEST(KeyTap, NoLogLineHoldsTypedText) {
     Pipeline pipeline;
     pipeline.setDebugLog(true);
-    pipeline.platform.type("Der Zwiebelkuchen ist gut, sagte er: \"Zwiebelkuchen\" und 'Zwiebelkuchen'");
+    pipeline.platform.type(
+        "Der Zwiebelkuchen ist gut, sagte er: \"Zwiebelkuchen\" und 'Zwiebelkuchen'");
     pipeline.press(XKB_KEY_BackSpace);
     pipeline.platform.type("Zwiebelkuchen don't");
     ASSERT_FALSE(pipeline.platform.log.lines.empty());

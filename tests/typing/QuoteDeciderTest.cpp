@@ -1,6 +1,7 @@
+#include "typing/QuoteDecider.h"
+
 #include "platform/fake/FakePlatform.h"
 #include "tests/typing/WordRecognizer.h"
-#include "typing/QuoteDecider.h"
 
 #include <gtest/gtest.h>
 
@@ -151,8 +152,10 @@ TEST(QuoteDecider, ReturnsRewritesAndReportsLockedLanguagesByTheResolversSource)
     EXPECT_EQ(edit, (FollowUp::Rewrite{6, "‚Hallo‘"}));
 
     Decider locked;
-    locked.decider.setRules({{"org.example.Notes", AppRule{QuoteMode::automatic, QuoteLanguage::english, true}}});
-    EXPECT_EQ(locked.decider.decide("\"", "Er sagte ", locked.platform.pid), (FollowUp::Rewrite{0, "“"}));
+    locked.decider.setRules(
+        {{"org.example.Notes", AppRule{QuoteMode::automatic, QuoteLanguage::english, true}}});
+    EXPECT_EQ(locked.decider.decide("\"", "Er sagte ", locked.platform.pid),
+              (FollowUp::Rewrite{0, "“"}));
     EXPECT_EQ(locked.reports.at(0).language, QuoteLanguage::english);
     EXPECT_EQ(locked.reports.at(0).languageSource, "detected");
 }

@@ -1,5 +1,6 @@
-#include "platform/fake/FakeProcessTable.h"
 #include "typing/TerminalDetector.h"
+
+#include "platform/fake/FakeProcessTable.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +31,10 @@ TEST(TerminalDetector, ATerminalHoldsAPtyWhoseSessionLeaderIsItsChild) {
     const Case cases[] = {
         {"terminal", [](FakeProcessTable&) {}, 100, true},
         {"no pty master", [](FakeProcessTable& t) { t.ptyMasters.clear(); }, 100, false},
-        {"child not on a pty", [](FakeProcessTable& t) { t.records[101].hasPseudoTerminal = false; }, 100, false},
-        {"child not a session leader", [](FakeProcessTable& t) { t.records[101].session = 50; }, 100, false},
+        {"child not on a pty",
+         [](FakeProcessTable& t) { t.records[101].hasPseudoTerminal = false; }, 100, false},
+        {"child not a session leader", [](FakeProcessTable& t) { t.records[101].session = 50; },
+         100, false},
         {"only a grandchild leads a session",
          [](FakeProcessTable& t) {
              t.records[101].session = 50;

@@ -15,10 +15,10 @@ class WordRecognizer final : public LanguageRecognizer {
 public:
     void reset() override { german_ = english_ = 0; }
     void processString(std::string_view text) override {
-        static const std::set<std::string> german{"der", "die", "das", "und", "ist", "nicht",
-                                                  "er", "sie", "sagte", "ich", "wir", "ein"};
-        static const std::set<std::string> english{"the", "and", "is", "not", "he", "she",
-                                                   "said", "we", "you", "a", "it", "was"};
+        static const std::set<std::string> german{"der", "die", "das",   "und", "ist", "nicht",
+                                                  "er",  "sie", "sagte", "ich", "wir", "ein"};
+        static const std::set<std::string> english{"the",  "and", "is",  "not", "he", "she",
+                                                   "said", "we",  "you", "a",   "it", "was"};
         std::string word;
         std::istringstream words{std::string(text)};
         while (words >> word) {

@@ -1,5 +1,5 @@
 #include "tools/cli/Commands.h"
-#include "tools/cli/FieldRetyper.h"
+#include "tools/cli/PipelineRetyper.h"
 #include "tools/cli/Recognition.h"
 
 #include <fstream>
@@ -77,26 +77,19 @@ int runConvert(const Invocation& invocation) {
         in = &file;
     }
 
-    std::unique_ptr<LanguageResolver> resolver;
-    if (!options.language)
-        resolver = makeResolver();
-    LanguageInputs inputs;
-    inputs.systemLanguages = systemLanguagesFromEnvironment();
-    inputs.window = "convert";
-
+    PipelineRetyper retyper(options.language,
+                            options.language ? nullptr : makeDetector(),
+                            systemLanguagesFromEnvironment());
     if (!options.eachLine) {
         const std::string text{std::istreambuf_iterator<char>(*in), {}};
-        FieldRetyper retyper(options.language, resolver.get(), inputs);
         invocation.out << retyper.retype(text);
         return 0;
     }
     // Every record is its own empty field, in its own window.
     std::string record;
-    for (size_t number = 1; std::getline(*in, record, options.recordEnd); ++number) {
-        inputs.window = "record " + std::to_string(number);
-        FieldRetyper retyper(options.language, resolver.get(), inputs);
-        invocation.out << retyper.retype(record) << options.recordEnd;
-    }
+    for (size_t number = 1; std::getline(*in, record, options.recordEnd); ++number)
+        invocation.out << retyper.retype(record, "record " + std::to_string(number))
+                       << options.recordEnd;
     return 0;
 }
 

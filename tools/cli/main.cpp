@@ -17,6 +17,7 @@ constexpr Command commands[] = {
     {"convert", tavelle::cli::runConvert,
      "[--language auto|de|en] [--each-line [-z]] [FILE]  retype a text through Tavelle"},
     {"decide", tavelle::cli::runDecide, "  JSON lines {typed, before, context} -> decisions"},
+    {"app", tavelle::cli::runApp, "PID  the application of a process and whether it is a terminal"},
 #ifdef TAVELLE_HAS_APP
     {"rules", tavelle::cli::runRules, "check FILE  the rules a rules file holds, or its problem"},
     {"settings", tavelle::cli::runSettings,

@@ -1,0 +1,64 @@
+// The typing pipeline's cost per key: a whole decision over the fake platform (whose
+// accessibility read costs next to nothing, so the figure leaves the real read out), and the
+// key tap's work for a key that is no quote.
+#include "platform/fake/FakePlatform.h"
+#include "typing/KeyTap.h"
+#include "typing/QuoteDecider.h"
+
+#ifdef TAVELLE_HAS_RECOGNIZER
+#include "recognizer/NgramRecognizer.h"
+#endif
+
+#include <benchmark/benchmark.h>
+
+using namespace tavelle;
+
+namespace {
+
+const char* const german =
+    "Am Abend saßen wir noch lange auf der Terrasse und sprachen über die Reise, die wir im "
+    "Sommer machen wollten. Meine Schwester meinte, dass wir zuerst nach Wien fahren sollten, "
+    "weil sie dort eine Freundin hat, die uns die Stadt zeigen kann. Dann sagte sie leise: ";
+const char* const english =
+    "In the evening we sat on the terrace for a long time and talked about the trip we wanted "
+    "to take in the summer. My sister thought that we should go to Vienna first, because she "
+    "has a friend there who can show us the city. Then she said quietly, and with a smile: ";
+
+std::shared_ptr<LanguageDetector> detector() {
+#ifdef TAVELLE_HAS_RECOGNIZER
+    return std::make_shared<LanguageDetector>(makeNgramRecognizer());
+#else
+    return std::make_shared<LanguageDetector>(nullptr); // no recognizer in this build
+#endif
+}
+
+void decide(benchmark::State& state, const char* text) {
+    FakePlatform platform;
+    platform.field.setText(text);
+    QuoteDecider decider(platform.deciderPlatform(), detector(), nullptr);
+    const std::string typed = platform.field.text(); // agrees with the field
+    for (auto _ : state)
+        benchmark::DoNotOptimize(decider.decide("\"", typed, platform.pid));
+    state.SetLabel(std::to_string(platform.field.length()) + " characters");
+}
+
+void nonQuoteKey(benchmark::State& state) {
+    FakePlatform platform;
+    QuoteDecider decider(platform.deciderPlatform(), detector(), nullptr);
+    KeyTap tap(decider, platform.keys, platform.injector, DeadKeys(nullptr, nullptr));
+    tap.start();
+    KeyEvent event = platform.keyboard.character("e");
+    event.pid = platform.pid;
+    for (int i = 0; i < 400; ++i) // a full buffer, as in the middle of typing
+        tap.keyDown(event);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tap.keyDown(event));
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(decide, german300, german)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(decide, english300, english)->Unit(benchmark::kMicrosecond);
+BENCHMARK(nonQuoteKey)->Unit(benchmark::kNanosecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,37 @@
+#include "platform/linux/LinuxTypingPlatform.h"
+
+#include "platform/linux/PreferredLanguages.h"
+#include "typing/Clock.h"
+
+namespace tavelle {
+
+LinuxTypingPlatform::LinuxTypingPlatform()
+    : preferredLanguages_(PreferredLanguages::fromEnvironment()) {
+    apps_.indexEntries();
+}
+
+std::optional<QuoteLanguage> LinuxTypingPlatform::keyboardLanguage(KeyboardLayout& keyboard) {
+    const std::optional<LayoutName> layout = keyboard.activeLayout();
+    if (!layout)
+        return std::nullopt;
+    if (!layoutLanguages_)
+        layoutLanguages_.emplace(LayoutLanguages::load());
+    if (!*layoutLanguages_)
+        return std::nullopt;
+    return (*layoutLanguages_)->quoteLanguage(*layout);
+}
+
+QuoteDecider::Platform LinuxTypingPlatform::deciderPlatform(Accessibility& accessibility,
+                                                            KeyboardLayout& keyboard) {
+    return QuoteDecider::Platform{
+        accessibility,
+        processes_,
+        apps_,
+        Clock::system(),
+        [this, &keyboard] { return keyboardLanguage(keyboard); },
+        [this] { return preferredLanguages_; },
+        &log_,
+    };
+}
+
+} // namespace tavelle

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/linux/DesktopAppLookup.h"
+#include "platform/linux/JournalLogSink.h"
+#include "platform/linux/LayoutLanguages.h"
+#include "platform/linux/ProcfsProcessTable.h"
+#include "typing/KeyboardLayout.h"
+#include "typing/QuoteDecider.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavelle {
+
+// The Linux facilities the quote decider needs that do not depend on the display server:
+// /proc, desktop entries, the journal, xkeyboard-config's layout languages and the locale.
+// The display backend adds its accessibility service and keyboard.
+class LinuxTypingPlatform {
+public:
+    LinuxTypingPlatform();
+
+    QuoteDecider::Platform deciderPlatform(Accessibility& accessibility, KeyboardLayout& keyboard);
+
+    // The active layout's language, from evdev.xml (read once, on first use).
+    std::optional<QuoteLanguage> keyboardLanguage(KeyboardLayout& keyboard);
+
+    ProcfsProcessTable& processes() { return processes_; }
+    DesktopAppLookup& apps() { return apps_; }
+    JournalLogSink& log() { return log_; }
+
+private:
+    ProcfsProcessTable processes_;
+    DesktopAppLookup apps_{processes_};
+    JournalLogSink log_;
+    std::optional<Expected<LayoutLanguages>> layoutLanguages_;
+    std::vector<std::string> preferredLanguages_;
+};
+
+} // namespace tavelle

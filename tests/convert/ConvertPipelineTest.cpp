@@ -1,0 +1,120 @@
+#include "tools/cli/Commands.h"
+#include "tools/cli/FieldRetyper.h"
+#include "tools/cli/PipelineRetyper.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <random>
+#include <sstream>
+
+using namespace tavelle;
+
+namespace {
+
+std::string sample() {
+    std::ifstream in(TAVELLE_SAMPLE, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Random texts over the pieces the decisions look at: quotes, code marks, URLs, words in
+// both languages, line breaks, and characters of several code points.
+std::string randomText(std::mt19937& random, size_t pieces) {
+    static const char* const parts[] = {
+        "\"",
+        "'",
+        "\"",
+        "'",
+        " ",
+        " ",
+        " ",
+        "\n",
+        "\n\n",
+        "`",
+        "```\n",
+        "http://x.org/",
+        "Er sagte ",
+        "und ",
+        "die ",
+        "the ",
+        "said ",
+        "it",
+        "s ",
+        "Hallo",
+        "word",
+        ".",
+        ",",
+        "(",
+        ")",
+        "=",
+        ";",
+        "{",
+        "}",
+        "e\xCC\x81",
+        "\xF0\x9F\x91\x8D",
+        "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9",
+        "\xC3\xBC",
+        "1",
+        "x",
+        "\t",
+        "\r\n",
+        "’",
+        "„",
+        "“",
+    };
+    std::uniform_int_distribution<size_t> pick(0, std::size(parts) - 1);
+    std::string text;
+    for (size_t i = 0; i < pieces; ++i)
+        text += parts[pick(random)];
+    return text;
+}
+
+} // namespace
+
+// The pipeline over the simulated field gives what the direct decision path gave.
+TEST(ConvertPipeline, MatchesTheDirectPathWithAFixedLanguage) {
+    std::mt19937 random(20261218);
+    std::vector<std::string> texts{sample(), "", "\"", "'", "don't \"go\"", "Er sagte 'Hallo'"};
+    for (int i = 0; i < 300; ++i)
+        texts.push_back(randomText(random, 1 + i % 200));
+    for (const QuoteLanguage language : {QuoteLanguage::german, QuoteLanguage::english}) {
+        cli::PipelineRetyper pipeline(language, nullptr, {"en-US"});
+        for (const std::string& text : texts) {
+            LanguageInputs inputs;
+            inputs.window = "convert";
+            cli::FieldRetyper direct(language, nullptr, inputs);
+            ASSERT_EQ(pipeline.retype(text), direct.retype(text)) << text;
+        }
+    }
+}
+
+TEST(ConvertPipeline, TheCommandRunsThroughThePipeline) {
+    std::istringstream in("Er sagte \"Hallo\".\n");
+    std::ostringstream out, err;
+    EXPECT_EQ(cli::runConvert({{"--language", "de"}, in, out, err}), 0);
+    EXPECT_EQ(out.str(), "Er sagte „Hallo“.\n");
+}
+
+TEST(ConvertPipeline, TheAppCommand) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+    };
+    const Case cases[] = {
+        {{std::to_string(::getpid())}, 0},
+        {{}, 2},
+        {{"abc"}, 2},
+        {{"-4"}, 2},
+        {{"1", "2"}, 2},
+        {{"2147483647"}, 1},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in;
+        std::ostringstream out, err;
+        EXPECT_EQ(cli::runApp({c.arguments, in, out, err}), c.status);
+        if (c.status == 0) {
+            EXPECT_EQ(out.str(), "{\"bundleID\":null,\"name\":\"pid " + std::to_string(::getpid()) +
+                                     "\",\"isTerminal\":false}\n");
+        }
+    }
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/LanguageDetector.h"
+#include "platform/fake/FakePlatform.h"
+#include "typing/KeyTap.h"
+#include "typing/QuoteDecider.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tavelle::cli {
+
+// Types a text key by key into a simulated text field through the real key tap and quote
+// decider: the field reports its text before the cursor (nothing after it) and receives what
+// the key tap types.
+class PipelineRetyper {
+public:
+    // With a fixed language every text is judged to be in it; otherwise the detector decides.
+    PipelineRetyper(std::optional<QuoteLanguage> fixedLanguage,
+                    std::shared_ptr<LanguageDetector> detector,
+                    std::vector<std::string> systemLanguages);
+
+    // An empty field in a window of its own, then the text typed into it.
+    std::string retype(std::string_view text, const std::string& window = "convert");
+
+private:
+    static constexpr const char* bundleID = "tavelle-cli.convert";
+
+    FakePlatform platform_;
+    QuoteDecider decider_;
+    KeyTap tap_;
+};
+
+} // namespace tavelle::cli
