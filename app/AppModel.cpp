@@ -10,7 +10,7 @@ namespace tavelle {
 AppModel::AppModel(Setup setup, QObject* parent)
     : QObject(parent), launch_(std::move(setup.launch)),
       settingsStore_(std::move(setup.settingsStore)), services_(std::move(setup.services)),
-      accessCheck_(std::move(setup.accessCheck)), typing_(setup.typing) {
+      accessCheck_(std::move(setup.accessCheck)), typingProvider_(std::move(setup.typing)) {
     hasAccess_ = accessCheck_ ? accessCheck_() : false;
     rulesStore_ = std::make_unique<AppRulesStore>(std::move(setup.defaults));
     const bool sample = launch_.scenario == LaunchScenario::sample;
@@ -56,6 +56,9 @@ void AppModel::pollOnce() {
 }
 
 bool AppModel::startTap() {
+    // The decider and the tap, once made, keep the platform they were made on.
+    if (!typing_ && typingProvider_)
+        typing_ = typingProvider_();
     if (!typing_)
         return false;
     QPointer<AppModel> self(this);

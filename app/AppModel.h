@@ -37,8 +37,8 @@ public:
         std::shared_ptr<UserDefaults> defaults; // the launch's defaults store
         AppServices services;
         AccessCheck accessCheck;
-        // None where no key tap can run; the model then waits for ever.
-        TypingPlatform* typing = nullptr;
+        // What the key tap runs on, asked at each start; none while it cannot run.
+        std::function<TypingPlatform*()> typing;
         int pollMilliseconds = 2000;
     };
 
@@ -91,7 +91,8 @@ private:
     std::unique_ptr<DebugLog> debugLog_;
     AppServices services_;
     AccessCheck accessCheck_;
-    TypingPlatform* typing_;
+    std::function<TypingPlatform*()> typingProvider_;
+    TypingPlatform* typing_ = nullptr;
     std::shared_ptr<QuoteDecider> decider_;
     std::shared_ptr<KeyTap> keyTap_;
     QTimer poll_;

@@ -12,11 +12,10 @@ namespace tavelle {
 class TypingBackend {
 public:
     virtual ~TypingBackend() = default;
-    // None when this build has no system-wide keyboard for the session.
+    // What the key tap runs on, opened on first use and then kept; none while the session
+    // cannot give it (no display, no accessibility bus).
     virtual TypingPlatform* typing() = 0;
     virtual AppLookup& apps() = 0;
-    // Whether the keyboard could be taken now, besides the session's accessibility.
-    virtual bool keyboardAccess() = 0;
 
     // The backend of the X11 session.
     static std::unique_ptr<TypingBackend> forSession();

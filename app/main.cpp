@@ -10,6 +10,7 @@
 #include "app/TypingBackend.h"
 
 #include <QCoreApplication>
+#include <X11/Xlib.h>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
@@ -37,6 +38,8 @@ void usage(std::FILE* out) {
 
 int main(int argc, char** argv) {
     using namespace tavelle;
+    // The key source reads its grabs on a thread of its own.
+    XInitThreads();
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             usage(stdout);
@@ -87,6 +90,7 @@ int main(int argc, char** argv) {
     const LaunchEnvironment& launch = launchEnvironment();
     auto defaults = launchDefaults();
     auto settings = std::make_shared<SettingsStore>(defaults);
+    // Made before the model and gone after it: the key tap runs on what it holds.
     auto backend = TypingBackend::forSession();
     TypingBackend* session = backend.get();
 
@@ -94,11 +98,8 @@ int main(int argc, char** argv) {
                           settings,
                           defaults,
                           AppServices::forLaunch(launch, defaults, backend->apps()),
-                          [session] {
-                              return AccessibilityAccess::isGranted() &&
-                                     (!session->typing() || session->keyboardAccess());
-                          },
-                          backend->typing()};
+                          [] { return AccessibilityAccess::isGranted(); },
+                          [session] { return session->typing(); }};
     AppModel model(std::move(setup));
 
     if (launch.isNormal() && !model.hasAccess() && AccessibilityAccess::hasX11InputAccess() &&
@@ -107,9 +108,6 @@ int main(int argc, char** argv) {
             qCInfo(appLog, "Switched the accessibility bus on; applications started before may "
                            "need a restart to show their text");
     }
-    if (!backend->typing())
-        qCWarning(appLog, "This build has no system-wide keyboard for the session; quotes are "
-                          "not replaced");
     qCInfo(appLog, "Tavelle %s started%s", qUtf8Printable(QCoreApplication::applicationVersion()),
            launch.isNormal() ? "" : " in a launch scenario");
 

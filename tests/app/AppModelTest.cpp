@@ -58,7 +58,7 @@ struct ModelFixture : ::testing::Test {
                                   ++accessChecks;
                                   return access;
                               },
-                              &typing,
+                              [this] { return &typing; },
                               20};
         return std::make_unique<AppModel>(std::move(setup));
     }
