@@ -89,6 +89,8 @@ bool AppModel::startTap() {
             self->handleTapStopped();
     };
     setIsRunning(keyTap_->start());
+    if (isRunning_)
+        qCInfo(appLog, "Typing quotes");
     return isRunning_;
 }
 
@@ -119,6 +121,7 @@ void AppModel::handleFrontApplication(const AppInfo& app) {
 }
 
 void AppModel::handleTapStopped() {
+    qCInfo(appLog, "The key tap stopped; waiting for access again");
     setIsRunning(false);
     setHasAccess(false);
     if (shutDown_)

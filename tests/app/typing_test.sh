@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The desktop program does its job in a private X11 session: quotes typed into a GTK entry
+# (zenity) come out typographic. Everything started here is stopped by pid.
+set -uo pipefail
+program="$1"
+work="$(mktemp -d)"
+pids=()
+
+cleanup() {
+    for pid in "${pids[@]}"; do
+        for child in $(pgrep -P "$pid" 2>/dev/null); do
+            for grandchild in $(pgrep -P "$child" 2>/dev/null); do kill "$grandchild" 2>/dev/null; done
+            kill "$child" 2>/dev/null
+        done
+        kill "$pid" 2>/dev/null
+    done
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+for tool in Xvfb dbus-daemon zenity xdotool; do
+    command -v "$tool" >/dev/null || { echo "$tool missing; skipped"; exit 77; }
+done
+[[ -x /usr/libexec/at-spi-bus-launcher ]] || { echo "at-spi2-core missing; skipped"; exit 77; }
+
+Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/display" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.05; done
+export DISPLAY=":$(head -n 1 "$work/display")"
+dbus-daemon --session --fork --print-address=1 --print-pid=1 >"$work/bus" || exit 1
+export DBUS_SESSION_BUS_ADDRESS="$(sed -n 1p "$work/bus")"
+pids+=("$(sed -n 2p "$work/bus")")
+unset NO_AT_BRIDGE AT_SPI_BUS_ADDRESS XCTestConfigurationFilePath UI_TEST_SCENARIO UI_TEST_DEFAULTS_SUITE
+export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" XDG_DATA_HOME="$work/data"
+export LANG=C.UTF-8 LC_ALL=C.UTF-8 LANGUAGE=en GTK_MODULES=gail:atk-bridge
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+
+wait_for() { # seconds condition...
+    local tries=$(($1 * 20))
+    shift
+    for ((i = 0; i < tries; i++)); do "$@" && return 0; sleep 0.05; done
+    return 1
+}
+logged() { grep -q "$1" "$work/log"; }
+
+"$program" >"$work/log" 2>&1 &
+pids+=($!)
+wait_for 15 logged "Typing quotes" || { echo "FAIL: the key tap did not start:"; cat "$work/log"; exit 1; }
+
+zenity --entry --title=TavelleTyping --text=Type >"$work/typed" 2>/dev/null &
+pids+=($!)
+window="$(xdotool search --sync --onlyvisible --name TavelleTyping 2>/dev/null | head -n 1)"
+[[ -n "$window" ]] || { echo "FAIL: no zenity window"; exit 1; }
+sleep 1
+xdotool windowfocus --sync "$window"
+sleep 0.5
+xdotool type --delay 80 'Say "hi" and it'"'"'s done'
+sleep 0.5
+xdotool key Return
+wait_for 10 test -s "$work/typed"
+typed="$(cat "$work/typed")"
+expected='Say “hi” and it’s done'
+if [[ "$typed" != "$expected" ]]; then
+    echo "FAIL: typed '$typed', expected '$expected'"
+    cat "$work/log"
+    exit 1
+fi
+echo "typed: $typed"
