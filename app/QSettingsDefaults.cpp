@@ -201,7 +201,8 @@ bool QSettingsDefaults::setValue(const QString& key, const QVariant& value) {
 }
 
 bool QSettingsDefaults::remove(const QString& key) {
-    if (!values_.contains(key) && !QFileInfo::exists(path_))
+    // Removing what is not there writes nothing, so a read-only store stays quiet.
+    if (!values_.contains(key))
         return true;
     return write([](QVariantMap& map, const QString& k, const QVariant&) { map.remove(k); }, key,
                  {});

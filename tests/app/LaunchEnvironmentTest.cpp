@@ -83,3 +83,26 @@ TEST_F(LaunchDefaults, ANameThatCannotBeASuiteUsesTheStandardStore) {
 
 } // namespace
 } // namespace tavelle
+
+namespace tavelle {
+namespace {
+
+TEST_F(LaunchDefaults, RulesAndSettingsSurviveARestart) {
+    const AppRules rules{
+        {"org.gnome.TextEditor", {QuoteMode::alwaysCurly, QuoteLanguage::german, true}},
+        {"snap_firefox", AppRule::standard()}};
+    DetectionSettings settings;
+    settings.fallbackLanguage = QuoteLanguage::english;
+    settings.stickySeconds = 12.5;
+    {
+        auto defaults = LaunchEnvironment{}.openDefaults();
+        AppRulesStore(defaults).setRules(rules);
+        SettingsStore(defaults).setDetection(settings);
+    }
+    auto again = LaunchEnvironment{}.openDefaults();
+    EXPECT_EQ(AppRulesStore(again).rules(), rules);
+    EXPECT_EQ(SettingsStore(again).detection(), settings);
+}
+
+} // namespace
+} // namespace tavelle
