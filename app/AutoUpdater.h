@@ -50,6 +50,10 @@ public:
     void setDownloadsAutomatically(bool on) override;
     void checkForUpdates() override;
 
+    // Checks when checking automatically and a day has passed since the last check; the
+    // timers call it.
+    void checkIfDue();
+
     // The feed's host, for the settings footer; empty without a feed.
     QString feedHost() const { return feed_.host(); }
     std::optional<Release> latestRelease() const { return latest_; }
@@ -64,7 +68,6 @@ Q_SIGNALS:
 
 private:
     void setCanCheck(bool on);
-    void checkIfDue();
     void finished(QNetworkReply* reply);
 
     QUrl feed_;

@@ -3,6 +3,7 @@
 #include "app/TypingPlatform.h"
 #include "typing/AppLookup.h"
 
+#include <functional>
 #include <memory>
 
 namespace tavelle {
@@ -16,6 +17,10 @@ public:
     // cannot give it (no display, no accessibility bus).
     virtual TypingPlatform* typing() = 0;
     virtual AppLookup& apps() = 0;
+
+    // Called when the display went away under a running key tap; the owner of the tap stops
+    // it, so that whoever waits on the tap hears of it.
+    std::function<void()> onDisplayLost;
 
     // The backend of the X11 session.
     static std::unique_ptr<TypingBackend> forSession();

@@ -103,7 +103,9 @@ void X11TypingBackend::readCoreConnection() {
     if (lost_) {
         coreNotifier_->setEnabled(false);
         qCWarning(appLog, "The X display went away");
-        if (source_ && source_->isRunning())
+        if (onDisplayLost)
+            onDisplayLost();
+        else if (source_ && source_->isRunning())
             source_->stop();
         return;
     }

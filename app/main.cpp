@@ -101,6 +101,10 @@ int main(int argc, char** argv) {
                           [] { return AccessibilityAccess::isGranted(); },
                           [session] { return session->typing(); }};
     AppModel model(std::move(setup));
+    backend->onDisplayLost = [&model] {
+        if (KeyTap* tap = model.keyTap(); tap && tap->isRunning())
+            tap->stop();
+    };
 
     if (launch.isNormal() && !model.hasAccess() && AccessibilityAccess::hasX11InputAccess() &&
         !AccessibilityAccess::isAccessibilityBusEnabled()) {

@@ -148,3 +148,37 @@ TEST(AutoUpdater, SettingsPersistAcrossLaunches) {
 
 } // namespace
 } // namespace tavelle
+
+namespace tavelle {
+namespace {
+
+TEST(AutoUpdater, ChecksByItselfOnceADay) {
+    struct Case {
+        std::optional<qint64> lastCheckSecondsAgo; // none: never checked
+        bool checksAutomatically;
+        int requests;
+    };
+    const Case cases[] = {
+        {std::nullopt, true, 1},  {2 * 86400, true, 1}, {3600, true, 0},
+        {-86400, true, 1}, // a last check in the future: the clock was set back
+        {std::nullopt, false, 0},
+    };
+    for (const Case& c : cases) {
+        FeedServer feed;
+        feed.body = R"({"version": "0.1", "url": "https://example.org/"})";
+        auto defaults = std::make_shared<testing::InMemoryDefaults>();
+        if (c.lastCheckSecondsAgo)
+            defaults->values.insert(AutoUpdater::lastCheckKey, QDateTime::currentDateTimeUtc()
+                                                                   .addSecs(-*c.lastCheckSecondsAgo)
+                                                                   .toString(Qt::ISODate));
+        AutoUpdater updater(feed.url(), QVersionNumber(1), defaults);
+        updater.setChecksAutomatically(c.checksAutomatically);
+        updater.checkIfDue();
+        if (c.requests)
+            ASSERT_TRUE(waitFor(&updater, SIGNAL(checkFinished())));
+        EXPECT_EQ(feed.requests, c.requests) << c.lastCheckSecondsAgo.value_or(-1);
+    }
+}
+
+} // namespace
+} // namespace tavelle
