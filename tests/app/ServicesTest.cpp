@@ -154,3 +154,51 @@ TEST(SmartQuotes, LinuxHasNoSystemWideSubstitution) {
 
 } // namespace
 } // namespace tavelle
+
+#include "app/RulesDocument.h"
+#include "app/RulesFile.h"
+#include "app/SystemSettings.h"
+#include "tests/app/InMemoryDefaults.h"
+
+namespace tavelle {
+namespace {
+
+TEST(RulesDocument, WritesExactlyTheExportAndReadsBack) {
+    QTemporaryDir dir;
+    AppRulesStore store(std::make_shared<testing::InMemoryDefaults>());
+    store.setRule({QuoteMode::off, std::nullopt, false}, "org.example.Term");
+    const auto document = RulesDocument::exportOf(store);
+    const QString path = dir.filePath(RulesDocument::defaultFileName);
+    EXPECT_EQ(document.write(path), std::nullopt);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), document.data);
+    auto read = RulesFile::read(path);
+    ASSERT_TRUE(read.hasRules());
+    EXPECT_EQ(read.rules(), store.rules());
+    EXPECT_TRUE(document.write(dir.filePath("missing/folder/x.json")).has_value());
+}
+
+TEST(SystemSettings, TheDesktopsOwnPageFirst) {
+    using Page = SystemSettings::Page;
+    using Command = SystemSettings::Command;
+    const auto installed = [](QStringList programs) {
+        return [programs](const QString& name) {
+            return programs.contains(name) ? "/usr/bin/" + name : QString();
+        };
+    };
+    const QStringList both{"gnome-control-center", "systemsettings"};
+    EXPECT_EQ(SystemSettings::commandFor(Page::accessibility, "ubuntu:GNOME", installed(both)),
+              (Command{"/usr/bin/gnome-control-center", {"universal-access"}}));
+    EXPECT_EQ(SystemSettings::commandFor(Page::keyboard, "KDE", installed(both)),
+              (Command{"/usr/bin/systemsettings", {"kcm_keyboard"}}));
+    EXPECT_EQ(
+        SystemSettings::commandFor(Page::keyboard, "XFCE", installed({"xfce4-keyboard-settings"})),
+        (Command{"/usr/bin/xfce4-keyboard-settings", {}}));
+    EXPECT_EQ(SystemSettings::commandFor(Page::keyboard, "i3", installed({"systemsettings"})),
+              (Command{"/usr/bin/systemsettings", {"kcm_keyboard"}}));
+    EXPECT_EQ(SystemSettings::commandFor(Page::accessibility, "i3", installed({})), std::nullopt);
+}
+
+} // namespace
+} // namespace tavelle
