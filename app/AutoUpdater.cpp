@@ -19,9 +19,14 @@ constexpr int dueCheckMilliseconds = 60 * 60 * 1000;
 // The first look after launch waits a little, so that a check never slows the start.
 constexpr int firstLookMilliseconds = 30'000;
 
+// Over the network only with TLS; plain HTTP only to this machine (a local mirror, tests).
 bool usableFeed(const QUrl& url) {
-    return url.isValid() && (url.scheme() == "https" || url.scheme() == "http") &&
-           !url.host().isEmpty();
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    if (url.scheme() == "https")
+        return true;
+    const QString host = url.host();
+    return url.scheme() == "http" && (host == "127.0.0.1" || host == "::1" || host == "localhost");
 }
 
 bool storedFlag(const UserDefaults& defaults, const char* key, bool fallback) {

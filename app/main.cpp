@@ -10,9 +10,9 @@
 #include "app/TypingBackend.h"
 
 #include <QCoreApplication>
-#include <X11/Xlib.h>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <X11/Xlib.h>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
-    QSocketNotifier signals(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&signals, &QSocketNotifier::activated, &app, [] {
+    QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [] {
         char byte = 0;
         (void)!::read(signalPipe[0], &byte, 1);
         qCInfo(appLog, "Signal %d: releasing the keyboard and quitting", int(byte));

@@ -69,7 +69,8 @@ TEST(NoUpdater, NeverChecksAndKeepsSettingsInMemory) {
 }
 
 TEST(AutoUpdater, WithoutAFeedItCannotCheck) {
-    for (const char* feed : {"", "file:///etc/passwd", "not a url", "https://"}) {
+    for (const char* feed : {"", "file:///etc/passwd", "not a url", "https://",
+                             "http://updates.example.org/feed.json"}) {
         AutoUpdater updater(QUrl(feed), QVersionNumber(1, 0),
                             std::make_shared<testing::InMemoryDefaults>());
         EXPECT_FALSE(updater.canCheckForUpdates()) << feed;
