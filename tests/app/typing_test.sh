@@ -44,6 +44,13 @@ wait_for() { # seconds condition...
 }
 logged() { grep -q "$1" "$work/log"; }
 
+# The debug log is on, so every decision is also a "Decision" line.
+mkdir -p "$XDG_CONFIG_HOME/tavelle"
+cat >"$XDG_CONFIG_HOME/tavelle/org.tavelle.Tavelle.conf" <<'INI'
+[General]
+detectionSettings="@ByteArray({\"keepsDebugLog\":true})"
+INI
+
 "$program" >"$work/log" 2>&1 &
 pids+=($!)
 wait_for 15 logged "Typing quotes" || { echo "FAIL: the key tap did not start:"; cat "$work/log"; exit 1; }
@@ -67,3 +74,28 @@ if [[ "$typed" != "$expected" ]]; then
     exit 1
 fi
 echo "typed: $typed"
+
+# Without a journal the lines go to standard error, where this test can see them.
+if [[ ! -S /run/systemd/journal/socket ]]; then
+    grep -q 'tavelle\[Decision\]: .* curly en from ' "$work/log" ||
+        { echo "FAIL: no decision line:"; cat "$work/log"; exit 1; }
+fi
+
+# In a terminal the quotes stay straight.
+if command -v xterm >/dev/null; then
+    xterm -title TavelleTerminal -e sh -c 'IFS= read -r line; printf %s "$line" >"$0"' \
+        "$work/terminal" &
+    pids+=($!)
+    window="$(xdotool search --sync --onlyvisible --name TavelleTerminal 2>/dev/null | head -n 1)"
+    [[ -n "$window" ]] || { echo "FAIL: no xterm window"; exit 1; }
+    sleep 1
+    xdotool windowfocus --sync "$window"
+    sleep 0.5
+    xdotool type --delay 80 'echo "hi"'
+    xdotool key Return
+    wait_for 10 test -s "$work/terminal"
+    typed="$(cat "$work/terminal")"
+    [[ "$typed" == 'echo "hi"' ]] || { echo "FAIL: the terminal got '$typed'"; exit 1; }
+    echo "terminal: $typed"
+    grep -c "tavelle\[Decision\]" "$work/log" | sed "s/^/decision lines: /"
+fi
