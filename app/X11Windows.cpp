@@ -104,8 +104,8 @@ std::optional<int32_t> X11Windows::pid(Window window) {
     if (!hasResExtension_)
         return std::nullopt;
     // The server knows the pid of local clients even when they do not say it themselves.
-    xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    auto cookie = xcb_res_query_client_ids(connection_, 1, &spec);
+    xcb_res_client_id_spec_t query{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    auto cookie = xcb_res_query_client_ids(connection_, 1, &query);
     std::unique_ptr<xcb_res_query_client_ids_reply_t, decltype(&std::free)> reply(
         xcb_res_query_client_ids_reply(connection_, cookie, nullptr), &std::free);
     if (!reply)
