@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // SIGTERM and SIGINT end the event loop from the main thread, so that the keyboard is
+    // SIGTERM, SIGINT and SIGHUP end the event loop from the main thread, so that the keyboard is
     // released by the same code that took it.
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
         return 1;
@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr); // the session or terminal went away
     QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [] {
         char byte = 0;
