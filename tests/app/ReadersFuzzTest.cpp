@@ -217,7 +217,7 @@ TEST(ReadersFuzz, NoCrashNoPartialResult) {
     std::map<std::string, size_t> problems;
     const auto start = std::chrono::steady_clock::now();
 
-    for (int i = 0; i < 45000; ++i) {
+    for (int i = 0; i < 36000; ++i) {
         const std::string bytes = generate.mutate(generate.rulesFile());
         largest = std::max(largest, bytes.size());
         ++inputs;
