@@ -3,6 +3,7 @@
 # (zenity) come out typographic. Everything started here is stopped by pid.
 set -uo pipefail
 program="$1"
+bundle_id="${2:-org.tavelle.Tavelle}"
 work="$(mktemp -d)"
 pids=()
 
@@ -46,7 +47,7 @@ logged() { grep -q "$1" "$work/log"; }
 
 # The debug log is on, so every decision is also a "Decision" line.
 mkdir -p "$XDG_CONFIG_HOME/tavelle"
-cat >"$XDG_CONFIG_HOME/tavelle/org.tavelle.Tavelle.conf" <<'INI'
+cat >"$XDG_CONFIG_HOME/tavelle/$bundle_id.conf" <<'INI'
 [General]
 detectionSettings="@ByteArray({\"keepsDebugLog\":true})"
 INI
