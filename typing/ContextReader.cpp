@@ -6,6 +6,22 @@
 
 namespace tavelle {
 
+namespace {
+
+// At most `count` code points from the end of a UTF-8 text: more than was asked for is
+// never passed on.
+std::string lastCodePoints(const std::string& text, int64_t count) {
+    size_t start = text.size();
+    for (int64_t seen = 0; start > 0;) {
+        --start;
+        if ((static_cast<unsigned char>(text[start]) & 0xC0) != 0x80 && ++seen == count)
+            break;
+    }
+    return start == 0 ? text : text.substr(start);
+}
+
+} // namespace
+
 ContextReader::ContextReader(Accessibility& accessibility, Clock& clock, StartTime startTime,
                              ReadApp readApp)
     : accessibility_(accessibility), clock_(clock), startTime_(std::move(startTime)),
@@ -63,10 +79,12 @@ std::optional<CursorContext> ContextReader::read(int32_t pid) {
 
     const std::optional<TextRange> selection =
         gated([&](Timeout t) { return focused->selection(t); });
-    if (!selection || selection->location < 0)
+    // Applications report what they like: no position past any real text, no overflow.
+    constexpr int64_t positionLimit = int64_t{1} << 40;
+    if (!selection || selection->location < 0 || selection->location > positionLimit)
         return std::nullopt;
     const int64_t location = selection->location;
-    const int64_t length = std::max<int64_t>(selection->length, 0);
+    const int64_t length = std::clamp<int64_t>(selection->length, 0, positionLimit);
 
     const int64_t from = std::max<int64_t>(0, location - beforeWindow);
     if (location > from) {
@@ -75,13 +93,15 @@ std::optional<CursorContext> ContextReader::read(int32_t pid) {
             gated([&](Timeout t) { return focused->text(range, t); });
         if (!before)
             return std::nullopt;
-        context.before = std::move(*before);
+        // Generous for platforms whose positions are not code points, yet bounded.
+        context.before = lastCodePoints(*before, range.length * 8);
     }
 
     const TextRange next{location + length, 1};
     if (auto after = gated([&](Timeout t) { return focused->text(next, t); });
         after && !after->empty())
-        context.after = std::string(SegmentedText(*after).character(0));
+        context.after =
+            std::string(SegmentedText(std::string_view(*after).substr(0, 256)).character(0));
 
     if (auto window = gated([&](Timeout t) { return accessibility_.focusedWindow(pid, t); }))
         context.window = std::to_string(pid) + "-" + *window;

@@ -136,7 +136,9 @@ KeyVerdict KeyTap::keyDown(const KeyEvent& event) {
             // An observed quote is already in the field: take it out first.
             if (!held)
                 injector_.pressBackspace();
-            carryOut(edit->deleteCount, edit->insert, edit->deleteCount);
+            // Never more than the tap saw typed: what lies before that is not known to be ours.
+            const int deletions = static_cast<int>(count);
+            carryOut(deletions, edit->insert, deletions);
             followUp_.edited(deleted, text, edit->insert);
             return KeyVerdict::swallow;
         }

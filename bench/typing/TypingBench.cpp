@@ -1,6 +1,7 @@
 // The typing pipeline's cost per key: a whole decision over the fake platform (whose
 // accessibility read costs next to nothing, so the figure leaves the real read out), and the
 // key tap's work for a key that is no quote.
+#include "core/QuoteEngine.h"
 #include "platform/fake/FakePlatform.h"
 #include "typing/KeyTap.h"
 #include "typing/QuoteDecider.h"
@@ -42,6 +43,14 @@ void decide(benchmark::State& state, const char* text) {
     state.SetLabel(std::to_string(platform.field.length()) + " characters");
 }
 
+// The quote engine alone on the same text, to tell the pipeline's share from the core's.
+void engineOnly(benchmark::State& state, const char* text) {
+    const QuoteEngine engine;
+    AppContext context;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(engine.decide("\"", text, context));
+}
+
 void nonQuoteKey(benchmark::State& state) {
     FakePlatform platform;
     QuoteDecider decider(platform.deciderPlatform(), detector(), nullptr);
@@ -59,6 +68,8 @@ void nonQuoteKey(benchmark::State& state) {
 
 BENCHMARK_CAPTURE(decide, german300, german)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(decide, english300, english)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(engineOnly, german300, german)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(engineOnly, english300, english)->Unit(benchmark::kMicrosecond);
 BENCHMARK(nonQuoteKey)->Unit(benchmark::kNanosecond);
 
 BENCHMARK_MAIN();

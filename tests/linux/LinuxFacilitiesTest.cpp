@@ -1,11 +1,14 @@
+#include "platform/fake/FakePlatform.h"
 #include "platform/linux/JournalLogSink.h"
 #include "platform/linux/LayoutLanguages.h"
 #include "platform/linux/LinuxTypingPlatform.h"
 #include "platform/linux/PreferredLanguages.h"
+#include "typing/KeyTap.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <map>
+#include <xkbcommon/xkbcommon-keysyms.h>
 
 using namespace tavelle;
 
@@ -107,4 +110,36 @@ TEST(LinuxTypingPlatform, KeyboardLanguageOfTheActiveLayout) {
     EXPECT_EQ(platform.keyboardLanguage(keyboard), QuoteLanguage::german);
     keyboard.layout = LayoutName{"us", "intl"};
     EXPECT_EQ(platform.keyboardLanguage(keyboard), QuoteLanguage::english);
+}
+
+// A canary word typed through the whole pipeline with the debug log on reaches no log line.
+TEST(JournalLogSink, NoTypedTextReachesTheLog) {
+    std::FILE* stream = std::tmpfile();
+    ASSERT_TRUE(stream);
+    JournalLogSink log(stream);
+    FakePlatform platform;
+    platform.apps.apps[platform.pid] = AppInfo{"org.example.Notes", "Notes"};
+    QuoteDecider::Platform services = platform.deciderPlatform();
+    services.log = &log;
+    QuoteDecider decider(services, std::make_shared<LanguageDetector>(nullptr), nullptr);
+    DetectionSettings settings;
+    settings.keepsDebugLog = true;
+    decider.resolver().setSettings(settings);
+    KeyTap tap(decider, platform.keys, platform.injector, DeadKeys(nullptr, nullptr), &log);
+    ASSERT_TRUE(tap.start());
+
+    platform.type("Quokkasalat says \"Quokkasalat\" and 'Quokkasalat' isn't Quokkasalat'");
+    platform.keys.press(platform.keyboard.key(XKB_KEY_BackSpace));
+    platform.keys.switchOff(KeySourceInterruption::timeout);
+
+    std::rewind(stream);
+    std::string written;
+    char chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, stream)) > 0;)
+        written.append(chunk, n);
+    std::fclose(stream);
+    EXPECT_NE(written.find("tavelle[Decision]: Notes text: "), std::string::npos) << written;
+    EXPECT_NE(written.find("tavelle[KeyTap]: Rewrite: deleted"), std::string::npos) << written;
+    EXPECT_EQ(written.find("Quokka"), std::string::npos) << written;
+    EXPECT_EQ(written.find("salat"), std::string::npos) << written;
 }

@@ -214,3 +214,55 @@ TEST(ContextReader, TheCacheIsEmptiedWhenFull) {
     r.reader.app(65);
     EXPECT_EQ(r.reader.cachedApps(), 1u);
 }
+
+namespace {
+
+// An application that answers nonsense: positions beyond any text, more text than asked.
+struct HostileAccessibility final : Accessibility {
+    TextRange selection;
+    std::string text;
+    struct Element final : AccessibleElement {
+        HostileAccessibility& owner;
+        explicit Element(HostileAccessibility& o) : owner(o) {}
+        std::optional<ElementRole> role(Timeout) override {
+            return ElementRole{"\xff", {}, false, false};
+        }
+        std::optional<TextRange> selection(Timeout) override { return owner.selection; }
+        std::optional<std::string> text(TextRange, Timeout) override { return owner.text; }
+        std::optional<int64_t> characterCount(Timeout) override { return -3; }
+        std::optional<std::string> placeholder(Timeout) override { return std::nullopt; }
+    };
+    std::unique_ptr<AccessibleElement> focusedElement(int32_t, Timeout) override {
+        return std::make_unique<Element>(*this);
+    }
+    std::optional<std::string> focusedWindow(int32_t, Timeout) override { return std::nullopt; }
+};
+
+} // namespace
+
+TEST(ContextReader, NonsenseFromTheApplicationStaysBounded) {
+    FakeClock clock;
+    HostileAccessibility hostile;
+    ContextReader reader(hostile, clock, nullptr, nullptr);
+    const std::string huge = std::string(100000, 'x') + "ä" + std::string(2399, 'y');
+
+    const std::pair<TextRange, bool> cases[] = {
+        {{INT64_MAX, INT64_MAX}, false}, {{-1, 0}, false},
+        {{5, INT64_MAX}, true},          {{400, -7}, true},
+        {{1'000'000, 0}, true},
+    };
+    for (const auto& [selection, readable] : cases) {
+        SCOPED_TRACE(selection.location);
+        hostile.selection = selection;
+        hostile.text = huge;
+        const auto context = reader.read(1);
+        ASSERT_EQ(context.has_value(), readable);
+        if (context) {
+            EXPECT_LE(context->before.size(), 2401u);
+            // Eight code points per position asked for, at most.
+            EXPECT_EQ(context->before, selection.location >= 300 ? "ä" + std::string(2399, 'y')
+                                                                 : std::string(40, 'y'));
+        }
+    }
+    EXPECT_EQ(reader.app(7), (AppInfo{std::nullopt, "pid 7"}));
+}

@@ -1,6 +1,7 @@
 #include "tests/typing/Pipeline.h"
 
 #include <gtest/gtest.h>
+#include <random>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 using namespace tavelle;
@@ -94,6 +95,15 @@ TEST(KeyTap, ObservedQuoteIsTakenOutBeforeTheEdit) {
     EXPECT_EQ(scripted.platform.field.text(), "a“");
     EXPECT_EQ(scripted.platform.injector.posted(), "<BS>“");
     EXPECT_EQ(scripted.tap.buffer().text(), "a“");
+}
+
+TEST(KeyTap, AnEditNeverDeletesMoreThanWasTyped) {
+    ScriptedTap scripted;
+    scripted.platform.field.setText("earlier text ");
+    scripted.decider.answer = FollowUp::Rewrite{50, "‚ab‘"};
+    scripted.platform.type("ab'");
+    EXPECT_EQ(scripted.platform.field.text(), "earlier text ‚ab‘");
+    EXPECT_EQ(scripted.tap.buffer().text(), "‚ab‘");
 }
 
 TEST(KeyTap, ForgetsTheTypingRun) {
@@ -269,4 +279,24 @@ TEST(KeyTap, DeadKeysOnUsInternational) {
     pipeline.press(XKB_KEY_dead_acute);
     pipeline.press(XKB_KEY_BackSpace);
     EXPECT_FALSE(pipeline.tap.deadKeys().isPending());
+}
+
+// Whatever the user types, the buffer is what the field ends with, for either delivery.
+TEST_P(BothDeliveries, TheBufferFollowsTheField) {
+    std::mt19937 random(4);
+    const char* const keys[] = {
+        "a",  "b", " ",         " ",    "\"", "'",         "\"", "'", "’", "é", "\xF0\x9F\x91\x8D",
+        "\n", ".", "Er sagte ", "the ", "`",  "http://x/", "BS", "BS"};
+    std::uniform_int_distribution<size_t> pick(0, std::size(keys) - 1);
+    for (int step = 0; step < 3000; ++step) {
+        const std::string key = keys[pick(random)];
+        if (key == "BS")
+            pipeline.press(XKB_KEY_BackSpace);
+        else
+            pipeline.platform.type(key);
+        const std::string field = pipeline.text();
+        const std::string& buffer = pipeline.tap.buffer().text();
+        ASSERT_LE(pipeline.tap.buffer().size(), TypedBuffer::limit);
+        ASSERT_TRUE(field.ends_with(buffer)) << "step " << step << ": " << field << " | " << buffer;
+    }
 }

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds and runs the comparison of the n-gram recognizer with CLD2 on the held-out
+# snippets (bench/recognizer/test-snippets.tsv.xz, written by tools/train-recognizer).
+#
+# usage: bench/recognizer/run.sh [MODEL.bin]   (default: the model built into the program)
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+top="$(cd "$here/../.." && pwd)"
+build="${TAVELLE_BUILD_DIR:-$top/build}"
+if ! dpkg-query -W -f='${Status}' libcld2-dev 2>/dev/null | grep -q "install ok installed"; then
+  echo "libcld2-dev is needed: scripts/install-deps.sh installs it" >&2
+  exit 1
+fi
+cmake -S "$top" -B "$build" >/dev/null
+cmake --build "$build" --target recognizer_compare -j "$(nproc)" >/dev/null
+snippets="$(mktemp)"
+trap 'rm -f "$snippets"' EXIT
+xz -dc "$here/test-snippets.tsv.xz" > "$snippets"
+"$build/bench/recognizer/recognizer_compare" "$snippets" "$@"

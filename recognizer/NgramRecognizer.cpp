@@ -1,0 +1,179 @@
+#include "recognizer/NgramRecognizer.h"
+
+#include "recognizer/NgramModel.h"
+
+#include <algorithm>
+#include <array>
+#include <numeric>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+#include <vector>
+
+namespace tavelle {
+
+namespace {
+
+const icu::Normalizer2* nfc() {
+    static const icu::Normalizer2* instance = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Normalizer2* n = icu::Normalizer2::getNFCInstance(status);
+        return U_SUCCESS(status) ? n : nullptr;
+    }();
+    return instance;
+}
+
+bool isWordCharacter(UChar32 c) {
+    if (c < 0x80)
+        return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK)) != 0;
+}
+
+UChar32 lowered(UChar32 c) {
+    if (c < 0x80)
+        return (c >= 'A' && c <= 'Z') ? c + 0x20 : c;
+    return u_tolower(c);
+}
+
+// The first scalar that can combine with what precedes it; below it NFC changes nothing.
+constexpr UChar32 firstCombining = 0x300;
+
+class NgramRecognizer final : public LanguageRecognizer {
+public:
+    explicit NgramRecognizer(const NgramModel& model)
+        : model_(model), bonus_(model.bonusWidth(), 0) {}
+
+    void reset() override {
+        std::fill(bonus_.begin(), bonus_.end(), 0);
+        counts_.fill(0);
+        scalars_.clear();
+    }
+
+    void processString(std::string_view text) override {
+        reset();
+        decode(text);
+        score();
+    }
+
+    std::map<std::string, double> languageHypotheses(size_t maximum) const override {
+        std::vector<double> probabilities;
+        model_.probabilities(counts_, bonus_, probabilities);
+        std::vector<size_t> order(probabilities.size());
+        std::iota(order.begin(), order.end(), size_t{0});
+        const size_t kept = std::min(maximum, order.size());
+        std::partial_sort(order.begin(), order.begin() + kept, order.end(),
+                          [&](size_t a, size_t b) { return probabilities[a] > probabilities[b]; });
+        std::map<std::string, double> out;
+        for (size_t i = 0; i < kept; ++i) {
+            if (probabilities[order[i]] > 0)
+                out.emplace(model_.code(order[i]), probabilities[order[i]]);
+        }
+        return out;
+    }
+
+private:
+    // The last characters of the text as scalars in NFC; ill-formed bytes separate words.
+    void decode(std::string_view text) {
+        const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+        // Only the tail is looked at; start a little before it so that a character
+        // cut by the byte offset cannot matter (4 bytes per scalar at most).
+        const size_t budget = NgramModel::maxCharacters * 4 + 16;
+        int32_t i = text.size() > budget ? static_cast<int32_t>(text.size() - budget) : 0;
+        const auto length = static_cast<int32_t>(text.size());
+        bool needsNormalizing = false;
+        while (i < length) {
+            UChar32 c;
+            U8_NEXT(s, i, length, c);
+            if (c < 0)
+                c = 0xFFFD;
+            needsNormalizing |= c >= firstCombining;
+            scalars_.push_back(c);
+        }
+        if (needsNormalizing)
+            normalize();
+        if (scalars_.size() > NgramModel::maxCharacters)
+            scalars_.erase(scalars_.begin(), scalars_.end() - NgramModel::maxCharacters);
+    }
+
+    void normalize() {
+        const icu::Normalizer2* normalizer = nfc();
+        if (!normalizer)
+            return;
+        icu::UnicodeString unicode;
+        for (UChar32 c : scalars_)
+            unicode.append(c);
+        UErrorCode status = U_ZERO_ERROR;
+        icu::UnicodeString composed = normalizer->normalize(unicode, status);
+        if (U_FAILURE(status))
+            return;
+        scalars_.clear();
+        for (int32_t i = 0; i < composed.length();) {
+            const UChar32 c = composed.char32At(i);
+            scalars_.push_back(c);
+            i += U16_LENGTH(c);
+        }
+    }
+
+    void score() {
+        size_t i = 0;
+        while (i < scalars_.size()) {
+            if (!isWordCharacter(scalars_[i])) {
+                ++i;
+                continue;
+            }
+            word_.clear();
+            word_.push_back(' ');
+            for (; i < scalars_.size() && isWordCharacter(scalars_[i]); ++i)
+                word_.push_back(lowered(scalars_[i]));
+            word_.push_back(' ');
+            scoreWord();
+        }
+    }
+
+    // Every n-gram of the padded word, hashed over its UTF-8 bytes.
+    void scoreWord() {
+        utf8_.clear();
+        starts_.clear();
+        for (UChar32 c : word_) {
+            starts_.push_back(utf8_.size());
+            uint8_t buffer[U8_MAX_LENGTH];
+            int32_t n = 0;
+            U8_APPEND_UNSAFE(buffer, n, c);
+            utf8_.insert(utf8_.end(), buffer, buffer + n);
+        }
+        starts_.push_back(utf8_.size());
+        const size_t length = word_.size();
+        for (size_t from = 0; from < length; ++from) {
+            for (size_t order = 1; order <= NgramModel::maxOrder && from + order <= length;
+                 ++order) {
+                if (order == 1 && word_[from] == ' ')
+                    continue;
+                const auto gram = std::span<const uint8_t>(utf8_).subspan(
+                    starts_[from], starts_[from + order] - starts_[from]);
+                ++counts_[order - 1];
+                model_.addBonus(NgramModel::keyOf(gram), bonus_);
+            }
+        }
+    }
+
+    const NgramModel& model_;
+    std::vector<int32_t> bonus_;
+    std::array<int32_t, NgramModel::maxOrder> counts_{};
+    std::vector<UChar32> scalars_;
+    std::vector<UChar32> word_;
+    std::vector<uint8_t> utf8_;
+    std::vector<size_t> starts_;
+};
+
+} // namespace
+
+std::unique_ptr<LanguageRecognizer> makeNgramRecognizer() {
+    return makeNgramRecognizer(NgramModel::embedded());
+}
+
+std::unique_ptr<LanguageRecognizer> makeNgramRecognizer(const NgramModel& model) {
+    return std::make_unique<NgramRecognizer>(model);
+}
+
+} // namespace tavelle

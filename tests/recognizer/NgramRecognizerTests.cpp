@@ -1,0 +1,154 @@
+#include "recognizer/NgramRecognizer.h"
+
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+
+namespace tavelle {
+namespace {
+
+double probability(const std::map<std::string, double>& hypotheses, const std::string& code) {
+    auto found = hypotheses.find(code);
+    return found == hypotheses.end() ? 0.0 : found->second;
+}
+
+std::map<std::string, double> hypothesesOf(std::string_view text) {
+    auto recognizer = makeNgramRecognizer();
+    recognizer->processString(text);
+    return recognizer->languageHypotheses(10);
+}
+
+struct Sample {
+    const char* language;
+    const char* text;
+};
+
+class ClearSentence : public testing::TestWithParam<Sample> {};
+
+TEST_P(ClearSentence, IsRecognizedConfidently) {
+    const auto hypotheses = hypothesesOf(GetParam().text);
+    EXPECT_GE(probability(hypotheses, GetParam().language), 0.9) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, ClearSentence,
+    testing::Values(
+        Sample{"de", "Ich habe gestern mit meiner Schwester über den Urlaub gesprochen"},
+        Sample{"de", "Die Datei konnte nicht geöffnet werden, weil sie schreibgeschützt ist."},
+        Sample{"de", "Grüße aus München und vielen Dank für die schnelle Antwort"},
+        Sample{"en", "I talked to my sister about the holiday yesterday"},
+        Sample{"en", "The file could not be opened because it is read-only."},
+        Sample{"en", "Thanks a lot for your quick answer, see you next week"},
+        Sample{"fr", "Le fichier n'a pas pu être ouvert parce qu'il est en lecture seule."},
+        Sample{"fr", "J'ai parlé avec ma sœur des vacances hier soir"}));
+
+// Third languages must not pass the thresholds that accept German or English.
+class ThirdLanguage : public testing::TestWithParam<const char*> {};
+
+TEST_P(ThirdLanguage, IsNeitherGermanNorEnglish) {
+    const auto hypotheses = hypothesesOf(GetParam());
+    EXPECT_LT(probability(hypotheses, "de"), 0.5) << GetParam();
+    EXPECT_LT(probability(hypotheses, "en"), 0.5) << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, ThirdLanguage,
+    testing::Values("Le fichier n'a pas pu être ouvert parce qu'il est en lecture seule.",
+                    "Nous avons mangé une tarte aux pommes chez ma grand-mère",
+                    "Het bestand kon niet worden geopend omdat het alleen-lezen is.",
+                    "El archivo no se pudo abrir porque es de solo lectura."));
+
+TEST(NgramRecognizer, ShortGermanAndEnglish) {
+    EXPECT_GT(probability(hypothesesOf("und dann"), "de"),
+              probability(hypothesesOf("und dann"), "en"));
+    EXPECT_GT(probability(hypothesesOf("and then"), "en"),
+              probability(hypothesesOf("and then"), "de"));
+}
+
+TEST(NgramRecognizer, ProbabilitiesAreAtMostOneInTotal) {
+    const auto hypotheses = hypothesesOf("Das ist ein kurzer Satz");
+    double total = 0;
+    for (const auto& [code, p] : hypotheses) {
+        EXPECT_GE(p, 0.0);
+        total += p;
+    }
+    EXPECT_LE(total, 1.0 + 1e-9);
+    EXPECT_LE(hypotheses.size(), 10u);
+    auto recognizer = makeNgramRecognizer();
+    recognizer->processString("Das ist ein kurzer Satz");
+    EXPECT_EQ(recognizer->languageHypotheses(2).size(), 2u);
+    EXPECT_TRUE(recognizer->languageHypotheses(0).empty());
+}
+
+TEST(NgramRecognizer, TextWithoutLettersHasNoHypotheses) {
+    for (const char* text : {"", "   ", "1234 5678", "!?.,;:-()", "😀👍"})
+        EXPECT_TRUE(hypothesesOf(text).empty()) << text;
+}
+
+TEST(NgramRecognizer, ResetForgetsTheText) {
+    auto recognizer = makeNgramRecognizer();
+    recognizer->processString("Ich habe gestern mit meiner Schwester gesprochen");
+    ASSERT_FALSE(recognizer->languageHypotheses(10).empty());
+    recognizer->reset();
+    EXPECT_TRUE(recognizer->languageHypotheses(10).empty());
+}
+
+TEST(NgramRecognizer, EachTextIsJudgedAlone) {
+    auto recognizer = makeNgramRecognizer();
+    recognizer->processString("Ich habe gestern mit meiner Schwester gesprochen");
+    recognizer->processString("I talked to my sister yesterday");
+    const auto again = recognizer->languageHypotheses(10);
+    EXPECT_EQ(again, hypothesesOf("I talked to my sister yesterday"));
+}
+
+TEST(NgramRecognizer, OnlyTheLastCharactersCount) {
+    std::string text;
+    while (text.size() < 2000)
+        text += "Ich habe gestern mit meiner Schwester gesprochen. ";
+    const std::string tail = " I talked to my sister about the holiday yesterday and we agreed";
+    std::string english;
+    while (english.size() < 400)
+        english += tail;
+    EXPECT_GT(probability(hypothesesOf(text + english), "en"), 0.9);
+}
+
+TEST(NgramRecognizer, CaseAndCompositionDoNotMatter) {
+    const auto composed = hypothesesOf("Grüße aus Köln");
+    const auto decomposed = hypothesesOf("Gru\xcc\x88\xc3\x9f" "e aus Ko\xcc\x88ln");
+    const auto upper = hypothesesOf("GRÜSSE AUS KÖLN");
+    EXPECT_NEAR(probability(composed, "de"), probability(decomposed, "de"), 1e-9);
+    EXPECT_GT(probability(upper, "de"), probability(upper, "en"));
+}
+
+TEST(NgramRecognizer, AnyBytesAreSafe) {
+    auto recognizer = makeNgramRecognizer();
+    const std::string samples[] = {
+        std::string("\xff\xfe\xfd"),       std::string("abc\xc3"),
+        std::string("\xed\xa0\x80 und"),  std::string("\xf4\x90\x80\x80"),
+        std::string("a\0b und so", 10),    std::string(5000, '\x80'),
+        std::string(100000, 'a'),
+    };
+    for (const auto& sample : samples) {
+        recognizer->processString(sample);
+        double total = 0;
+        for (const auto& [code, p] : recognizer->languageHypotheses(10))
+            total += p;
+        EXPECT_LE(total, 1.0 + 1e-9);
+    }
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::uniform_int_distribution<int> length(0, 400);
+    for (int round = 0; round < 2000; ++round) {
+        std::string bytes(length(random), '\0');
+        for (char& c : bytes)
+            c = static_cast<char>(byte(random));
+        recognizer->processString(bytes);
+        for (const auto& [code, p] : recognizer->languageHypotheses(10)) {
+            EXPECT_GE(p, 0.0);
+            EXPECT_LE(p, 1.0);
+        }
+    }
+}
+
+} // namespace
+} // namespace tavelle

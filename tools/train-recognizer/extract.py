@@ -1,0 +1,252 @@
+#!/usr/bin/env python3
+"""Extracts text units from installed Debian packages into one TSV file.
+
+Each output line is: language <TAB> source <TAB> text
+The source names the file a unit came from in a language-neutral way (the gettext
+domain, the man page name, the fortune file), so that splitting by source keeps the
+same program's catalogs or the same page in every language on one side of the split.
+Documentation manuals are deliberately not read here.
+"""
+
+import gzip
+import os
+import re
+import subprocess
+import sys
+from concurrent.futures import ProcessPoolExecutor
+
+LOCALE_DIR = "/usr/share/locale"
+MAN_DIR = "/usr/share/man"
+FORTUNE_DIR = "/usr/share/games/fortunes"
+
+# Catalogs that are lists of names (countries, currencies, layouts), not language.
+SKIPPED_DOMAINS = re.compile(r"^(iso_|iso-|xkeyboard-config|tzdata)")
+
+
+def language_of_locale(name):
+    """Maps a locale folder name to a language code, or None when it is skipped."""
+    if "@" in name:
+        return None  # script or dialect variants (sr@latin, ca@valencia, en@quot)
+    code = re.split(r"[_.]", name)[0].lower()
+    if code in ("en", "c", "locale.alias"):
+        return None
+    return {"no": "nb"}.get(code, code)
+
+
+def clean_message(text):
+    text = text.replace("\\n", " ").replace("\\t", " ").replace('\\"', '"')
+    text = re.sub(r"%(\d+\$)?[-+ #0']*\d*(\.\d+)?[hlLqjzt]*[a-zA-Z%]", " ", text)
+    text = re.sub(r"\$\{?\w+\}?", " ", text)
+    text = re.sub(r"<[^>]{0,40}>", " ", text)
+    text = text.replace("_", "").replace("&", "")
+    return " ".join(text.split())
+
+
+def read_catalog(path):
+    """Pairs of (msgid, msgstr) of one .mo file."""
+    try:
+        out = subprocess.run(["msgunfmt", "--no-wrap", path], capture_output=True,
+                             check=True, timeout=120).stdout.decode("utf-8", "replace")
+    except (subprocess.SubprocessError, OSError):
+        return []
+    pairs = []
+    msgid, msgstr, field = [], [], None
+    for line in out.splitlines():
+        if line.startswith("msgid "):
+            if msgid or msgstr:
+                pairs.append(("".join(msgid), "".join(msgstr)))
+            msgid, msgstr, field = [line[7:-1]], [], "id"
+        elif line.startswith("msgid_plural "):
+            field = "skip"
+        elif line.startswith("msgstr"):
+            value = line[line.index('"') + 1:-1]
+            if field != "str":
+                msgstr = [value]
+                field = "str"
+            # further plural forms are dropped
+            elif line.startswith("msgstr[") and not line.startswith("msgstr[0]"):
+                field = "skip"
+        elif line.startswith('"'):
+            if field == "id":
+                msgid.append(line[1:-1])
+            elif field == "str":
+                msgstr.append(line[1:-1])
+    if msgid or msgstr:
+        pairs.append(("".join(msgid), "".join(msgstr)))
+    return [(a, b) for a, b in pairs if a]
+
+
+def gettext_units(job):
+    language, domain, path = job
+    units = []
+    english = []
+    for msgid, msgstr in read_catalog(path):
+        source = clean_message(msgid)
+        target = clean_message(msgstr)
+        english.append(source)
+        if target and target != source:
+            units.append((language, "mo:" + domain, target))
+    return units, [("en", "mo:" + domain, e) for e in english if e]
+
+
+ROFF_ESCAPE = re.compile(
+    r"\\(f(\[[^\]]*\]|\(..|.)|s[-+]?\d+|\*(\[[^\]]*\]|\(..|.)|\(..|\[[^\]]*\]|[&|^%:e\- .])")
+ROFF_SPECIAL = {"\\(aq": "'", "\\(dq": '"', "\\(em": " ", "\\(en": " ", "\\(lq": '"',
+                "\\(rq": '"', "\\[aq]": "'", "\\[dq]": '"', "\\-": "-", "\\e": "\\",
+                "\\(co": " ", "\\(bu": " ", "\\ ": " ", "\\~": " "}
+
+
+def roff_text(line):
+    for key, value in ROFF_SPECIAL.items():
+        line = line.replace(key, value)
+    return ROFF_ESCAPE.sub("", line)
+
+
+def decode(raw):
+    try:
+        return raw.decode("utf-8")
+    except UnicodeDecodeError:
+        return raw.decode("latin-1")
+
+
+def man_units(job):
+    language, path = job
+    try:
+        opener = gzip.open if path.endswith(".gz") else open
+        with opener(path, "rb") as handle:
+            text = decode(handle.read())
+    except (OSError, EOFError):
+        return []
+    name = os.path.basename(path)
+    name = re.sub(r"\.gz$", "", name)
+    source = "man:" + name
+    units, paragraph = [], []
+    in_literal = False
+    for line in text.splitlines():
+        if line.startswith((".", "'")):
+            macro = line[1:].split(" ", 1)[0].strip()
+            if macro in ("nf", "EX"):
+                in_literal = True
+            elif macro in ("fi", "EE"):
+                in_literal = False
+            if macro in ("PP", "P", "LP", "SH", "SS", "TP", "IP", "HP", "sp", "br", "RS", "RE",
+                         "nf", "fi", "EX", "EE", "TS", "TE") and paragraph:
+                units.append(" ".join(paragraph))
+                paragraph = []
+            if macro == "so":
+                return []
+            continue
+        if in_literal:
+            continue
+        if not line.strip():
+            if paragraph:
+                units.append(" ".join(paragraph))
+                paragraph = []
+            continue
+        paragraph.append(roff_text(line).strip())
+    if paragraph:
+        units.append(" ".join(paragraph))
+    return [(language, source, " ".join(u.split())) for u in units if len(u.split()) >= 2]
+
+
+def fortune_units(job):
+    language, path = job
+    try:
+        with open(path, "rb") as handle:
+            text = decode(handle.read())
+    except OSError:
+        return []
+    source = "fortune:" + language + ":" + os.path.basename(path)
+    units = []
+    for cookie in re.split(r"^%\s*$", text, flags=re.M):
+        cookie = " ".join(cookie.split())
+        if len(cookie.split()) >= 2:
+            units.append((language, source, cookie))
+    return units
+
+
+def package_files(package):
+    try:
+        out = subprocess.run(["dpkg", "-L", package], capture_output=True, check=True).stdout
+    except (subprocess.SubprocessError, OSError):
+        return []
+    return out.decode("utf-8", "replace").splitlines()
+
+
+def fortune_jobs():
+    jobs = []
+    packages = {"fortunes": "en", "fortunes-min": "en", "fortune-mod": "en", "fortunes-br": "pt"}
+    for code in ("bg", "cs", "de", "eo", "es", "ga", "it", "pl", "ru", "zh"):
+        packages["fortunes-" + code] = code
+    for package, language in packages.items():
+        for path in package_files(package):
+            if not path.startswith(FORTUNE_DIR) or not os.path.isfile(path):
+                continue
+            if os.path.islink(path) or path.endswith((".dat", ".u8")) or "/off/" in path:
+                continue
+            jobs.append((language, path))
+    return jobs
+
+
+def man_jobs():
+    jobs = []
+    for entry in sorted(os.listdir(MAN_DIR)):
+        full = os.path.join(MAN_DIR, entry)
+        if entry.startswith("man"):
+            language, roots = "en", [full]
+        else:
+            language = language_of_locale(entry)
+            if not language:
+                continue
+            roots = [os.path.join(full, d) for d in sorted(os.listdir(full))]
+        for root in roots:
+            if not os.path.isdir(root):
+                continue
+            for name in sorted(os.listdir(root)):
+                path = os.path.join(root, name)
+                if os.path.isfile(path) and not os.path.islink(path):
+                    jobs.append((language, path))
+    return jobs
+
+
+def gettext_jobs():
+    jobs = []
+    for entry in sorted(os.listdir(LOCALE_DIR)):
+        messages = os.path.join(LOCALE_DIR, entry, "LC_MESSAGES")
+        language = language_of_locale(entry)
+        if not language or not os.path.isdir(messages):
+            continue
+        for name in sorted(os.listdir(messages)):
+            domain = name[:-3]
+            if name.endswith(".mo") and not SKIPPED_DOMAINS.match(domain):
+                jobs.append((language, domain, os.path.join(messages, name)))
+    return jobs
+
+
+def main():
+    output = sys.argv[1]
+    seen = set()
+    count = 0
+    with open(output, "w", encoding="utf-8") as out, ProcessPoolExecutor() as pool:
+        def emit(units):
+            nonlocal count
+            for language, source, text in units:
+                key = (language, text)
+                if key in seen or "\t" in text:
+                    continue
+                seen.add(key)
+                out.write(f"{language}\t{source}\t{text}\n")
+                count += 1
+
+        for translated, english in pool.map(gettext_units, gettext_jobs(), chunksize=8):
+            emit(translated)
+            emit(english)
+        for units in pool.map(man_units, man_jobs(), chunksize=32):
+            emit(units)
+        for units in pool.map(fortune_units, fortune_jobs(), chunksize=1):
+            emit(units)
+    print(f"extracted {count} units", file=sys.stderr)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,316 @@
+#!/usr/bin/env python3
+"""Trains the character n-gram language model from extracted units.
+
+usage: train.py UNITS.tsv MODEL.bin [--snippets TEST-SNIPPETS.tsv]
+
+Units are split by source into train (70 %), calibration (10 %) and test (20 %).
+Counts come from the train split only; the softmax temperature is fitted on snippets
+of the calibration split; the figures printed at the end are for the test split.
+"""
+
+import argparse
+import collections
+import math
+import os
+import pickle
+import sys
+
+import numpy
+from concurrent.futures import ProcessPoolExecutor
+
+import ngram
+import snippets as snip
+
+# A language with fewer training units than this joins the pooled class.
+MIN_UNITS = 600
+POOL = "und"
+# n-grams kept per class: the most frequent ones, fewer for classes whose script
+# German and English text never shows.
+KEEP_LATIN = 16000
+KEEP_OTHER = 2500
+MIN_COUNT = 2
+SMOOTHING = 0.5
+STEP = 1.0 / 16
+TARGETS = ("de", "en")
+THIRD = ("fr", "nl", "da", "sv", "es", "it")
+EXTRA = ("af", "pl", "pt", "nb", "ca", "ro", "cs", "fi", "id", "tr", "hu", "eo")
+EVAL_PER_LANGUAGE = 3000
+CALIBRATION_PER_TARGET = 1500
+CALIBRATION_PER_OTHER = 200
+
+
+def training_words(text):
+    text = ngram.unicodedata.normalize("NFC", text)
+    words, current = [], []
+    for c in text:
+        if ngram.is_word_char(c):
+            current.append(c)
+        elif current:
+            words.append("".join(current))
+            current = []
+    if current:
+        words.append("".join(current))
+    return [ngram.lowered(w) for w in words]
+
+
+def count_class(job):
+    name, units = job
+    words = collections.Counter()
+    for unit in units:
+        words.update(training_words(unit))
+    grams = collections.Counter()
+    for word, n in words.items():
+        for _, gram in ngram.word_ngrams(word):
+            grams[gram] += n
+    latin = sum(n for w, n in words.items() if all("a" <= c <= "z" or c > "\u00bf" and c < "\u0250"
+                                                   for c in w))
+    is_latin = latin >= 0.5 * max(1, sum(words.values()))
+    return name, grams, is_latin
+
+
+# Words that mark a text as English (or German) in any of the other languages: untranslated
+# paragraphs in translated man pages and catalogs would otherwise teach the wrong class.
+ENGLISH_MARKERS = frozenset(
+    "the and with that this which you your from have when are should would been there their "
+    "must into than these those does whether about".split())
+GERMAN_MARKERS = frozenset(
+    "der die das und ist nicht mit für eine werden wird auf sich dem des oder wenn auch".split())
+PUNCTUATION = snip.PUNCTUATION
+is_prose = snip.is_prose
+
+
+def marked(tokens, markers):
+    hits = sum(1 for t in tokens if t.strip(PUNCTUATION).lower() in markers)
+    return hits >= 2 and hits >= 0.1 * len(tokens)
+
+
+def load(path):
+    """Units by split and language, without code-like units and foreign-language ones."""
+    units = collections.defaultdict(lambda: collections.defaultdict(list))
+    english = set()
+    rows = []
+    with open(path, encoding="utf-8") as handle:
+        for line in handle:
+            language, source, text = line.rstrip("\n").split("\t", 2)
+            if not is_prose(text):
+                continue
+            if language == "en":
+                english.add(text.lower())
+            rows.append((language, source, text))
+    dropped = 0
+    for language, source, text in rows:
+        tokens = text.split()
+        if language == "en":
+            foreign = marked(tokens, GERMAN_MARKERS)
+        else:
+            foreign = text.lower() in english or marked(tokens, ENGLISH_MARKERS)
+        if foreign:
+            dropped += 1
+            continue
+        units[snip.split_of(source)][language].append(text)
+    # The same string in another program's catalog is not held out.
+    seen = {(lang, t) for lang, texts in units[snip.TRAIN].items() for t in texts}
+    for split in (snip.CALIBRATION, snip.TEST):
+        for language, texts in units[split].items():
+            units[split][language] = [t for t in texts if (language, t) not in seen]
+    print(f"  {len(rows)} prose units, {dropped} dropped as another language", file=sys.stderr)
+    return units
+
+
+def build(train_units):
+    sizes = collections.Counter({lang: len(u) for lang, u in train_units.items()})
+    classes = sorted(lang for lang, n in sizes.items() if n >= MIN_UNITS)
+    grouped = collections.defaultdict(list)
+    for lang, units in train_units.items():
+        grouped[lang if lang in classes else POOL].extend(units)
+    codes = sorted(grouped)
+    with ProcessPoolExecutor() as pool:
+        counted = dict((name, (grams, latin)) for name, grams, latin in
+                       pool.map(count_class, [(c, grouped[c]) for c in codes]))
+    vocab = [set() for _ in range(ngram.MAX_ORDER)]
+    for grams, _ in counted.values():
+        for gram in grams:
+            vocab[len(gram) - 1].add(gram)
+    floors, table = [], collections.defaultdict(list)
+    for index, code in enumerate(codes):
+        grams, latin = counted[code]
+        totals = [0] * ngram.MAX_ORDER
+        for gram, n in grams.items():
+            totals[len(gram) - 1] += n
+        denominators = [totals[o] + SMOOTHING * len(vocab[o]) for o in range(ngram.MAX_ORDER)]
+        floor = [math.log(SMOOTHING / d) for d in denominators]
+        floors.append(floor)
+        keep = KEEP_LATIN if latin else KEEP_OTHER
+        kept = [(g, n) for g, n in grams.most_common(keep) if n >= MIN_COUNT]
+        for gram, n in kept:
+            o = len(gram) - 1
+            bonus = round((math.log((n + SMOOTHING) / denominators[o]) - floor[o]) / STEP)
+            table[ngram.key_of(gram)].append((index, max(1, min(255, bonus))))
+        print(f"  {code}: {len(grouped[code])} units, {len(kept)} n-grams"
+              f"{'' if latin else ' (other script)'}", file=sys.stderr)
+    # Two n-grams of one class that share a key: keep the larger bonus.
+    for key, entries in table.items():
+        best = {}
+        for cls, b in entries:
+            best[cls] = max(b, best.get(cls, 0))
+        table[key] = sorted(best.items())
+    return ngram.Model(codes, floors, dict(table), STEP, 1.0, 0.0, [0.0] * len(codes))
+
+
+_worker_model = None
+
+
+def _use_model(model):
+    global _worker_model
+    _worker_model = model
+
+
+def scored(texts):
+    return [_worker_model.raw_scores(t) for t in texts]
+
+
+def score_all(model, texts):
+    """Raw scores of many texts; the workers receive the model once each."""
+    chunks = [texts[i:i + 500] for i in range(0, len(texts), 500)]
+    with ProcessPoolExecutor(initializer=_use_model, initargs=(model,)) as pool:
+        out = []
+        for part in pool.map(scored, chunks):
+            out.extend(part)
+    return out
+
+
+def fit_temperature(model, calibration):
+    """Alpha, its length exponent and a prior for German and English with the lowest log
+    loss of the three outcomes that matter: German, English, anything else."""
+    texts, truths, weights = [], [], []
+    calibration = {lang: classes for lang, classes in calibration.items()
+                   if classes[snip.LENGTH_CLASSES[0]]}
+    others = [lang for lang in calibration if lang not in TARGETS]
+    for language, classes in calibration.items():
+        truth = TARGETS.index(language) if language in TARGETS else 2
+        count = sum(len(classes[name]) for name in snip.LENGTH_CLASSES)
+        # German and English a quarter each, the other languages the other half.
+        weight = 0.25 / count if language in TARGETS else 0.5 / (count * len(others))
+        for name in snip.LENGTH_CLASSES:
+            for t in classes[name]:
+                texts.append(t)
+                truths.append(truth)
+                weights.append(weight)
+    everything = score_all(model, texts)
+    keep = [i for i, r in enumerate(everything) if r[1] > 0]
+    raw = [everything[i] for i in keep]
+    truths = numpy.array([truths[i] for i in keep])
+    weights = numpy.array([weights[i] for i in keep])
+    weights /= weights.sum()
+    scores = numpy.array([s for s, _ in raw])
+    scores -= scores.max(axis=1, keepdims=True)
+    features = numpy.maximum(1.0, numpy.array([f for _, f in raw], dtype=float))
+    de, en = model.codes.index("de"), model.codes.index("en")
+    target = numpy.zeros(len(model.codes), dtype=bool)
+    target[[de, en]] = True
+    best = None
+    for bias in (0.0, 0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 3.5, 4.0, 5.0):
+        prior = numpy.where(target, bias, 0.0)
+        for exponent in (0.0, 0.2, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0):
+            for alpha in [0.02 * 1.2 ** i for i in range(36)]:
+                logits = scores * (alpha * features ** -exponent)[:, None] + prior
+                top = logits.max(axis=1, keepdims=True)
+                p = numpy.exp(logits - top)
+                p /= p.sum(axis=1, keepdims=True)
+                three = numpy.stack([p[:, de], p[:, en], 1.0 - p[:, de] - p[:, en]], axis=1)
+                chosen = numpy.clip(three[numpy.arange(len(truths)), truths], 1e-12, 1.0)
+                loss = float(-(weights * numpy.log(chosen)).sum())
+                if best is None or loss < best[0]:
+                    best = (loss, alpha, exponent, bias)
+    print(f"  alpha {best[1]:.4f}, exponent {best[2]:.2f}, German/English prior {best[3]:.1f}, "
+          f"log loss {best[0]:.4f}", file=sys.stderr)
+    model.alpha, model.exponent = best[1], best[2]
+    model.bias = [best[3] if t else 0.0 for t in target]
+
+
+def judge(model, texts):
+    """(language, confidence, letters) as the detector and resolver would see them."""
+    raw = score_all(model, texts)
+    de, en = model.codes.index("de"), model.codes.index("en")
+    out = []
+    for text, (scores, features) in zip(texts, raw):
+        p = model.calibrate(scores, features)
+        p_de, p_en = (p[de], p[en]) if p else (0.0, 0.0)
+        out.append(("de" if p_de > p_en else "en", max(p_de, p_en), snip.letter_count(text)))
+    return out
+
+
+def confident(confidence, letters):
+    return (letters >= 20 and confidence >= 0.6) or (letters >= 6 and confidence >= 0.9)
+
+
+def report(model, test):
+    print("class       right%  wrong%  FC6%   FCextra%")
+    for name in snip.LENGTH_CLASSES:
+        right = wrong = total = 0
+        for language in TARGETS:
+            for lang, conf, letters in judge(model, test[language][name]):
+                total += 1
+                if confident(conf, letters):
+                    right += lang == language
+                    wrong += lang != language
+        fc = {}
+        for group in (THIRD, EXTRA):
+            hits = count = 0
+            for language in group:
+                if language not in test:
+                    continue
+                for _, conf, letters in judge(model, test[language][name]):
+                    count += 1
+                    hits += confident(conf, letters)
+            fc[group] = 100.0 * hits / max(1, count)
+        print(f"{name:11s} {100.0 * right / total:6.1f}  {100.0 * wrong / total:6.2f}  "
+              f"{fc[THIRD]:5.2f}  {fc[EXTRA]:5.2f}")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("units")
+    parser.add_argument("model")
+    parser.add_argument("--snippets", help="where to write the held-out test snippets")
+    parser.add_argument("--no-report", action="store_true")
+    parser.add_argument("--counts-cache", help="pickle of the counted model, for trying "
+                        "calibration and format changes without counting again")
+    args = parser.parse_args()
+
+    units = load(args.units)
+    if args.counts_cache and os.path.exists(args.counts_cache):
+        with open(args.counts_cache, "rb") as handle:
+            model = pickle.load(handle)
+    else:
+        print("counting", file=sys.stderr)
+        model = build(units[snip.TRAIN])
+        if args.counts_cache:
+            with open(args.counts_cache, "wb") as handle:
+                pickle.dump(model, handle)
+    print(f"  {len(model.table)} keys, {sum(len(e) for e in model.table.values())} entries",
+          file=sys.stderr)
+    evaluated = set(TARGETS + THIRD + EXTRA)
+    held = units[snip.CALIBRATION]
+    calibration = snip.make_snippets({t: held[t] for t in TARGETS}, CALIBRATION_PER_TARGET,
+                                     "calibration")
+    calibration.update(snip.make_snippets({lang: u for lang, u in held.items()
+                                           if lang not in TARGETS},
+                                          CALIBRATION_PER_OTHER, "calibration"))
+    print("calibrating", file=sys.stderr)
+    fit_temperature(model, calibration)
+    model.write(args.model)
+    test = snip.make_snippets({lang: u for lang, u in units[snip.TEST].items()
+                               if lang in evaluated}, EVAL_PER_LANGUAGE, "test")
+    if args.snippets:
+        with open(args.snippets, "w", encoding="utf-8") as out:
+            for language in sorted(test):
+                for name in snip.LENGTH_CLASSES:
+                    for text in test[language][name]:
+                        out.write(f"{language}\t{name}\t{text}\n")
+    if not args.no_report:
+        report(model, test)
+
+
+if __name__ == "__main__":
+    main()
