@@ -2,6 +2,7 @@
 
 #include "platform/linux/x11/X11Timing.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
@@ -57,6 +58,14 @@ int findDevice(Display* dpy, const std::string& name) {
     return id;
 }
 
+int pairedKeyboard(Display* dpy, int pointer) {
+    int count = 0;
+    XIDeviceInfo* info = XIQueryDevice(dpy, pointer, &count);
+    const int keyboard = count > 0 ? info[0].attachment : -1;
+    XIFreeDeviceInfo(info);
+    return keyboard;
+}
+
 void removeMaster(Display* dpy, int pointer) {
     XIRemoveMasterInfo remove{};
     remove.type = XIRemoveMaster;
@@ -81,9 +90,13 @@ bool X11KeyInjector::open(Display* core) {
     if (!XQueryExtension(core, "XInputExtension", &opcode, &event, &error) ||
         !XTestQueryExtension(core, &event, &error, &major, &minor))
         return false;
+    lost_ = false;
     own_ = XOpenDisplay(DisplayString(core));
     if (!own_)
         return false;
+    XSetIOErrorExitHandler(own_, [](Display*, void* self) {
+        static_cast<X11KeyInjector*>(self)->lost_ = true;
+    }, this);
     major = 2;
     minor = 2;
     if (XIQueryVersion(own_, &major, &minor) != Success) {
@@ -102,6 +115,9 @@ bool X11KeyInjector::open(Display* core) {
     add.enable = True;
     XIChangeHierarchy(own_, reinterpret_cast<XIAnyHierarchyChangeInfo*>(&add), 1);
     XSync(own_, False);
+    int pointer = -1;
+    XIGetClientPointer(own_, None, &pointer);
+    coreKeyboard_ = pairedKeyboard(own_, pointer);
     masterPointer_ = findDevice(own_, name + " pointer");
     masterKeyboard_ = findDevice(own_, name + " keyboard");
     ownSlave_ = findDevice(own_, name + " XTEST keyboard");
@@ -139,18 +155,40 @@ bool X11KeyInjector::open(Display* core) {
 
 void X11KeyInjector::close() {
     queue_.clear();
+    if (lost_) {
+        // The display is gone and took the master device and the mappings with it.
+        own_ = nullptr;
+        core_ = nullptr;
+    }
     if (core_) {
         // Give back the keycodes that still carry Tavelle's keysyms.
         readCoreMap();
-        std::vector<uint32_t> mine = permanentKeycodes_;
+        std::vector<std::pair<uint32_t, uint32_t>> mine; // keycode, keysym (0: any of ours)
+        for (size_t i = 0; i < permanentKeycodes_.size(); ++i)
+            mine.emplace_back(permanentKeycodes_[i], permanentKeysyms_[i]);
         for (const Scratch& s : scratch_)
-            mine.push_back(s.keycode);
-        for (uint32_t keycode : mine) {
-            if (keycode < static_cast<uint32_t>(minKeycode_) || perKeycode_ == 0)
+            mine.emplace_back(s.keycode, 0);
+        for (auto [keycode, keysym] : mine) {
+            if (keycode < static_cast<uint32_t>(minKeycode_) ||
+                keycode > static_cast<uint32_t>(maxKeycode_) || perKeycode_ == 0)
+                continue;
+            // A keymap loaded since may have given the keycode a real key: that one stays.
+            const size_t offset = static_cast<size_t>(keycode - minKeycode_) * perKeycode_;
+            bool ours = false, other = false;
+            for (int column = 0; column < perKeycode_; ++column) {
+                const unsigned long sym = coreMap_[offset + column];
+                if (sym == NoSymbol)
+                    continue;
+                const bool match = keysym ? sym == keysym : sym >= 0x1000000;
+                ours = ours || match;
+                other = other || !match;
+            }
+            if (!ours || other)
                 continue;
             std::vector<KeySym> none(perKeycode_, NoSymbol);
             XChangeKeyboardMapping(core_, keycode, perKeycode_, none.data(), 1);
         }
+        XDeleteProperty(core_, DefaultRootWindow(core_), keycodesAtom());
         XSync(core_, False);
     }
     if (own_) {
@@ -209,22 +247,31 @@ bool X11KeyInjector::chooseKeycodes() {
                                           coreMap_.begin() +
                                               (keycode - minKeycode_ + 1) * perKeycode_);
     };
-    auto isMine = [&](const std::vector<unsigned long>& syms) {
-        // Left behind by a Tavelle that was killed: one of its keysyms in every column.
-        if (syms.empty() || syms[0] == NoSymbol)
+    // Keycodes a Tavelle that was killed left mapped: named in the root property it wrote,
+    // and still holding one keysym of its own.
+    const std::vector<uint32_t> leftover = recordedKeycodes();
+    auto isMine = [&](int keycode, const std::vector<unsigned long>& syms) {
+        if (std::find(leftover.begin(), leftover.end(), static_cast<uint32_t>(keycode)) ==
+            leftover.end())
             return false;
-        if (std::find(permanentKeysyms_.begin(), permanentKeysyms_.end(), syms[0]) ==
-                permanentKeysyms_.end() &&
-            syms[0] < 0x1000000)
-            return false;
-        return std::all_of(syms.begin(), syms.end(), [&](unsigned long s) { return s == syms[0]; });
+        unsigned long only = NoSymbol;
+        for (unsigned long sym : syms) {
+            if (sym == NoSymbol)
+                continue;
+            if (only != NoSymbol && sym != only)
+                return false;
+            only = sym;
+        }
+        return only != NoSymbol &&
+               (only >= 0x1000000 || std::find(permanentKeysyms_.begin(), permanentKeysyms_.end(),
+                                               only) != permanentKeysyms_.end());
     };
     std::vector<uint32_t> free;
     for (int keycode = maxKeycode_; keycode >= minKeycode_; --keycode) {
         const std::vector<unsigned long> syms = symsOf(keycode);
         const bool empty =
             std::all_of(syms.begin(), syms.end(), [](unsigned long s) { return s == NoSymbol; });
-        if ((empty || isMine(syms)) && keycode <= 255)
+        if ((empty || isMine(keycode, syms)) && keycode <= 255)
             free.push_back(static_cast<uint32_t>(keycode));
     }
     if (free.size() < permanentKeysyms_.size() + scratchCount)
@@ -242,11 +289,39 @@ bool X11KeyInjector::chooseKeycodes() {
         scratch_.push_back(Scratch{free[permanentKeysyms_.size() + i], {}});
         reserve(scratch_.back().keycode);
     }
+    recordKeycodes();
     XSync(core_, False);
     XSync(own_, False);
     readCoreMap();
     return true;
 }
+
+std::vector<uint32_t> X11KeyInjector::recordedKeycodes() {
+    std::vector<uint32_t> keycodes;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(core_, DefaultRootWindow(core_), keycodesAtom(), 0, 64, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        data && format == 32)
+        for (unsigned long i = 0; i < count; ++i)
+            keycodes.push_back(static_cast<uint32_t>(reinterpret_cast<unsigned long*>(data)[i]));
+    if (data)
+        XFree(data);
+    return keycodes;
+}
+
+void X11KeyInjector::recordKeycodes() {
+    std::vector<unsigned long> keycodes(permanentKeycodes_.begin(), permanentKeycodes_.end());
+    for (const Scratch& scratch : scratch_)
+        keycodes.push_back(scratch.keycode);
+    XChangeProperty(core_, DefaultRootWindow(core_), keycodesAtom(), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(keycodes.data()),
+                    static_cast<int>(keycodes.size()));
+}
+
+Atom X11KeyInjector::keycodesAtom() { return XInternAtom(core_, "_TAVELLE_KEYCODES", False); }
 
 void X11KeyInjector::keymapChanged() {
     if (!own_)
@@ -262,8 +337,13 @@ void X11KeyInjector::keymapChanged() {
 }
 
 bool X11KeyInjector::keyFor(uint32_t keysym, Key& key) {
+    // Compared as characters: xkbcommon names “ by its legacy keysym, a keymap may use either.
+    const uint32_t point = xkb_keysym_to_utf32(keysym);
+    auto same = [&](unsigned long other) {
+        return other == keysym || (point != 0 && xkb_keysym_to_utf32(other) == point);
+    };
     for (size_t i = 0; i < permanentKeysyms_.size(); ++i)
-        if (permanentKeysyms_[i] == keysym && i < permanentKeycodes_.size()) {
+        if (same(permanentKeysyms_[i]) && i < permanentKeycodes_.size()) {
             key = Key{permanentKeycodes_[i], false, 0};
             return true;
         }
@@ -273,12 +353,11 @@ bool X11KeyInjector::keyFor(uint32_t keysym, Key& key) {
             const size_t offset = static_cast<size_t>(keycode - minKeycode_) * perKeycode_;
             if (isReserved(keycode) || IsKeypadKey(coreMap_[offset]))
                 continue;
-            if (coreMap_[offset] == keysym) {
+            if (same(coreMap_[offset])) {
                 key = Key{static_cast<uint32_t>(keycode), false, 0};
                 return true;
             }
-            // A letter's second column may be NoSymbol and still mean the capital.
-            if (coreMap_[offset + 1] == keysym) {
+            if (same(coreMap_[offset + 1])) {
                 key = Key{static_cast<uint32_t>(keycode), true, 0};
                 return true;
             }
@@ -322,12 +401,17 @@ void X11KeyInjector::post(uint32_t keycode, bool press) {
 }
 
 bool X11KeyInjector::flush() {
-    if (!own_) {
+    if (!own_ || lost_) {
         queue_.clear();
         return false;
     }
     if (queue_.empty())
         return true;
+    // The user's focus right now; the window the key source saw may be a stale one.
+    Window focus = None;
+    if (XIGetFocus(own_, coreKeyboard_, &focus) == Success && focus != None &&
+        focus != PointerRoot)
+        target_ = focus;
     if (target_ != None && target_ != focused_) {
         XISetFocus(own_, masterKeyboard_, target_, CurrentTime);
         focused_ = target_;

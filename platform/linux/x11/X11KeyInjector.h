@@ -29,7 +29,7 @@ public:
     bool open(Display* core);
     // Removes the master device and every mapping it made.
     void close();
-    bool isOpen() const { return own_ != nullptr; }
+    bool isOpen() const { return own_ != nullptr && !lost_; }
 
     // The device id of Tavelle's XTEST slave: raw events from it are Tavelle's own.
     int ownSlave() const { return ownSlave_.load(); }
@@ -65,11 +65,17 @@ private:
     bool keyFor(uint32_t keysym, Key& key);
     void post(uint32_t keycode, bool press);
     void reserve(uint32_t keycode);
+    // The keycodes in use, on the root window, so that a later run can take them back.
+    void recordKeycodes();
+    std::vector<uint32_t> recordedKeycodes();
+    Atom keycodesAtom();
 
     Display* core_ = nullptr;
     Display* own_ = nullptr;
+    std::atomic<bool> lost_{false};
     int masterPointer_ = -1;
     int masterKeyboard_ = -1;
+    int coreKeyboard_ = 3; // the user's master keyboard
     std::atomic<int> ownSlave_{-1};
     int shiftKeycode_ = 50;
     Window target_ = None;

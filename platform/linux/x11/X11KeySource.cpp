@@ -106,7 +106,9 @@ public:
         XISelectEvents(dpy_, root_, &mask, 1);
         XkbSelectEvents(dpy_, XkbUseCoreKbd, XkbNewKeyboardNotifyMask | XkbMapNotifyMask,
                         XkbNewKeyboardNotifyMask | XkbMapNotifyMask);
-        XSelectInput(dpy_, root_, PropertyChangeMask);
+        // Focus events on the root tell when the focus comes from or falls back to it (a
+        // focused window that is destroyed sends nothing itself).
+        XSelectInput(dpy_, root_, PropertyChangeMask | FocusChangeMask);
         netActiveWindow_ = XInternAtom(dpy_, "_NET_ACTIVE_WINDOW", False);
         rebuildGrabs();
         refreshFocus();
@@ -432,6 +434,9 @@ private:
     }
 
     void hold(const XKeyEvent& core) {
+        // The key goes to the focus window of this very moment: the grabs may still sit on the
+        // previous one (a focus that moved with its window destroyed sends no FocusOut).
+        refreshFocus();
         const uint64_t id = ++nextId_;
         frozen_ = Frozen{id, Clock::now() + x11timing::watchdog};
         Item item{Item::Kind::held, static_cast<uint32_t>(core.keycode), core.state, id, focus_};
@@ -455,7 +460,8 @@ private:
         if (keymap_)
             xkb_keymap_unref(keymap_);
         keymap_ = keymap;
-        std::vector<X11QuoteKeys::Grab> grabs = X11QuoteKeys::find(keymap_, compose_);
+        std::vector<X11QuoteKeys::Grab> grabs = X11QuoteKeys::find(
+            keymap_, compose_, [this](uint32_t keycode) { return owner_.injector_.isReserved(keycode); });
         if (grabs == grabs_)
             return;
         ungrabAll();

@@ -48,7 +48,8 @@ bool X11QuoteKeys::deadKeyMakesQuote(uint32_t keysym, xkb_compose_table* compose
     return false;
 }
 
-std::vector<X11QuoteKeys::Grab> X11QuoteKeys::find(xkb_keymap* keymap, xkb_compose_table* compose) {
+std::vector<X11QuoteKeys::Grab> X11QuoteKeys::find(xkb_keymap* keymap, xkb_compose_table* compose,
+                                                   const std::function<bool(uint32_t)>& skip) {
     std::vector<Grab> grabs;
     if (!keymap)
         return grabs;
@@ -86,6 +87,8 @@ std::vector<X11QuoteKeys::Grab> X11QuoteKeys::find(xkb_keymap* keymap, xkb_compo
         for (xkb_layout_index_t layout = 0; layout < layouts; ++layout) {
             xkb_state_update_mask(state.get(), mask & ~locked, 0, locked, 0, 0, layout);
             for (xkb_keycode_t key = first; key <= last; ++key) {
+                if (skip && skip(key))
+                    continue;
                 const xkb_keysym_t keysym = xkb_state_key_get_one_sym(state.get(), key);
                 const bool dead = deadKeyMakesQuote(keysym, compose);
                 if (isStraightQuote(keysym) || dead)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 struct xkb_keymap;
@@ -21,7 +22,10 @@ struct X11QuoteKeys {
 
     // Every group and every combination of Shift, Lock, NumLock, Mod3 and AltGr; Control,
     // Alt and Super make shortcuts and are left ungrabbed. Sorted.
-    static std::vector<Grab> find(xkb_keymap* keymap, xkb_compose_table* compose);
+    // Keycodes for which skip() is true are left out (Tavelle's own spare keycodes: a core
+    // grab is taken by any master keyboard, Tavelle's included).
+    static std::vector<Grab> find(xkb_keymap* keymap, xkb_compose_table* compose,
+                                  const std::function<bool(uint32_t)>& skip = {});
 
     // Whether a dead keysym becomes a straight quote when Space or the same dead key follows.
     static bool deadKeyMakesQuote(uint32_t keysym, xkb_compose_table* compose);
