@@ -25,19 +25,21 @@ std::optional<FollowUp::Rewrite> QuoteDecider::decide(std::string_view quote,
             rule = found->second;
 
     std::optional<CursorContext> context;
-    TextChoice::Result choice{std::string(typed), TextSource::typed};
     bool isTerminal = false;
     const double now = platform_.clock.wallNow();
-    if (rule.quoteMode != QuoteMode::alwaysStraight && rule.quoteMode != QuoteMode::off) {
+    const bool readsField =
+        rule.quoteMode != QuoteMode::alwaysStraight && rule.quoteMode != QuoteMode::off;
+    if (readsField) {
         context = reader_.read(pid);
         if (context && context->isSecureField)
             return std::nullopt;
-        choice = TextChoice::choose(
-            context ? std::optional<std::string_view>(context->before) : std::nullopt, typed);
-        isTerminal = terminals_.isTerminal(pid, now);
     }
+    const ChosenText chosen = chooseText(
+        context ? std::optional<std::string_view>(context->before) : std::nullopt, typed);
+    const TextBeforeCursor& text = chosen.text;
+    if (readsField)
+        isTerminal = terminals_.isTerminal(pid, now);
 
-    const TextBeforeCursor text(choice.text);
     LanguageInputs inputs;
     inputs.window = context && context->window ? *context->window : app.name;
     inputs.appDefault = rule.defaultLanguage;
@@ -56,11 +58,7 @@ std::optional<FollowUp::Rewrite> QuoteDecider::decide(std::string_view quote,
         appContext.characterAfter = context->after;
     appContext.detectedLanguage = resolution.language;
     appContext.languageConfidence = resolution.confidence;
-    // The typed text's common ending with itself is all of it: no second segmentation.
-    appContext.rewritableCharacters =
-        static_cast<int>(choice.source == TextSource::accessibility
-                             ? TextChoice::commonEndingLength(choice.text, typed)
-                             : text.characters().size());
+    appContext.rewritableCharacters = static_cast<int>(chosen.rewritable);
 
     const Decision decision = engine_.decide(quote, text, appContext);
 
@@ -76,7 +74,7 @@ std::optional<FollowUp::Rewrite> QuoteDecider::decide(std::string_view quote,
                                 : std::string(rawValue(resolution.source));
     report.confidence = resolution.confidence;
     report.codeSignals = decision.codeSignals;
-    report.textSource = choice.source;
+    report.textSource = chosen.source;
     report.characters = static_cast<int64_t>(text.characters().size());
     if (context)
         report.field = context->field;
@@ -95,6 +93,41 @@ std::optional<FollowUp::Rewrite> QuoteDecider::decide(std::string_view quote,
         break;
     }
     return std::nullopt;
+}
+
+namespace {
+
+// TextChoice's common ending, over texts segmented already: characters matching from the
+// end by canonical equivalence.
+size_t commonEnding(const SegmentedText& a, const SegmentedText& b) {
+    size_t count = 0;
+    while (count < a.size() && count < b.size() &&
+           unicode::canonicallyEqual(a.character(a.size() - 1 - count),
+                                     b.character(b.size() - 1 - count)))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+QuoteDecider::ChosenText
+QuoteDecider::chooseText(const std::optional<std::string_view>& accessibility,
+                         std::string_view typed) {
+    if (!accessibility) {
+        TextBeforeCursor text(typed);
+        const size_t all = text.characters().size();
+        return {std::move(text), TextSource::typed, all};
+    }
+    TextBeforeCursor field(*accessibility);
+    if (typed.empty())
+        return {std::move(field), TextSource::accessibility, 0};
+    // The field agrees when the common ending covers the last `agreement` typed characters,
+    // or all of them when fewer were typed: one walk answers both questions.
+    const SegmentedText typedText(typed);
+    const size_t common = commonEnding(field.characters(), typedText);
+    if (common >= TextChoice::agreement || common == typedText.size())
+        return {std::move(field), TextSource::accessibility, common};
+    return {TextBeforeCursor(typed), TextSource::typedOverAccessibility, typedText.size()};
 }
 
 std::string QuoteDecider::logLine(const DecisionReport& report, const Decision& decision,

@@ -3,6 +3,8 @@
 #include "core/AppRule.h"
 #include "core/LanguageResolver.h"
 #include "core/QuoteEngine.h"
+#include "core/TextBeforeCursor.h"
+#include "core/TextChoice.h"
 #include "typing/AppLookup.h"
 #include "typing/ContextReader.h"
 #include "typing/DecisionReport.h"
@@ -52,6 +54,16 @@ public:
     LanguageResolver& resolver() { return resolver_; }
     ContextReader& reader() { return reader_; }
     TerminalDetector& terminals() { return terminals_; }
+
+    // The text a decision judges (TextChoice::choose) and how many of its last characters
+    // came through the key tap, segmenting each text once.
+    struct ChosenText {
+        TextBeforeCursor text;
+        TextSource source;
+        size_t rewritable; // the common ending of the text and the typed text
+    };
+    static ChosenText chooseText(const std::optional<std::string_view>& accessibility,
+                                 std::string_view typed);
 
     // The "Decision" log line for a report.
     static std::string logLine(const DecisionReport& report, const Decision& decision,

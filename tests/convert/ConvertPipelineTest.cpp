@@ -1,6 +1,7 @@
 #include "tools/cli/Commands.h"
 #include "tools/cli/FieldRetyper.h"
 #include "tools/cli/PipelineRetyper.h"
+#include "tools/cli/Recognition.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -85,6 +86,25 @@ TEST(ConvertPipeline, MatchesTheDirectPathWithAFixedLanguage) {
             cli::FieldRetyper direct(language, nullptr, inputs);
             ASSERT_EQ(pipeline.retype(text), direct.retype(text)) << text;
         }
+    }
+}
+
+// With the recognizer in the build, the detected language comes out as it did before too.
+TEST(ConvertPipeline, MatchesTheDirectPathWithDetection) {
+    if (!cli::recognitionAvailable())
+        GTEST_SKIP() << "no recognizer in this build";
+    std::mt19937 random(99);
+    std::vector<std::string> texts{sample()};
+    for (int i = 0; i < 100; ++i)
+        texts.push_back(randomText(random, 1 + i % 120));
+    cli::PipelineRetyper pipeline(std::nullopt, cli::makeDetector(), {"en-US"});
+    const auto resolver = cli::makeResolver();
+    for (size_t i = 0; i < texts.size(); ++i) {
+        LanguageInputs inputs;
+        inputs.window = "record " + std::to_string(i);
+        inputs.systemLanguages = {"en-US"};
+        cli::FieldRetyper direct(std::nullopt, resolver.get(), inputs);
+        ASSERT_EQ(pipeline.retype(texts[i], inputs.window), direct.retype(texts[i])) << texts[i];
     }
 }
 

@@ -1,9 +1,11 @@
 #include "typing/QuoteDecider.h"
 
+#include "core/Unicode.h"
 #include "platform/fake/FakePlatform.h"
 #include "tests/typing/WordRecognizer.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace tavelle;
 using tavelle::testing::WordRecognizer;
@@ -175,6 +177,34 @@ TEST(QuoteDecider, KeyboardLanguageAndPreferredLanguagesFeedTheFallbacks) {
     k.decider.decide("\"", "", k.platform.pid);
     EXPECT_EQ(k.reports.at(0).languageSource, "keyboardLayout");
     EXPECT_EQ(k.reports.at(0).language, QuoteLanguage::german);
+}
+
+// The decider's one-walk choice agrees with the text choice and the common ending.
+TEST(QuoteDecider, ChoosesTheTextAsTheTextChoiceDoes) {
+    std::mt19937 random(7);
+    const char* const pieces[] = {"a",    "b", " ", "e\xCC\x81", "\xC3\xA9", "\xF0\x9F\x91\x8D",
+                                  "\xff", "’"};
+    std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1), length(0, 30);
+    auto text = [&] {
+        std::string t;
+        for (size_t n = length(random); n > 0; --n)
+            t += pieces[pick(random)];
+        return t;
+    };
+    for (int i = 0; i < 3000; ++i) {
+        const std::string tail = text();
+        const std::string accessibility = text() + tail, typed = text() + tail;
+        for (const auto& field :
+             {std::optional<std::string>(accessibility), std::optional<std::string>()}) {
+            const auto view = field ? std::optional<std::string_view>(*field) : std::nullopt;
+            const auto expected = TextChoice::choose(view, typed);
+            const auto chosen = QuoteDecider::chooseText(view, typed);
+            ASSERT_EQ(chosen.text.text(), unicode::sanitized(expected.text))
+                << accessibility << " | " << typed;
+            ASSERT_EQ(chosen.source, expected.source);
+            ASSERT_EQ(chosen.rewritable, TextChoice::commonEndingLength(expected.text, typed));
+        }
+    }
 }
 
 TEST(QuoteDecider, TheLogLineFollowsItsFormat) {
