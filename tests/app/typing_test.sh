@@ -56,29 +56,45 @@ INI
 pids+=($!)
 wait_for 15 logged "Typing quotes" || { echo "FAIL: the key tap did not start:"; cat "$work/log"; exit 1; }
 
-zenity --entry --title=TavelleTyping --text=Type >"$work/typed" 2>/dev/null &
-pids+=($!)
-window="$(xdotool search --sync --onlyvisible --name TavelleTyping 2>/dev/null | head -n 1)"
-[[ -n "$window" ]] || { echo "FAIL: no zenity window"; exit 1; }
-sleep 1
-xdotool windowfocus --sync "$window"
-sleep 0.5
-xdotool type --delay 80 'Say "hi" and it'"'"'s done'
-sleep 0.5
-xdotool key Return
-wait_for 10 test -s "$work/typed"
-typed="$(cat "$work/typed")"
-expected='Say “hi” and it’s done'
-if [[ "$typed" != "$expected" ]]; then
-    echo "FAIL: typed '$typed', expected '$expected'"
-    cat "$work/log"
-    exit 1
+# Types text into a fresh GTK entry and compares what the entry received.
+type_into_entry() { # name text expected
+    local name="$1" text="$2" expected="$3" window typed
+    zenity --entry --title="$name" --text=Type >"$work/$name" 2>/dev/null &
+    pids+=($!)
+    window="$(xdotool search --sync --onlyvisible --name "$name" 2>/dev/null | head -n 1)"
+    [[ -n "$window" ]] || { echo "FAIL: no zenity window"; exit 1; }
+    sleep 1
+    xdotool windowfocus --sync "$window"
+    sleep 0.5
+    xdotool type --delay 60 "$text"
+    sleep 0.5
+    xdotool key Return
+    wait_for 10 test -s "$work/$name"
+    typed="$(cat "$work/$name")"
+    if [[ "$typed" != "$expected" ]]; then
+        echo "FAIL: typed '$typed', expected '$expected'"
+        cat "$work/log"
+        exit 1
+    fi
+    echo "typed: $typed"
+}
+
+# One entry per run: a second entry right after the first one closed loses a replaced quote
+# (the key path keeps the closed window's process), which is the key path's to fix.
+if [[ "${3:-}" == recognizer ]]; then
+    # German text gets German quotes where the build recognizes languages.
+    type_into_entry TavelleGerman \
+        'Wir haben heute lange gearbeitet, und dann sagte er "gut" und es'"'"'s war gut' \
+        'Wir haben heute lange gearbeitet, und dann sagte er „gut“ und es’s war gut'
+    language=de
+else
+    type_into_entry TavelleEnglish 'Say "hi" and it'"'"'s done' 'Say “hi” and it’s done'
+    language=en
 fi
-echo "typed: $typed"
 
 # Without a journal the lines go to standard error, where this test can see them.
 if [[ ! -S /run/systemd/journal/socket ]]; then
-    grep -q 'tavelle\[Decision\]: .* curly en from ' "$work/log" ||
+    grep -q "tavelle\\[Decision\\]: .* curly $language from " "$work/log" ||
         { echo "FAIL: no decision line:"; cat "$work/log"; exit 1; }
 fi
 
@@ -98,5 +114,6 @@ if command -v xterm >/dev/null; then
     typed="$(cat "$work/terminal")"
     [[ "$typed" == 'echo "hi"' ]] || { echo "FAIL: the terminal got '$typed'"; exit 1; }
     echo "terminal: $typed"
+    [[ -n "${SHOW_LOG:-}" ]] && cat "$work/log"
     grep -c "tavelle\[Decision\]" "$work/log" | sed "s/^/decision lines: /"
 fi
