@@ -90,7 +90,7 @@ bool AppModel::startTap() {
     };
     setIsRunning(keyTap_->start());
     if (isRunning_)
-        qCInfo(appLog, "Typing quotes");
+        qCInfo(appLog, "Now typing quotes");
     return isRunning_;
 }
 

@@ -30,6 +30,12 @@ void FrontmostAppObserver::start(ChangeCallback onChange) {
         qCWarning(appLog, "No X11 display: the application in front is not followed");
         return;
     }
+    // Without a window manager nothing announces activations, and a client listening on the
+    // root window would only be mistaken for the owner of the root by the key path.
+    if (!windows_->hasWindowManager()) {
+        qCInfo(appLog, "No window manager announces the active window; it is not followed");
+        return;
+    }
     if (!notifier_) {
         windows_->watchActiveWindow();
         notifier_ =

@@ -13,6 +13,7 @@
 #endif
 
 #include <X11/Xlib.h>
+#include <glib-unix.h>
 
 namespace tavelle {
 
@@ -32,7 +33,9 @@ X11TypingBackend::X11TypingBackend()
     : layout_(std::make_unique<X11KeyboardLayout>()),
       injector_(std::make_unique<X11KeyInjector>()) {}
 
-X11TypingBackend::~X11TypingBackend() { close(); }
+X11TypingBackend::~X11TypingBackend() {
+    close();
+}
 
 TypingPlatform* X11TypingBackend::typing() {
     if (platform_)
@@ -74,9 +77,15 @@ bool X11TypingBackend::open() {
         qCWarning(appLog, "The accessibility bus is not available");
         return false;
     }
-    keysNotifier_ = std::make_unique<QSocketNotifier>(source_->wakeFd(), QSocketNotifier::Read);
-    QObject::connect(keysNotifier_.get(), &QSocketNotifier::activated,
-                     [this] { dispatchKeys(); });
+    // Straight from the GLib main loop that Qt's event loop runs on: a held key waits for
+    // this dispatch, so it must not queue behind Qt's own event delivery.
+    keysWatch_ = g_unix_fd_add(
+        source_->wakeFd(), G_IO_IN,
+        [](int, GIOCondition, gpointer self) {
+            static_cast<X11TypingBackend*>(self)->dispatchKeys();
+            return gboolean(G_SOURCE_CONTINUE);
+        },
+        this);
     coreNotifier_ =
         std::make_unique<QSocketNotifier>(ConnectionNumber(core_), QSocketNotifier::Read);
     QObject::connect(coreNotifier_.get(), &QSocketNotifier::activated,
@@ -116,7 +125,9 @@ void X11TypingBackend::readCoreConnection() {
 }
 
 void X11TypingBackend::close() {
-    keysNotifier_.reset();
+    if (keysWatch_)
+        g_source_remove(keysWatch_);
+    keysWatch_ = 0;
     coreNotifier_.reset();
     platform_.reset();
     if (source_)

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QSocketNotifier>
-
 #include "app/TypingBackend.h"
 #include "platform/linux/LinuxTypingPlatform.h"
 
+#include <QSocketNotifier>
 #include <memory>
 #include <optional>
 
@@ -47,7 +46,7 @@ private:
     std::shared_ptr<xkb_compose_table> compose_;
     std::unique_ptr<X11KeySource> source_;
     std::unique_ptr<AtspiAccessibility> accessibility_;
-    std::unique_ptr<QSocketNotifier> keysNotifier_;
+    unsigned keysWatch_ = 0;
     std::unique_ptr<QSocketNotifier> coreNotifier_;
     std::optional<TypingPlatform> platform_;
 };

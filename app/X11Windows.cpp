@@ -16,6 +16,7 @@ struct X11Windows::Atoms {
     xcb_atom_t state = XCB_ATOM_NONE;
     xcb_atom_t skipTaskbar = XCB_ATOM_NONE;
     xcb_atom_t pid = XCB_ATOM_NONE;
+    xcb_atom_t wmCheck = XCB_ATOM_NONE;
 };
 
 namespace {
@@ -56,6 +57,7 @@ X11Windows::X11Windows(xcb_connection_t* connection, Window root)
     atoms_->state = intern(connection_, "_NET_WM_STATE");
     atoms_->skipTaskbar = intern(connection_, "_NET_WM_STATE_SKIP_TASKBAR");
     atoms_->pid = intern(connection_, "_NET_WM_PID");
+    atoms_->wmCheck = intern(connection_, "_NET_SUPPORTING_WM_CHECK");
     const xcb_query_extension_reply_t* res = xcb_get_extension_data(connection_, &xcb_res_id);
     hasResExtension_ = res && res->present;
 }
@@ -120,6 +122,16 @@ std::optional<int32_t> X11Windows::pid(Window window) {
             return int32_t(value);
     }
     return std::nullopt;
+}
+
+bool X11Windows::hasWindowManager() {
+    const auto check = cardinals(root_, atoms_->wmCheck, XCB_ATOM_WINDOW);
+    if (check.empty() || check.front() == XCB_WINDOW_NONE)
+        return false;
+    // A stale property of a window manager that went away points to no window, or to one
+    // that does not point to itself.
+    const auto self = cardinals(check.front(), atoms_->wmCheck, XCB_ATOM_WINDOW);
+    return !self.empty() && self.front() == check.front();
 }
 
 void X11Windows::watchActiveWindow() {

@@ -32,6 +32,9 @@ public:
     // The client's process: _NET_WM_PID, else the X resource extension's client id.
     std::optional<int32_t> pid(Window window);
 
+    // Whether an EWMH window manager runs (_NET_SUPPORTING_WM_CHECK); only it announces the
+    // active window.
+    bool hasWindowManager();
     // Asks for property changes of the root window, to see activations.
     void watchActiveWindow();
     // Reads every pending event; true when the active window was among the changes.

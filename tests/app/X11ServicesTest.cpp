@@ -53,6 +53,12 @@ public:
     void clients(std::vector<uint32_t> windows) {
         set(root_, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW, std::move(windows));
     }
+    // What a window manager announces about itself.
+    void announceWindowManager() {
+        const xcb_window_t check = window(std::nullopt);
+        set(check, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW, {check});
+        set(root_, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW, {check});
+    }
     void activate(xcb_window_t window) {
         set(root_, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, {window});
     }
@@ -119,6 +125,7 @@ TEST_F(X11Services, FrontmostAppIsReportedAtStartAndOnEveryActivation) {
     const auto mail = session->window(1002);
     const auto own = session->window(uint32_t(::getpid()));
     session->activate(editor);
+    session->announceWindowManager();
 
     FrontmostAppObserver observer(apps, connect());
     std::vector<AppInfo> reported;
@@ -147,6 +154,14 @@ TEST_F(X11Services, FrontmostAppIsReportedAtStartAndOnEveryActivation) {
     EXPECT_EQ(reported.size(), 4u);
     ASSERT_EQ(second.size(), 2u);
     EXPECT_EQ(second[1].bundleID, "org.example.Mail");
+}
+
+TEST_F(X11Services, WithoutAWindowManagerTheFrontIsNotFollowed) {
+    session->activate(session->window(1001));
+    FrontmostAppObserver observer(apps, connect());
+    std::vector<AppInfo> reported;
+    observer.start([&](const AppInfo& app) { reported.push_back(app); });
+    EXPECT_TRUE(reported.empty());
 }
 
 } // namespace

@@ -54,7 +54,7 @@ INI
 
 "$program" >"$work/log" 2>&1 &
 pids+=($!)
-wait_for 15 logged "Typing quotes" || { echo "FAIL: the key tap did not start:"; cat "$work/log"; exit 1; }
+wait_for 15 logged "typing quotes" || { echo "FAIL: the key tap did not start:"; cat "$work/log"; exit 1; }
 
 # Types text into a fresh GTK entry and compares what the entry received.
 type_into_entry() { # name text expected
