@@ -159,39 +159,39 @@ bool TextBeforeCursor::isInURL() const {
 }
 
 int TextBeforeCursor::densityScore() const {
+    // One walk: braces and semicolons, "=>" and "::" without overlap, and indented lines
+    // other than the paragraph's first non-empty one.
     const size_t from = paragraphStart_, to = text_.size();
     int score = 0;
+    bool pairEndsHere = false; // the previous character closed a counted pair
+    bool lineStart = true, seenFirstLine = false;
     for (size_t i = from; i < to; ++i) {
-        if (text_.is(i, '{') || text_.is(i, '}') || text_.is(i, ';'))
-            ++score;
-    }
-    for (const char* pair : {"=>", "::"}) {
-        for (size_t i = from; i + 1 < to;) {
-            if (text_.is(i, pair[0]) && text_.is(i + 1, pair[1])) {
-                ++score;
-                i += 2;
-            } else {
-                ++i;
-            }
+        const int32_t c = text_.is(i, text_[i].first) ? text_[i].first : -1;
+        if (c == lineFeed) {
+            lineStart = true;
+            pairEndsHere = false;
+            continue;
         }
-    }
-    // Indented lines, not counting the first non-empty line of the paragraph.
-    bool seenFirstLine = false;
-    for (size_t lineStart = from; lineStart < to;) {
-        size_t lineEnd = lineStart;
-        while (lineEnd < to && !text_.is(lineEnd, lineFeed))
-            ++lineEnd;
-        if (lineEnd > lineStart) {
+        if (lineStart) {
+            lineStart = false;
             if (seenFirstLine) {
-                bool fourSpaces = lineEnd - lineStart >= 4;
-                for (size_t k = lineStart; fourSpaces && k < lineStart + 4; ++k)
+                bool fourSpaces = i + 4 <= to;
+                for (size_t k = i; fourSpaces && k < i + 4; ++k)
                     fourSpaces = text_.is(k, ' ');
-                if (text_.is(lineStart, '\t') || fourSpaces)
+                if (c == '\t' || fourSpaces)
                     ++score;
             }
             seenFirstLine = true;
         }
-        lineStart = lineEnd + 1;
+        if (c == '{' || c == '}' || c == ';')
+            ++score;
+        if (!pairEndsHere && i > from && ((c == '>' && text_.is(i - 1, '=')) ||
+                                          (c == ':' && text_.is(i - 1, ':')))) {
+            ++score;
+            pairEndsHere = true;
+        } else {
+            pairEndsHere = false;
+        }
     }
     return score;
 }

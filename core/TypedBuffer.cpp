@@ -2,7 +2,6 @@
 
 #include "core/Unicode.h"
 
-#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 namespace tavelle {
@@ -12,28 +11,8 @@ namespace {
 // Whether a single scalar typed after `previous` might join its character; when it cannot,
 // the scalar starts a character of its own and no segmentation is needed.
 bool mayJoin(UChar32 previous, UChar32 next) {
-    switch (u_getIntPropertyValue(next, UCHAR_GRAPHEME_CLUSTER_BREAK)) {
-    case U_GCB_EXTEND:
-    case U_GCB_ZWJ:
-    case U_GCB_SPACING_MARK:
-    case U_GCB_REGIONAL_INDICATOR:
-    case U_GCB_L:
-    case U_GCB_V:
-    case U_GCB_T:
-    case U_GCB_LV:
-    case U_GCB_LVT:
-        return true;
-    default:
-        break;
-    }
-    switch (u_getIntPropertyValue(previous, UCHAR_GRAPHEME_CLUSTER_BREAK)) {
-    case U_GCB_PREPEND:
-    case U_GCB_ZWJ:
-    case U_GCB_CR:
-        return true;
-    default:
-        return false;
-    }
+    return !unicode::standsAlone(previous) || !unicode::standsAlone(next) ||
+           (previous == '\r' && next == '\n');
 }
 
 } // namespace

@@ -35,6 +35,20 @@ const icu::Normalizer2* nfd() {
 
 } // namespace
 
+bool standsAlone(int32_t scalar) {
+    if (scalar < 0x80)
+        return true;
+    switch (u_getIntPropertyValue(scalar, UCHAR_GRAPHEME_CLUSTER_BREAK)) {
+    case U_GCB_OTHER:
+    case U_GCB_CONTROL:
+    case U_GCB_CR:
+    case U_GCB_LF:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool isWellFormed(std::string_view utf8) {
     const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
     const int32_t length = static_cast<int32_t>(utf8.size());
@@ -141,32 +155,42 @@ SegmentedText::SegmentedText(std::string_view utf8) : text_(unicode::sanitized(u
     characters_.reserve(text_.size());
     const auto* bytes = reinterpret_cast<const uint8_t*>(text_.data());
     const auto length = static_cast<int32_t>(text_.size());
-    auto push = [&](int32_t begin, int32_t end) {
-        int32_t i = begin;
+
+    // Most typed text is made of scalars that form characters on their own; only text with
+    // combining marks, joiners, flags or Hangul needs the break iterator.
+    bool simple = true;
+    for (int32_t i = 0; i < length;) {
+        const int32_t begin = i;
         UChar32 c;
         U8_NEXT(bytes, i, length, c);
-        characters_.push_back(
-            {static_cast<uint32_t>(begin), static_cast<uint32_t>(end), c < 0 ? 0xFFFD : c});
-    };
+        simple = simple && unicode::standsAlone(c);
+        if (c == '\n' && !characters_.empty() && characters_.back().first == '\r' &&
+            characters_.back().end == static_cast<uint32_t>(begin) &&
+            characters_.back().end - characters_.back().begin == 1)
+            characters_.back().end = static_cast<uint32_t>(i);
+        else
+            characters_.push_back({static_cast<uint32_t>(begin), static_cast<uint32_t>(i), c});
+    }
+    if (simple)
+        return;
 
     icu::BreakIterator* iterator = unicode::characterIterator();
     UErrorCode status = U_ZERO_ERROR;
     UText* utext = iterator ? utext_openUTF8(nullptr, text_.data(), length, &status) : nullptr;
-    if (iterator && U_SUCCESS(status)) {
+    if (iterator && U_SUCCESS(status))
         iterator->setText(utext, status);
-    }
-    if (!iterator || U_FAILURE(status)) {
-        // Without ICU data every scalar counts as a character.
-        for (int32_t i = 0; i < length;) {
-            const int32_t begin = i;
-            U8_FWD_1(bytes, i, length);
-            push(begin, i);
-        }
-    } else {
+    if (iterator && U_SUCCESS(status)) {
+        // Without the break iterator every scalar stays a character of its own.
+        characters_.clear();
         int32_t begin = iterator->first();
         for (int32_t end = iterator->next(); end != icu::BreakIterator::DONE;
-             begin = end, end = iterator->next())
-            push(begin, end);
+             begin = end, end = iterator->next()) {
+            int32_t at = begin;
+            UChar32 c;
+            U8_NEXT(bytes, at, length, c);
+            characters_.push_back(
+                {static_cast<uint32_t>(begin), static_cast<uint32_t>(end), c < 0 ? 0xFFFD : c});
+        }
         // Drop the iterator's reference to our buffer.
         iterator->setText(icu::UnicodeString());
     }
@@ -187,11 +211,5 @@ std::string_view SegmentedText::slice(size_t from, size_t to) const {
     return std::string_view(text_).substr(begin, end - begin);
 }
 
-bool SegmentedText::is(size_t index, int32_t scalar) const {
-    const Character& c = characters_[index];
-    if (c.first != scalar)
-        return false;
-    return c.end - c.begin == static_cast<uint32_t>(U8_LENGTH(scalar));
-}
 
 } // namespace tavelle

@@ -23,6 +23,10 @@ bool isNumber(int32_t scalar);     // any Numeric_Type
 bool isWhitespace(int32_t scalar); // White_Space
 bool isLineBreak(int32_t scalar);  // LF VT FF CR NEL LS PS
 
+// Whether the scalar's grapheme-break class (Other or a control) means a character boundary
+// on both sides of it, except inside CR LF.
+bool standsAlone(int32_t scalar);
+
 // Canonical equivalence of two well-formed strings (NFD comparison).
 bool canonicallyEqual(std::string_view a, std::string_view b);
 
@@ -57,10 +61,17 @@ public:
     }
     bool isLineBreak(size_t index) const { return unicode::isLineBreak(characters_[index].first); }
     // The character is exactly the one scalar (a CR LF pair is not a line feed).
-    bool is(size_t index, int32_t scalar) const;
+    bool is(size_t index, int32_t scalar) const {
+        const Character& c = characters_[index];
+        return c.first == scalar && c.end - c.begin == scalarLength(scalar);
+    }
     bool is(size_t index, std::string_view character) const { return this->character(index) == character; }
 
 private:
+    static uint32_t scalarLength(int32_t scalar) {
+        return scalar < 0x80 ? 1 : scalar < 0x800 ? 2 : scalar < 0x10000 ? 3 : 4;
+    }
+
     std::string text_;
     std::vector<Character> characters_;
 };

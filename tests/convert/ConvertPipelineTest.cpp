@@ -1,5 +1,5 @@
 #include "tools/cli/Commands.h"
-#include "tools/cli/FieldRetyper.h"
+#include "tests/convert/DirectRetyper.h"
 #include "tools/cli/PipelineRetyper.h"
 #include "tools/cli/Recognition.h"
 
@@ -83,7 +83,7 @@ TEST(ConvertPipeline, MatchesTheDirectPathWithAFixedLanguage) {
         for (const std::string& text : texts) {
             LanguageInputs inputs;
             inputs.window = "convert";
-            cli::FieldRetyper direct(language, nullptr, inputs);
+            cli::DirectRetyper direct(language, nullptr, inputs);
             ASSERT_EQ(pipeline.retype(text), direct.retype(text)) << text;
         }
     }
@@ -103,7 +103,7 @@ TEST(ConvertPipeline, MatchesTheDirectPathWithDetection) {
         LanguageInputs inputs;
         inputs.window = "record " + std::to_string(i);
         inputs.systemLanguages = {"en-US"};
-        cli::FieldRetyper direct(std::nullopt, resolver.get(), inputs);
+        cli::DirectRetyper direct(std::nullopt, resolver.get(), inputs);
         ASSERT_EQ(pipeline.retype(texts[i], inputs.window), direct.retype(texts[i])) << texts[i];
     }
 }

@@ -1,3 +1,4 @@
+#include "platform/linux/PreferredLanguages.h"
 #include "tools/cli/Commands.h"
 #include "tools/cli/PipelineRetyper.h"
 #include "tools/cli/Recognition.h"
@@ -79,7 +80,7 @@ int runConvert(const Invocation& invocation) {
 
     PipelineRetyper retyper(options.language,
                             options.language ? nullptr : makeDetector(),
-                            systemLanguagesFromEnvironment());
+                            PreferredLanguages::fromEnvironment());
     if (!options.eachLine) {
         const std::string text{std::istreambuf_iterator<char>(*in), {}};
         invocation.out << retyper.retype(text);

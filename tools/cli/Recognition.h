@@ -13,7 +13,4 @@ bool recognitionAvailable();
 std::shared_ptr<LanguageDetector> makeDetector();
 std::unique_ptr<LanguageResolver> makeResolver();
 
-// The user's preferred languages from LANGUAGE, LC_ALL, LC_MESSAGES and LANG.
-std::vector<std::string> systemLanguagesFromEnvironment();
-
 } // namespace tavelle::cli

@@ -11,13 +11,13 @@
 
 namespace tavelle::cli {
 
-// Types a text key by key at the end of an empty text field whose accessible text always
-// agrees with what was typed; straight quotes go through the decision path and its edit is
-// carried out on the field.
-class FieldRetyper {
+// The reference for convert: the decision path called directly (typed buffer, text choice,
+// resolver, engine) on a field whose accessible text always agrees with what was typed. The
+// real convert drives the key tap and decider; both must give the same text.
+class DirectRetyper {
 public:
     // With a fixed language the detection is skipped; otherwise the resolver decides.
-    FieldRetyper(std::optional<QuoteLanguage> fixedLanguage, LanguageResolver* resolver,
+    DirectRetyper(std::optional<QuoteLanguage> fixedLanguage, LanguageResolver* resolver,
                  LanguageInputs inputs);
 
     std::string retype(std::string_view text);

@@ -1,15 +1,15 @@
-#include "tools/cli/FieldRetyper.h"
+#include "tests/convert/DirectRetyper.h"
 
 #include "core/TextChoice.h"
 #include "core/Unicode.h"
 
 namespace tavelle::cli {
 
-FieldRetyper::FieldRetyper(std::optional<QuoteLanguage> fixedLanguage, LanguageResolver* resolver,
+DirectRetyper::DirectRetyper(std::optional<QuoteLanguage> fixedLanguage, LanguageResolver* resolver,
                            LanguageInputs inputs)
     : fixedLanguage_(fixedLanguage), resolver_(resolver), inputs_(std::move(inputs)) {}
 
-std::string FieldRetyper::retype(std::string_view text) {
+std::string DirectRetyper::retype(std::string_view text) {
     field_.clear();
     fieldCharacters_.clear();
     buffer_.reset();
@@ -26,7 +26,7 @@ std::string FieldRetyper::retype(std::string_view text) {
     return field_;
 }
 
-void FieldRetyper::typeQuote(std::string_view quote) {
+void DirectRetyper::typeQuote(std::string_view quote) {
     const auto choice = TextChoice::choose(textBeforeCursor(), buffer_.text());
     const TextBeforeCursor before(choice.text);
 
@@ -65,19 +65,19 @@ void FieldRetyper::typeQuote(std::string_view quote) {
     }
 }
 
-void FieldRetyper::append(std::string_view character) {
+void DirectRetyper::append(std::string_view character) {
     field_ += character;
     fieldCharacters_.push_back(static_cast<uint32_t>(character.size()));
 }
 
-void FieldRetyper::deleteLast(size_t count) {
+void DirectRetyper::deleteLast(size_t count) {
     for (; count > 0 && !fieldCharacters_.empty(); --count) {
         field_.resize(field_.size() - fieldCharacters_.back());
         fieldCharacters_.pop_back();
     }
 }
 
-std::string_view FieldRetyper::textBeforeCursor() const {
+std::string_view DirectRetyper::textBeforeCursor() const {
     size_t bytes = 0;
     const size_t n = fieldCharacters_.size();
     for (size_t i = n > fieldWindow ? n - fieldWindow : 0; i < n; ++i)
