@@ -129,6 +129,21 @@ def layout_us_intl_dead_keys():
 
 
 @case
+def layout_us_intl_machine_speed():
+    keys = ["H", "e", "space", "s", "a", "i", "d", "space", "dead_diaeresis", "space", "h", "i",
+            "dead_diaeresis", "space", "space", "i", "t", "dead_acute", "space", "s", "space",
+            "c", "a", "f", "dead_acute", "e", "space", "dead_acute", "s", "o",
+            "dead_acute", "space"]
+    with session(lang="en_US.UTF-8", layout=("us", "intl")) as s:
+        s.start_tavelle()
+        # Twice: the second dialog's window may reuse the first one's id.
+        for round in range(2):
+            app = zenity_entry(s)
+            s.key(*keys, delay=0)
+            expect(app.finish(), "He said “hi” it’s café śo’", f"us(intl), round {round + 1}")
+
+
+@case
 def layout_change_while_running():
     with session(lang="de_DE.UTF-8") as s:
         s.start_tavelle()

@@ -204,7 +204,6 @@ void X11KeyInjector::close() {
     scratch_.clear();
     for (auto& word : reserved_)
         word = 0;
-    focused_ = None;
 }
 
 bool X11KeyInjector::isReserved(uint32_t keycode) const {
@@ -412,10 +411,13 @@ bool X11KeyInjector::flush() {
     if (XIGetFocus(own_, coreKeyboard_, &focus) == Success && focus != None &&
         focus != PointerRoot)
         target_ = focus;
-    if (target_ != None && target_ != focused_) {
+    // Asked, not remembered: a window id comes back for a new window once the old one is gone,
+    // and the master's focus went with the old one.
+    Window ownFocus = None;
+    if (XIGetFocus(own_, masterKeyboard_, &ownFocus) != Success)
+        ownFocus = None;
+    if (target_ != None && target_ != ownFocus)
         XISetFocus(own_, masterKeyboard_, target_, CurrentTime);
-        focused_ = target_;
-    }
     bool remapped = false;
     for (Key key : queue_) {
         if (key.keysym != 0) {

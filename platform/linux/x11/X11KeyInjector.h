@@ -79,7 +79,6 @@ private:
     std::atomic<int> ownSlave_{-1};
     int shiftKeycode_ = 50;
     Window target_ = None;
-    Window focused_ = None;
 
     // Keysyms with a keycode of their own, in this order; BackSpace last.
     std::vector<uint32_t> permanentKeysyms_;

@@ -35,6 +35,7 @@ struct X11KeySource::Item {
     uint32_t coreState = 0;
     uint64_t id = 0;
     Window window = None;
+    uint64_t focusSerial = 0; // changes whenever the focus moved, even to a reused window id
     bool isDeadKey = false;   // a held dead key that may become a quote
     bool completes = false;   // the held key that follows such a dead key
 };
@@ -177,6 +178,7 @@ private:
     struct Frozen {
         uint64_t id = 0;
         Clock::time_point deadline;
+        bool isDeadKey = false;
     };
 
     static void connectionLost(Display*, void* self) {
@@ -185,6 +187,7 @@ private:
     }
 
     void post(Item item) {
+        item.focusSerial = focusSerial_;
         {
             std::lock_guard lock(mutex_);
             items_.push_back(item);
@@ -249,7 +252,7 @@ private:
                 if (XGrabKeyboard(dpy_, grabWindow_, False, GrabModeAsync, GrabModeSync,
                                   CurrentTime) == GrabSuccess) {
                     deadMode_ = true;
-                    XAllowEvents(dpy_, SyncKeyboard, CurrentTime);
+                    allowNext();
                 } else {
                     XAllowEvents(dpy_, ReplayKeyboard, CurrentTime);
                 }
@@ -321,16 +324,17 @@ private:
         case KeyPress:
             // On the way to the key that completes a dead key, Shift and friends pass at once.
             if (deadMode_ && !frozen_ && isModifier(event.xkey.keycode))
-                XAllowEvents(dpy_, SyncKeyboard, CurrentTime);
+                allowNext();
             else
                 cores_.push_back(event.xkey);
             return;
         case KeyRelease:
             if (deadMode_)
-                XAllowEvents(dpy_, SyncKeyboard, CurrentTime);
+                allowNext();
             return;
         case FocusIn:
         case FocusOut:
+            ++focusSerial_;
             refreshFocus();
             return;
         case PropertyNotify:
@@ -368,7 +372,14 @@ private:
                 deferred_.pop_front();
                 continue;
             }
-            const bool mayBeHeld = (deadMode_ && !isModifier(raw.keycode)) ||
+            // Keys for the root window reach no application: the focus event that moved it
+            // away may still be on its way, so ask.
+            if (raw.press && (focus_ == root_ || focus_ == None))
+                refreshFocus();
+            // While a dead key is held, any key after it may come to us through the grab
+            // that takes the key completing it.
+            const bool afterDeadKey = deadMode_ || (frozen_ && frozen_->isDeadKey);
+            const bool mayBeHeld = (afterDeadKey && !isModifier(raw.keycode)) ||
                                    grabbedKeycodes_.test(raw.keycode & 0xff);
             if (!raw.press) {
                 post(Item{Item::Kind::release, raw.keycode});
@@ -382,6 +393,14 @@ private:
             }
             if (frozen_)
                 return; // its grab event comes once the held key is answered
+            if (deadMode_ && !cores_.empty() && cores_.front().type == KeyPress &&
+                cores_.front().time < raw.time) {
+                // A key the dead-key grab took whose raw event was handed on already.
+                const XKeyEvent older = cores_.front();
+                cores_.pop_front();
+                hold(older);
+                continue;
+            }
             auto core = findCore(KeyPress, raw);
             if (!core && !raw.synced) {
                 syncAndRead(raw);
@@ -417,10 +436,23 @@ private:
                keysym == XKB_KEY_Mode_switch || keysym == XKB_KEY_Num_Lock;
     }
 
+    // After this, every event the server sent before now has been read. Releases and
+    // modifiers let through on the way (dead-key mode) may free further events: read on
+    // until none was let through.
     void syncAndRead(Raw& raw) {
         raw.synced = true;
-        XSync(dpy_, False);
-        readEvents();
+        for (int round = 0; round < 32 && !lost_; ++round) {
+            const uint64_t before = allowed_;
+            XSync(dpy_, False);
+            readEvents();
+            if (allowed_ == before)
+                break;
+        }
+    }
+
+    void allowNext() {
+        XAllowEvents(dpy_, SyncKeyboard, CurrentTime);
+        ++allowed_;
     }
 
     std::optional<XKeyEvent> findCore(int type, const Raw& raw) {
@@ -438,13 +470,13 @@ private:
         // previous one (a focus that moved with its window destroyed sends no FocusOut).
         refreshFocus();
         const uint64_t id = ++nextId_;
-        frozen_ = Frozen{id, Clock::now() + x11timing::watchdog};
         Item item{Item::Kind::held, static_cast<uint32_t>(core.keycode), core.state, id, focus_};
         item.completes = deadMode_;
         if (!deadMode_) {
             auto found = deadGrabs_.find({core.keycode, core.state & grabbedModifiers});
             item.isDeadKey = found != deadGrabs_.end() && found->second;
         }
+        frozen_ = Frozen{id, Clock::now() + x11timing::watchdog, item.isDeadKey};
         post(item);
     }
 
@@ -500,6 +532,7 @@ private:
             focus = root_;
         if (focus == focus_)
             return;
+        ++focusSerial_;
         if (focus_ != None && focus_ != root_)
             XSelectInput(dpy_, focus_, NoEventMask);
         if (focus != None && focus != root_)
@@ -557,6 +590,8 @@ private:
     std::optional<Frozen> frozen_;
     bool deadMode_ = false;
     uint64_t nextId_ = 0;
+    uint64_t allowed_ = 0; // SyncKeyboard thaws sent
+    uint64_t focusSerial_ = 0;
 
     std::thread thread_;
     std::atomic<bool> stopping_{false};
@@ -639,6 +674,10 @@ void X11KeySource::dispatch() {
     for (const Item& item : thread_->takeItems()) {
         if (!thread_ || !sink_)
             return;
+        if (item.focusSerial != focusSerial_) {
+            focusSerial_ = item.focusSerial;
+            processes_.forget();
+        }
         switch (item.kind) {
         case Item::Kind::press:
             handleKey(item);

@@ -67,6 +67,7 @@ private:
     std::unique_ptr<GrabThread> thread_;
     int itemsFd_ = -1;
     bool paused_ = false;
+    uint64_t focusSerial_ = 0;
     std::atomic<Window> focusWindow_{None};
 };
 

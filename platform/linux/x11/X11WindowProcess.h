@@ -11,8 +11,10 @@ namespace tavelle {
 class X11WindowProcess {
 public:
     explicit X11WindowProcess(Display* dpy);
-    // 0 when unknown. The last answer is kept for the same window.
+    // 0 when unknown. The last answer is kept for the same window until forget().
     int32_t pidOf(Window window);
+    // The focus moved: a window id may now name another window.
+    void forget() { lastWindow_ = None; }
 
 private:
     int32_t clientPid(Window window);
