@@ -86,10 +86,14 @@ bool X11TypingBackend::open() {
             return gboolean(G_SOURCE_CONTINUE);
         },
         this);
-    coreNotifier_ =
-        std::make_unique<QSocketNotifier>(ConnectionNumber(core_), QSocketNotifier::Read);
-    QObject::connect(coreNotifier_.get(), &QSocketNotifier::activated,
-                     [this] { readCoreConnection(); });
+    coreWatch_ = g_unix_fd_add(
+        ConnectionNumber(core_), G_IO_IN,
+        [](int, GIOCondition, gpointer self) {
+            auto* backend = static_cast<X11TypingBackend*>(self);
+            backend->readCoreConnection();
+            return gboolean(backend->lost_ ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE);
+        },
+        this);
 
     platform_.emplace(TypingPlatform{
         linux_.deciderPlatform(*accessibility_, *layout_),
@@ -110,7 +114,7 @@ void X11TypingBackend::dispatchKeys() {
 // The program's own connection only hears mapping notices; they are read and dropped.
 void X11TypingBackend::readCoreConnection() {
     if (lost_) {
-        coreNotifier_->setEnabled(false);
+        coreWatch_ = 0;
         qCWarning(appLog, "The X display went away");
         if (onDisplayLost)
             onDisplayLost();
@@ -128,7 +132,9 @@ void X11TypingBackend::close() {
     if (keysWatch_)
         g_source_remove(keysWatch_);
     keysWatch_ = 0;
-    coreNotifier_.reset();
+    if (coreWatch_)
+        g_source_remove(coreWatch_);
+    coreWatch_ = 0;
     platform_.reset();
     if (source_)
         source_->stop();

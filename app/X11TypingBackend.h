@@ -3,7 +3,6 @@
 #include "app/TypingBackend.h"
 #include "platform/linux/LinuxTypingPlatform.h"
 
-#include <QSocketNotifier>
 #include <memory>
 #include <optional>
 
@@ -47,7 +46,7 @@ private:
     std::unique_ptr<X11KeySource> source_;
     std::unique_ptr<AtspiAccessibility> accessibility_;
     unsigned keysWatch_ = 0;
-    std::unique_ptr<QSocketNotifier> coreNotifier_;
+    unsigned coreWatch_ = 0;
     std::optional<TypingPlatform> platform_;
 };
 
