@@ -79,17 +79,14 @@ type_into_entry() { # name text expected
     echo "typed: $typed"
 }
 
-# One entry per run: a second entry right after the first one closed loses a replaced quote
-# (the key path keeps the closed window's process), which is the key path's to fix.
+type_into_entry TavelleEnglish 'Say "hi" and it'"'"'s done' 'Say “hi” and it’s done'
+language=en
 if [[ "${3:-}" == recognizer ]]; then
     # German text gets German quotes where the build recognizes languages.
     type_into_entry TavelleGerman \
         'Wir haben heute lange gearbeitet, und dann sagte er "gut" und es'"'"'s war gut' \
         'Wir haben heute lange gearbeitet, und dann sagte er „gut“ und es’s war gut'
     language=de
-else
-    type_into_entry TavelleEnglish 'Say "hi" and it'"'"'s done' 'Say “hi” and it’s done'
-    language=en
 fi
 
 # Without a journal the lines go to standard error, where this test can see them.
