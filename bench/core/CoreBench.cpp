@@ -5,6 +5,7 @@
 #include "core/Unicode.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <memory>
 #include <unicode/brkiter.h>
 #include <unicode/utext.h>
@@ -39,38 +40,45 @@ const std::string& sample(int64_t kind) {
 
 const char* names[] = {"German", "English", "Code", "Mixed"};
 
+// One plain ICU character-break pass over the text, UTF-8 in.
+int graphemePassOnce(icu::BreakIterator& iterator, const std::string& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    iterator.setText(utext, status);
+    int count = 0;
+    for (int32_t p = iterator.first(); p != icu::BreakIterator::DONE; p = iterator.next())
+        ++count;
+    utext_close(utext);
+    return count;
+}
+
+// Times one decision, then as many grapheme passes, and reports their ratio.
 void decide(benchmark::State& state) {
     const std::string& text = sample(state.range(0));
     const QuoteEngine engine;
     AppContext context;
     context.detectedLanguage = QuoteLanguage::german;
     context.rewritableCharacters = 300;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(engine.decide("'", text, context));
-        benchmark::DoNotOptimize(engine.decide("\"", text, context));
-    }
-    state.SetLabel(names[state.range(0)]);
-    state.SetItemsProcessed(state.iterations() * 2);
-}
+    const char* keys[] = {"'", "\""};
+    size_t i = 0;
+    const auto started = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(engine.decide(keys[i++ & 1], text, context));
+    const auto decided = std::chrono::steady_clock::now();
 
-// One plain ICU character-break pass over the same text, UTF-8 in.
-void graphemePass(benchmark::State& state) {
-    const std::string& text = sample(state.range(0));
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::BreakIterator> iterator(
         icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    for (auto _ : state) {
-        UText* utext =
-            utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
-        iterator->setText(utext, status);
-        int count = 0;
-        for (int32_t p = iterator->first(); p != icu::BreakIterator::DONE; p = iterator->next())
-            ++count;
-        benchmark::DoNotOptimize(count);
-        utext_close(utext);
-    }
+    for (size_t k = 0; k < i; ++k)
+        benchmark::DoNotOptimize(graphemePassOnce(*iterator, text));
+    const auto passed = std::chrono::steady_clock::now();
+
+    const double decideNs = std::chrono::duration<double, std::nano>(decided - started).count() / i;
+    const double passNs = std::chrono::duration<double, std::nano>(passed - decided).count() / i;
+    state.counters["decide_ns"] = decideNs;
+    state.counters["graphemePass_ns"] = passNs;
+    state.counters["ratio"] = decideNs / passNs;
     state.SetLabel(names[state.range(0)]);
-    state.SetItemsProcessed(state.iterations());
 }
 
 void appendToFullBuffer(benchmark::State& state) {
@@ -88,6 +96,5 @@ void appendToFullBuffer(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(decide)->DenseRange(0, 3);
-BENCHMARK(graphemePass)->DenseRange(0, 3);
 BENCHMARK(appendToFullBuffer)->DenseRange(0, 3);
 BENCHMARK_MAIN();

@@ -14,6 +14,7 @@ Usage: bench/x11/bench_x11.py [BUILD_DIR] [--keystrokes N]
 import argparse
 import difflib
 import os
+import signal
 import statistics
 import subprocess
 import sys
@@ -94,14 +95,23 @@ def compare(typed, received, expected):
     return dropped, doubled, reordered, wrong
 
 
-def latency(build, tavelle):
+def latency(build, tavelle, stopped=False):
     watch = os.path.join(build, "bench", "x11", "tavelle-bench-keywatch")
     with harness.Session(tavelle, lang="en_US.UTF-8") as s:
         s.start_tavelle()
         app = harness.zenity_entry(s)
         watcher = s.spawn([watch, app.window], stdout=subprocess.PIPE, text=True)
         watcher.stdout.readline()
-        s.type("Er " + 'said "yes" and "no" then ' * 25, delay=40)
+        if stopped:
+            # The server still delivers to the window of a stopped application.
+            s.type("He ")
+            time.sleep(0.3)
+            os.kill(app.process.pid, signal.SIGSTOP)
+        try:
+            s.type('said "yes" and "no" then ' * (5 if stopped else 25), delay=40)
+        finally:
+            if stopped:
+                os.kill(app.process.pid, signal.SIGCONT)
         app.finish(timeout=30)
         time.sleep(0.2)
         watcher.terminate()
@@ -180,6 +190,11 @@ def main():
     if waits:
         print(f"quote key, raw event to Tavelle's character at the entry: {len(waits)} keys, "
               f"median {statistics.median(waits):.2f} ms, p99 {percentile(waits, 0.99):.2f} ms")
+    waits = latency(build, tavelle, stopped=True)
+    if waits:
+        print(f"quote key while the application is stopped (SIGSTOP): {len(waits)} keys, "
+              f"first {waits[0]:.1f} ms, median {statistics.median(waits):.2f} ms, "
+              f"max {max(waits):.1f} ms")
     print(atspi_read(build, tavelle))
     for layout in [("us",), ("de",), ("us", "intl")]:
         name = layout[0] + (f"({layout[1]})" if len(layout) > 1 else "")

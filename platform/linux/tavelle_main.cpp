@@ -57,6 +57,8 @@ public:
     ~Session() {
         if (keysWatch_)
             g_source_remove(keysWatch_);
+        if (accessWatch_)
+            g_source_remove(accessWatch_);
         if (coreWatch_)
             g_source_remove(coreWatch_);
         tap_.reset();
@@ -128,11 +130,26 @@ public:
             return false;
         }
         keysWatch_ = g_unix_fd_add(source_->wakeFd(), G_IO_IN, &Session::onKeys, this);
+        const auto seconds = std::chrono::seconds(x11timing::accessRetry).count();
+        accessWatch_ =
+            g_timeout_add_seconds(static_cast<guint>(seconds), &Session::onAccessCheck, this);
         coreWatch_ = g_unix_fd_add(ConnectionNumber(core_), G_IO_IN, &Session::onCore, this);
         return true;
     }
 
 private:
+    // Accessibility switched off or its bus gone: the tap stops and the program waits again.
+    static gboolean onAccessCheck(gpointer self) {
+        auto* session = static_cast<Session*>(self);
+        if (session->accessibility_ && session->accessibility_->isAvailable())
+            return G_SOURCE_CONTINUE;
+        say("accessibility was switched off or its bus went away");
+        session->accessWatch_ = 0;
+        if (session->tap_ && session->tap_->isRunning())
+            session->tap_->stop();
+        return G_SOURCE_REMOVE;
+    }
+
     static gboolean onKeys(int, GIOCondition, gpointer self) {
         auto* session = static_cast<Session*>(self);
         if (session->source_)
@@ -171,6 +188,7 @@ private:
     std::unique_ptr<QuoteDecider> decider_;
     std::unique_ptr<KeyTap> tap_;
     guint keysWatch_ = 0;
+    guint accessWatch_ = 0;
     guint coreWatch_ = 0;
 };
 
@@ -201,7 +219,7 @@ struct Program {
     static gboolean dropSession(gpointer self) {
         auto* program = static_cast<Program*>(self);
         program->session.reset();
-        say("the X display went away");
+        say("the key tap stopped");
         program->scheduleRetry();
         return G_SOURCE_REMOVE;
     }

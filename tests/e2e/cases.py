@@ -102,6 +102,26 @@ def password_field_untouched():
         expect(app.finish(), 'geheim "wort" it\'s', "password field")
 
 
+@case
+def keyboard_held_by_another_client():
+    with session() as s:
+        s.start_tavelle()
+        app = zenity_entry(s)
+        s.type("ab ")
+        # A prompt that grabs the keyboard gets the keys; nothing may be typed for them into
+        # the window behind it.
+        grabber = s.spawn([os.path.join(OPTIONS.tools, "tavelle-e2e-grabber")],
+                          stdout=subprocess.PIPE, text=True)
+        expect(grabber.stdout.readline().strip(), "grabbed", "the grabbing client")
+        s.type('x"y"z')
+        time.sleep(0.3)
+        grabber.kill()
+        grabber.wait()
+        s.focus(app.window)
+        s.type(' "c"')
+        expect(app.finish(), "ab  “c”", "keys while another client held the keyboard")
+
+
 # -- layouts ------------------------------------------------------------------------------------
 
 @case
@@ -281,6 +301,30 @@ def display_goes_away():
         if s.tavelle.poll() is not None:
             raise Failure("tavelle exited when the display went away: " + s.tavelle_output())
         expect(s.stop_tavelle(), 0, "exit status without a display")
+
+
+def set_accessibility(s, enabled):
+    s.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path",
+           "/org/a11y/bus", "--method", "org.freedesktop.DBus.Properties.Set", "org.a11y.Status",
+           "IsEnabled", "<true>" if enabled else "<false>"])
+
+
+@case
+def accessibility_switched_off_and_on():
+    with session(lang="en_US.UTF-8") as s:
+        s.start_tavelle()
+        app = zenity_entry(s)
+        s.type('"a" ')
+        set_accessibility(s, False)
+        s._wait(lambda: "switched off" in s.tavelle_output(), 10, "tavelle did not notice")
+        s.type('"b"')   # no tap: the keys pass as they are
+        expect(app.finish(), '“a” "b"', "accessibility switched off")
+        set_accessibility(s, True)
+        s._wait(lambda: s.tavelle_output().count("typing quotes") >= 2, 10,
+                "tavelle did not start again")
+        app = zenity_entry(s)
+        s.type('"c"')
+        expect(app.finish(), "“c”", "accessibility switched on again")
 
 
 @case

@@ -2,6 +2,7 @@
 
 #include <atspi/atspi.h>
 #include <dbus/dbus.h>
+#include <gio/gio.h>
 
 #include <algorithm>
 
@@ -14,6 +15,10 @@ using Timeout = AccessibleElement::Timeout;
 
 // A call that fails after most of its time ran out was a timeout, not a refusal.
 constexpr double timedOutShare = 0.8;
+// Outside a key press (a focus event): how long the process id of an application may take.
+constexpr int focusEventTimeoutMs = 250;
+// How long asking the session bus whether accessibility is on may take.
+constexpr int statusTimeoutMs = 500;
 
 int halfInMilliseconds(Timeout timeout) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(timeout).count();
@@ -156,12 +161,50 @@ AtspiAccessibility::AtspiAccessibility(WindowToken windowToken)
 
 AtspiAccessibility::~AtspiAccessibility() { close(); }
 
+bool AtspiAccessibility::isEnabled() {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!bus) {
+        if (error)
+            g_error_free(error);
+        return false;
+    }
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", "org.a11y.Status", "IsEnabled"), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, statusTimeoutMs, nullptr, &error);
+    bool enabled = false;
+    if (reply) {
+        GVariant* value = nullptr;
+        g_variant_get(reply, "(v)", &value);
+        enabled = value && g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) &&
+                  g_variant_get_boolean(value);
+        if (value)
+            g_variant_unref(value);
+        g_variant_unref(reply);
+    }
+    if (error)
+        g_error_free(error);
+    g_object_unref(bus);
+    return enabled;
+}
+
+bool AtspiAccessibility::isAvailable() const {
+    DBusConnection* bus = listener_ ? atspi_get_a11y_bus() : nullptr;
+    return bus && dbus_connection_get_is_connected(bus) && isEnabled();
+}
+
 bool AtspiAccessibility::open() {
     if (listener_)
         return true;
-    if (atspi_init() > 1)
+    if (!isEnabled())
         return false;
-    if (!atspi_get_a11y_bus())
+    // Once per process: libatspi does not come back cleanly from atspi_exit().
+    static const int initialized = atspi_init();
+    if (initialized > 1)
+        return false;
+    DBusConnection* bus = atspi_get_a11y_bus();
+    if (!bus || !dbus_connection_get_is_connected(bus))
         return false;
     listener_ = atspi_event_listener_new(&AtspiAccessibility::onFocus, this, nullptr);
     GError* error = nullptr;
@@ -184,6 +227,7 @@ void AtspiAccessibility::close() {
     for (auto& [pid, object] : focused_)
         g_object_unref(object);
     focused_.clear();
+    busPids_.clear();
     unresponsive_ = std::make_shared<std::unordered_set<int32_t>>();
 }
 
@@ -207,7 +251,7 @@ void AtspiAccessibility::focusChanged(AtspiAccessible* source, bool focused) {
     if (auto known = busPids_.find(app->bus_name); known != busPids_.end()) {
         pid = known->second;
     } else {
-        atspi_set_timeout(250, 0);
+        atspi_set_timeout(focusEventTimeoutMs, 0);
         GError* error = nullptr;
         pid = static_cast<int32_t>(atspi_accessible_get_process_id(source, &error));
         if (error) {

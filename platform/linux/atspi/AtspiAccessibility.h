@@ -36,6 +36,10 @@ public:
     bool open();
     void close();
     bool isOpen() const { return listener_ != nullptr; }
+    // The accessibility bus is still there and switched on.
+    bool isAvailable() const;
+    // Whether the session says accessibility is on (org.a11y.Status IsEnabled).
+    static bool isEnabled();
 
     std::unique_ptr<AccessibleElement> focusedElement(int32_t pid, Timeout timeout) override;
     std::optional<std::string> focusedWindow(int32_t pid, Timeout timeout) override;

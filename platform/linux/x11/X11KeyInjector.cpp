@@ -91,6 +91,12 @@ bool X11KeyInjector::open(Display* core) {
         !XTestQueryExtension(core, &event, &error, &major, &minor))
         return false;
     lost_ = false;
+    // The program's connection speaks for the user's master devices for good: once Tavelle's
+    // master exists, the server could pick that one for a connection that has none yet.
+    userPointer_ = -1;
+    XIGetClientPointer(core, None, &userPointer_);
+    if (userPointer_ >= 0)
+        XISetClientPointer(core, None, userPointer_);
     own_ = XOpenDisplay(DisplayString(core));
     if (!own_)
         return false;
@@ -115,9 +121,7 @@ bool X11KeyInjector::open(Display* core) {
     add.enable = True;
     XIChangeHierarchy(own_, reinterpret_cast<XIAnyHierarchyChangeInfo*>(&add), 1);
     XSync(own_, False);
-    int pointer = -1;
-    XIGetClientPointer(own_, None, &pointer);
-    coreKeyboard_ = pairedKeyboard(own_, pointer);
+    coreKeyboard_ = pairedKeyboard(own_, userPointer_);
     masterPointer_ = findDevice(own_, name + " pointer");
     masterKeyboard_ = findDevice(own_, name + " keyboard");
     ownSlave_ = findDevice(own_, name + " XTEST keyboard");

@@ -76,6 +76,12 @@ private:
     int masterPointer_ = -1;
     int masterKeyboard_ = -1;
     int coreKeyboard_ = 3; // the user's master keyboard
+    int userPointer_ = -1;
+public:
+    // The user's master pointer (whose keyboard is grabbed and typed into); -1 before open().
+    int userPointer() const { return userPointer_; }
+
+private:
     std::atomic<int> ownSlave_{-1};
     int shiftKeycode_ = 50;
     Window target_ = None;

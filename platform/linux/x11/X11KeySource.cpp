@@ -38,6 +38,7 @@ struct X11KeySource::Item {
     uint64_t focusSerial = 0; // changes whenever the focus moved, even to a reused window id
     bool isDeadKey = false;   // a held dead key that may become a quote
     bool completes = false;   // the held key that follows such a dead key
+    bool isSecureInput = false; // another client holds the keyboard (a password prompt)
 };
 
 struct X11KeySource::Command {
@@ -89,6 +90,10 @@ public:
         if (!XQueryExtension(dpy_, "XInputExtension", &xiOpcode_, &event, &error) ||
             XIQueryVersion(dpy_, &major, &minor) != Success)
             return false;
+        // Grabs, the focus and keyboard grabs of this connection are the user's keyboard's,
+        // never those of Tavelle's own master.
+        if (owner_.injector_.userPointer() >= 0)
+            XISetClientPointer(dpy_, None, owner_.injector_.userPointer());
         int xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion, xkbError = 0, xkbOpcode = 0;
         if (!XkbQueryExtension(dpy_, &xkbOpcode, &xkbEvent_, &xkbError, &xkbMajor, &xkbMinor))
             return false;
@@ -186,8 +191,19 @@ private:
         thread->lost_ = true;
     }
 
+    // Asked only when a grab of ours did not fire: a grab of our own for a moment tells.
+    bool keyboardGrabbedByOther() {
+        const int status =
+            XGrabKeyboard(dpy_, root_, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+        if (status == GrabSuccess)
+            XUngrabKeyboard(dpy_, CurrentTime);
+        return status == AlreadyGrabbed || status == GrabFrozen;
+    }
+
     void post(Item item) {
         item.focusSerial = focusSerial_;
+        if (item.kind == Item::Kind::press)
+            item.isSecureInput = othersGrab_;
         {
             std::lock_guard lock(mutex_);
             items_.push_back(item);
@@ -409,10 +425,16 @@ private:
             const Raw taken = raw;
             deferred_.pop_front();
             if (!core) {
-                // No grab took it (the focus moved first): the application has it already.
-                post(Item{Item::Kind::press, taken.keycode, 0, 0, focus_});
+                // No grab took it: the focus moved first, or another client holds the whole
+                // keyboard (a password prompt). Then the key went to that client, not to the
+                // focus window, and nothing may be typed for it.
+                if (!deadMode_)
+                    othersGrab_ = keyboardGrabbedByOther();
+                Item item{Item::Kind::press, taken.keycode, 0, 0, focus_};
+                post(item);
                 continue;
             }
+            othersGrab_ = false;
             hold(*core);
         }
         // A grab event without a raw event (raw events missed): held all the same.
@@ -592,6 +614,7 @@ private:
     uint64_t nextId_ = 0;
     uint64_t allowed_ = 0; // SyncKeyboard thaws sent
     uint64_t focusSerial_ = 0;
+    bool othersGrab_ = false; // last seen: another client holds the keyboard
 
     std::thread thread_;
     std::atomic<bool> stopping_{false};
@@ -706,12 +729,12 @@ void X11KeySource::dispatch() {
 }
 
 void X11KeySource::deliverStop() {
-    // The grab connection is gone: the sink probes, finds no access and stops the source.
+    // The grab connection is gone, and with it every grab: the source stops, the sink's
+    // probe finds it stopped and the sink stops too (the program then starts over).
     KeySink* sink = sink_;
+    stop();
     if (sink)
         sink->interrupted(KeySourceInterruption::userInput);
-    if (thread_ && !probeAccess())
-        stop();
 }
 
 void X11KeySource::handleKey(const Item& item) {
@@ -722,6 +745,7 @@ void X11KeySource::handleKey(const Item& item) {
     KeyEvent event = layout_.press(item.keycode);
     event.pid = processes_.pidOf(item.window);
     event.delivery = KeyDelivery::observed;
+    event.isSecureInput = item.isSecureInput;
     injector_.setTarget(item.window);
     if (paused_)
         return;
@@ -735,6 +759,8 @@ void X11KeySource::handleHeld(const Item& item) {
     event.delivery = KeyDelivery::held;
     injector_.setTarget(item.window);
     const KeyVerdict verdict = paused_ ? KeyVerdict::pass : sink_->keyDown(event);
+    if (!thread_)
+        return;
 
     Command command{item.id, verdict == KeyVerdict::swallow ? Command::Action::swallow
                                                             : Command::Action::replay};
