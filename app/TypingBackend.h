@@ -18,8 +18,8 @@ public:
     virtual TypingPlatform* typing() = 0;
     virtual AppLookup& apps() = 0;
 
-    // Called when the display went away under a running key tap; the owner of the tap stops
-    // it, so that whoever waits on the tap hears of it.
+    // Called when the display or accessibility went away under a running key tap; the owner
+    // of the tap stops it, so that whoever waits on the tap hears of it.
     std::function<void()> onDisplayLost;
 
     // The backend of the X11 session.

@@ -38,8 +38,18 @@ X11TypingBackend::~X11TypingBackend() {
 }
 
 TypingPlatform* X11TypingBackend::typing() {
-    if (platform_)
+    if (platform_) {
+        // The decider and the tap were made on these objects and keep them; what went away in
+        // the meantime is connected again in place.
+        if (lost_)
+            return nullptr;
+        if (!accessibility_->isAvailable()) {
+            accessibility_->close();
+            if (!accessibility_->open())
+                return nullptr;
+        }
         return &*platform_;
+    }
     if (!open()) {
         close();
         return nullptr;
@@ -95,6 +105,14 @@ bool X11TypingBackend::open() {
         },
         this);
 
+    accessWatch_ = g_timeout_add_seconds(
+        2,
+        [](gpointer self) {
+            static_cast<X11TypingBackend*>(self)->checkAccessibility();
+            return gboolean(G_SOURCE_CONTINUE);
+        },
+        this);
+
     platform_.emplace(TypingPlatform{
         linux_.deciderPlatform(*accessibility_, *layout_),
         *source_,
@@ -128,7 +146,20 @@ void X11TypingBackend::readCoreConnection() {
     }
 }
 
+void X11TypingBackend::checkAccessibility() {
+    if (!source_ || !source_->isRunning() || accessibility_->isAvailable())
+        return;
+    qCWarning(appLog, "Accessibility was switched off or its bus went away");
+    if (onDisplayLost)
+        onDisplayLost();
+    else
+        source_->stop();
+}
+
 void X11TypingBackend::close() {
+    if (accessWatch_)
+        g_source_remove(accessWatch_);
+    accessWatch_ = 0;
     if (keysWatch_)
         g_source_remove(keysWatch_);
     keysWatch_ = 0;

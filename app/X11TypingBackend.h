@@ -32,6 +32,8 @@ public:
 private:
     bool open();
     void close();
+    // While the tap may run: accessibility switched off or its bus gone stops it.
+    void checkAccessibility();
     void dispatchKeys();
     void readCoreConnection();
 
@@ -47,6 +49,7 @@ private:
     std::unique_ptr<AtspiAccessibility> accessibility_;
     unsigned keysWatch_ = 0;
     unsigned coreWatch_ = 0;
+    unsigned accessWatch_ = 0;
     std::optional<TypingPlatform> platform_;
 };
 
