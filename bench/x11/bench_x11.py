@@ -21,6 +21,7 @@ import sys
 import time
 
 top = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.join(top, "tests", "e2e"))
 import harness  # noqa: E402
 
