@@ -174,8 +174,17 @@ public:
         {
             std::lock_guard lock(mutex_);
             commands_.push_back(command);
+            ++sentCommands_;
         }
         signalFd(commandsFd_);
+    }
+
+    // Waits until the server has carried out every verdict sent so far, so that keys it
+    // held back have reached the application; false when that took longer than `limit`.
+    bool awaitCommands(std::chrono::milliseconds limit) {
+        std::unique_lock lock(mutex_);
+        return commandsApplied_.wait_for(lock, limit,
+                                         [&] { return appliedCommands_ >= sentCommands_; });
     }
 
 private:
@@ -252,35 +261,48 @@ private:
             std::lock_guard lock(mutex_);
             commands.swap(commands_);
         }
-        for (const Command& command : commands) {
-            if (!frozen_ || frozen_->id != command.id)
-                continue;
-            frozen_.reset();
-            switch (command.action) {
-            case Command::Action::replay:
-                XAllowEvents(dpy_, ReplayKeyboard, CurrentTime);
-                deadMode_ = false;
-                break;
-            case Command::Action::swallow:
-                // Ending the grab thaws the keyboard and drops the held key. Thawing first
-                // (AllowEvents) would replay the queued keys at once, and a quote among them
-                // would activate a new grab that this ungrab then ended unanswered.
-                XUngrabKeyboard(dpy_, CurrentTime);
-                deadMode_ = false;
-                break;
-            case Command::Action::holdNext:
-                // The dead key is kept from the application; the key after it is held too.
-                if (XGrabKeyboard(dpy_, grabWindow_, False, GrabModeAsync, GrabModeSync,
-                                  CurrentTime) == GrabSuccess) {
-                    deadMode_ = true;
-                    allowNext();
-                } else {
-                    XAllowEvents(dpy_, ReplayKeyboard, CurrentTime);
-                }
-                break;
-            }
-            XFlush(dpy_);
+        for (const Command& command : commands)
+            applyCommand(command);
+        if (commands.empty())
+            return;
+        // The thaw replays the keys queued behind the held one; once the server has it, they
+        // have reached the application ahead of anything Tavelle types next.
+        XSync(dpy_, False);
+        {
+            std::lock_guard lock(mutex_);
+            appliedCommands_ += commands.size();
         }
+        commandsApplied_.notify_all();
+    }
+
+    void applyCommand(const Command& command) {
+        if (!frozen_ || frozen_->id != command.id)
+            return;
+        frozen_.reset();
+        switch (command.action) {
+        case Command::Action::replay:
+            XAllowEvents(dpy_, ReplayKeyboard, CurrentTime);
+            deadMode_ = false;
+            break;
+        case Command::Action::swallow:
+            // Ending the grab thaws the keyboard and drops the held key. Thawing first
+            // (AllowEvents) would replay the queued keys at once, and a quote among them
+            // would activate a new grab that this ungrab then ended unanswered.
+            XUngrabKeyboard(dpy_, CurrentTime);
+            deadMode_ = false;
+            break;
+        case Command::Action::holdNext:
+            // The dead key is kept from the application; the key after it is held too.
+            if (XGrabKeyboard(dpy_, grabWindow_, False, GrabModeAsync, GrabModeSync,
+                              CurrentTime) == GrabSuccess) {
+                deadMode_ = true;
+                allowNext();
+            } else {
+                XAllowEvents(dpy_, ReplayKeyboard, CurrentTime);
+            }
+            break;
+        }
+        XFlush(dpy_);
     }
 
     void checkWatchdog() {
@@ -640,6 +662,9 @@ private:
     std::deque<Command> commands_;
     uint64_t released_ = 0;
     uint64_t claimed_ = 0;
+    uint64_t sentCommands_ = 0;
+    uint64_t appliedCommands_ = 0;
+    std::condition_variable commandsApplied_;
     Command::Action claimedAction_ = Command::Action::replay;
 };
 
@@ -772,6 +797,10 @@ void X11KeySource::handleKey(const Item& item) {
     if (paused_)
         return;
     sink_->keyDown(event);
+    // A key observed while the keyboard was frozen reaches the application only when the
+    // verdict on the held key is carried out; what the tap types in answer must come after it.
+    if (injector_.hasQueued() && thread_)
+        thread_->awaitCommands(x11timing::verdictCarriedOut);
     injector_.flush();
 }
 

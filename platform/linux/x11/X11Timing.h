@@ -11,6 +11,10 @@ using namespace std::chrono_literals;
 // by itself, so a stalled main thread never takes the keyboard away.
 inline constexpr std::chrono::milliseconds watchdog = 250ms;
 
+// How long an answer to an observed key waits for the verdict on an earlier held key to be
+// carried out by the server (it normally takes one round trip).
+inline constexpr std::chrono::milliseconds verdictCarriedOut = 50ms;
+
 // A scratch keycode is remapped for a character the keymap lacks; applications read the
 // keycode's mapping when the event arrives, so a scratch keycode rests this long before it is
 // remapped again.
