@@ -4,4 +4,4 @@
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TAVELLE_BUILD_DIR:-$top/build}"
-exec python3 "$top/scripts/demo-headless.py" "${1:-$build/platform/linux/tavelle}"
+exec python3 "$top/scripts/demo-headless.py" "${1:-$build/app/tavelle}"
