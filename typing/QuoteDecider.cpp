@@ -54,7 +54,8 @@ std::optional<FollowUp::Rewrite> QuoteDecider::decide(std::string_view quote,
     appContext.appRule = rule;
     appContext.isTerminal = isTerminal;
     appContext.isSearchField = context && context->isSearchField;
-    if (context)
+    // A field that lags behind the typing also reports a stale character after its caret.
+    if (context && chosen.source == TextSource::accessibility)
         appContext.characterAfter = context->after;
     appContext.detectedLanguage = resolution.language;
     appContext.languageConfidence = resolution.confidence;

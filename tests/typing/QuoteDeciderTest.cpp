@@ -114,6 +114,21 @@ TEST(QuoteDecider, TypedTextWinsWhenTheFieldDisagrees) {
     EXPECT_EQ(d.reports.at(0).characters, 9);
 }
 
+TEST(QuoteDecider, ALaggingFieldsCharacterAfterIsNotUsed) {
+    // The field still shows the caret inside "don|t" from earlier; the user has typed on.
+    Decider lagging;
+    lagging.platform.field.setText("so I said dont");
+    lagging.platform.field.moveCaret(13);
+    EXPECT_EQ(lagging.decider.decide("'", "He said ’hello", lagging.platform.pid),
+              (FollowUp::Rewrite{6, "‘hello’"}));
+    // When the field agrees, its character after the caret counts: inside a word.
+    Decider agreeing;
+    agreeing.platform.field.setText("He said dont");
+    agreeing.platform.field.moveCaret(11);
+    EXPECT_EQ(agreeing.decider.decide("'", "He said don", agreeing.platform.pid),
+              (FollowUp::Rewrite{0, "’"}));
+}
+
 TEST(QuoteDecider, SearchFieldsAndTerminalsCountAsCode) {
     Decider search;
     search.platform.accessibility.role = ElementRole{"entry", "searchbox", false, true};

@@ -20,5 +20,7 @@ int runConvert(const Invocation& invocation);
 int runDetect(const Invocation& invocation);
 int runResolve(const Invocation& invocation);
 int runApp(const Invocation& invocation);
+int runRules(const Invocation& invocation);
+int runSettings(const Invocation& invocation);
 
 } // namespace tavelle::cli

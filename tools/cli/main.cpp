@@ -18,6 +18,11 @@ constexpr Command commands[] = {
      "[--language auto|de|en] [--each-line [-z]] [FILE]  retype a text through Tavelle"},
     {"decide", tavelle::cli::runDecide, "  JSON lines {typed, before, context} -> decisions"},
     {"app", tavelle::cli::runApp, "PID  the application of a process and whether it is a terminal"},
+#ifdef TAVELLE_HAS_APP
+    {"rules", tavelle::cli::runRules, "check FILE  the rules a rules file holds, or its problem"},
+    {"settings", tavelle::cli::runSettings,
+     "show [--suite NAME]  the stored detection settings and app rules"},
+#endif
 #ifdef TAVELLE_HAS_RECOGNIZER
     {"detect", tavelle::cli::runDetect, "  JSON lines {text} -> language guesses"},
     {"resolve", tavelle::cli::runResolve,

@@ -1,0 +1,395 @@
+#include "platform/linux/atspi/AtspiAccessibility.h"
+
+#include <algorithm>
+#include <atspi/atspi.h>
+#include <dbus/dbus.h>
+#include <gio/gio.h>
+
+namespace tavelle {
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+using Timeout = AccessibleElement::Timeout;
+
+// A call that fails after most of its time ran out was a timeout, not a refusal.
+constexpr double timedOutShare = 0.8;
+// Outside a key press (a focus event): how long the process id of an application may take.
+constexpr int focusEventTimeoutMs = 250;
+// How long asking the session bus whether accessibility is on may take.
+constexpr int statusTimeoutMs = 500;
+
+int halfInMilliseconds(Timeout timeout) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(timeout).count();
+    return static_cast<int>(std::max<long long>(1, ms / 2));
+}
+
+std::optional<std::string> takeString(gchar* text) {
+    if (!text)
+        return std::nullopt;
+    std::string result(text);
+    g_free(text);
+    return result;
+}
+
+AtspiApplication* applicationOf(AtspiAccessible* object) {
+    return object ? ATSPI_OBJECT(object)->app : nullptr;
+}
+
+struct PingTarget {
+    std::weak_ptr<std::unordered_set<int32_t>> unresponsive;
+    int32_t pid;
+};
+
+class AtspiElement final : public AccessibleElement {
+public:
+    AtspiElement(AtspiAccessibility& owner, int32_t pid, AtspiAccessible* object)
+        : owner_(owner), pid_(pid), object_(static_cast<AtspiAccessible*>(g_object_ref(object))) {}
+    ~AtspiElement() override { g_object_unref(object_); }
+
+    std::optional<ElementRole> role(Timeout timeout) override {
+        return call<ElementRole>(timeout, [&](GError** error) -> std::optional<ElementRole> {
+            const AtspiRole role = atspi_accessible_get_role(object_, error);
+            if (*error)
+                return std::nullopt;
+            ElementRole result;
+            gchar* name = atspi_role_get_name(role);
+            result.name = name ? name : "";
+            g_free(name);
+            result.isPassword = role == ATSPI_ROLE_PASSWORD_TEXT;
+            return result;
+        });
+    }
+
+    std::optional<TextRange> selection(Timeout timeout) override {
+        AtspiText* text = atspi_accessible_get_text_iface(object_);
+        if (!text)
+            return std::nullopt;
+        auto result = call<TextRange>(timeout, [&](GError** error) -> std::optional<TextRange> {
+            const gint selections = atspi_text_get_n_selections(text, error);
+            if (*error)
+                return std::nullopt;
+            if (selections > 0) {
+                AtspiRange* range = atspi_text_get_selection(text, 0, error);
+                if (*error || !range) {
+                    g_free(range);
+                    return std::nullopt;
+                }
+                const int64_t start = std::min(range->start_offset, range->end_offset);
+                const int64_t end = std::max(range->start_offset, range->end_offset);
+                g_free(range);
+                if (end > start)
+                    return TextRange{start, end - start};
+            }
+            const gint caret = atspi_text_get_caret_offset(text, error);
+            if (*error || caret < 0)
+                return std::nullopt;
+            return TextRange{caret, 0};
+        });
+        g_object_unref(text);
+        return result;
+    }
+
+    std::optional<std::string> text(TextRange range, Timeout timeout) override {
+        AtspiText* text = atspi_accessible_get_text_iface(object_);
+        if (!text)
+            return std::nullopt;
+        auto result = call<std::string>(timeout, [&](GError** error) {
+            return takeString(atspi_text_get_text(text, static_cast<gint>(range.location),
+                                                  static_cast<gint>(range.location + range.length),
+                                                  error));
+        });
+        g_object_unref(text);
+        return result;
+    }
+
+    std::optional<int64_t> characterCount(Timeout timeout) override {
+        AtspiText* text = atspi_accessible_get_text_iface(object_);
+        if (!text)
+            return std::nullopt;
+        auto result = call<int64_t>(timeout, [&](GError** error) -> std::optional<int64_t> {
+            const gint count = atspi_text_get_character_count(text, error);
+            if (*error || count < 0)
+                return std::nullopt;
+            return count;
+        });
+        g_object_unref(text);
+        return result;
+    }
+
+    std::optional<std::string> placeholder(Timeout timeout) override {
+        return call<std::string>(timeout, [&](GError** error) -> std::optional<std::string> {
+            GHashTable* attributes = atspi_accessible_get_attributes(object_, error);
+            if (*error || !attributes) {
+                if (attributes)
+                    g_hash_table_unref(attributes);
+                return std::nullopt;
+            }
+            std::optional<std::string> result;
+            if (auto* value =
+                    static_cast<const char*>(g_hash_table_lookup(attributes, "placeholder-text")))
+                result = std::string(value);
+            g_hash_table_unref(attributes);
+            return result;
+        });
+    }
+
+private:
+    template <class T, class Call> std::optional<T> call(Timeout timeout, Call&& body) {
+        if (owner_.isUnresponsive(pid_) || timeout <= Timeout::zero())
+            return std::nullopt;
+        AtspiAccessibility::limitNextCall(timeout);
+        GError* error = nullptr;
+        const auto start = Steady::now();
+        std::optional<T> result = body(&error);
+        owner_.callEnded(pid_, object_, error != nullptr, Steady::now() - start, timeout);
+        if (error)
+            g_error_free(error);
+        return error ? std::nullopt : result;
+    }
+
+    AtspiAccessibility& owner_;
+    int32_t pid_;
+    AtspiAccessible* object_;
+};
+
+} // namespace
+
+AtspiAccessibility::AtspiAccessibility(WindowToken windowToken)
+    : windowToken_(std::move(windowToken)) {}
+
+AtspiAccessibility::~AtspiAccessibility() {
+    close();
+}
+
+bool AtspiAccessibility::isEnabled() {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!bus) {
+        if (error)
+            g_error_free(error);
+        return false;
+    }
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", "org.a11y.Status", "IsEnabled"), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, statusTimeoutMs, nullptr, &error);
+    bool enabled = false;
+    if (reply) {
+        GVariant* value = nullptr;
+        g_variant_get(reply, "(v)", &value);
+        enabled = value && g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) &&
+                  g_variant_get_boolean(value);
+        if (value)
+            g_variant_unref(value);
+        g_variant_unref(reply);
+    }
+    if (error)
+        g_error_free(error);
+    g_object_unref(bus);
+    return enabled;
+}
+
+bool AtspiAccessibility::isAvailable() const {
+    DBusConnection* bus = listener_ ? atspi_get_a11y_bus() : nullptr;
+    return bus && dbus_connection_get_is_connected(bus) && isEnabled();
+}
+
+bool AtspiAccessibility::open() {
+    if (listener_)
+        return true;
+    if (!isEnabled())
+        return false;
+    // Once per process: libatspi does not come back cleanly from atspi_exit().
+    static const int initialized = atspi_init();
+    if (initialized > 1)
+        return false;
+    DBusConnection* bus = atspi_get_a11y_bus();
+    if (!bus || !dbus_connection_get_is_connected(bus))
+        return false;
+    listener_ = atspi_event_listener_new(&AtspiAccessibility::onFocus, this, nullptr);
+    GError* error = nullptr;
+    if (!atspi_event_listener_register(listener_, "object:state-changed:focused", &error)) {
+        if (error)
+            g_error_free(error);
+        g_object_unref(listener_);
+        listener_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void AtspiAccessibility::close() {
+    if (listener_) {
+        atspi_event_listener_deregister(listener_, "object:state-changed:focused", nullptr);
+        g_object_unref(listener_);
+        listener_ = nullptr;
+    }
+    for (auto& [pid, object] : focused_)
+        g_object_unref(object);
+    focused_.clear();
+    busPids_.clear();
+    unresponsive_ = std::make_shared<std::unordered_set<int32_t>>();
+}
+
+void AtspiAccessibility::limitNextCall(Timeout timeout) {
+    // libatspi may wait up to twice this, and no start-up allowance for new applications.
+    atspi_set_timeout(halfInMilliseconds(timeout), 0);
+}
+
+void AtspiAccessibility::onFocus(AtspiEvent* event, void* self) {
+    if (event && event->source)
+        static_cast<AtspiAccessibility*>(self)->focusChanged(event->source, event->detail1 != 0);
+    if (event)
+        g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+void AtspiAccessibility::focusChanged(AtspiAccessible* source, bool focused) {
+    AtspiApplication* app = applicationOf(source);
+    if (!app || !app->bus_name)
+        return;
+    int32_t pid = 0;
+    if (auto known = busPids_.find(app->bus_name); known != busPids_.end()) {
+        pid = known->second;
+    } else {
+        atspi_set_timeout(focusEventTimeoutMs, 0);
+        GError* error = nullptr;
+        pid = static_cast<int32_t>(atspi_accessible_get_process_id(source, &error));
+        if (error) {
+            g_error_free(error);
+            return;
+        }
+        if (busPids_.size() > 256)
+            busPids_.clear();
+        busPids_[app->bus_name] = pid;
+    }
+    auto entry = focused_.find(pid);
+    if (focused) {
+        if (entry != focused_.end())
+            g_object_unref(entry->second);
+        focused_[pid] = static_cast<AtspiAccessible*>(g_object_ref(source));
+    } else if (entry != focused_.end() && entry->second == source) {
+        g_object_unref(entry->second);
+        focused_.erase(entry);
+    }
+}
+
+AtspiAccessible* AtspiAccessibility::findFocused(int32_t pid, Timeout timeout) {
+    // The focus moved before Tavelle listened: ask the application's tree for it once.
+    const auto start = Steady::now();
+    auto left = [&] {
+        return timeout - std::chrono::duration_cast<Timeout>(Steady::now() - start);
+    };
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    if (!desktop)
+        return nullptr;
+    AtspiAccessible* found = nullptr;
+    limitNextCall(left());
+    GError* error = nullptr;
+    const gint count = atspi_accessible_get_child_count(desktop, &error);
+    for (gint i = 0; !error && i < count && !found && left() > Timeout::zero(); ++i) {
+        limitNextCall(left());
+        AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, &error);
+        if (error || !app)
+            break;
+        limitNextCall(left());
+        const auto appPid = static_cast<int32_t>(atspi_accessible_get_process_id(app, &error));
+        if (!error && appPid == pid) {
+            if (AtspiCollection* collection = atspi_accessible_get_collection_iface(app)) {
+                AtspiStateSet* states = atspi_state_set_new(nullptr);
+                atspi_state_set_add(states, ATSPI_STATE_FOCUSED);
+                AtspiMatchRule* rule = atspi_match_rule_new(
+                    states, ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_NONE,
+                    nullptr, ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE,
+                    FALSE);
+                limitNextCall(left());
+                const auto callStart = Steady::now();
+                GArray* matches = atspi_collection_get_matches(
+                    collection, rule, ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE, &error);
+                callEnded(pid, app, error != nullptr, Steady::now() - callStart, left());
+                if (!error && matches && matches->len > 0)
+                    found = static_cast<AtspiAccessible*>(
+                        g_object_ref(g_array_index(matches, AtspiAccessible*, 0)));
+                if (matches) {
+                    for (guint m = 0; m < matches->len; ++m)
+                        g_object_unref(g_array_index(matches, AtspiAccessible*, m));
+                    g_array_free(matches, TRUE);
+                }
+                g_object_unref(rule);
+                g_object_unref(states);
+                g_object_unref(collection);
+            }
+        }
+        g_object_unref(app);
+        if (error) {
+            g_error_free(error);
+            error = nullptr;
+            if (found)
+                break;
+        }
+    }
+    if (error)
+        g_error_free(error);
+    g_object_unref(desktop);
+    return found;
+}
+
+std::unique_ptr<AccessibleElement> AtspiAccessibility::focusedElement(int32_t pid,
+                                                                      Timeout timeout) {
+    if (!listener_ || pid <= 0 || isUnresponsive(pid))
+        return nullptr;
+    auto entry = focused_.find(pid);
+    if (entry == focused_.end()) {
+        AtspiAccessible* found = findFocused(pid, timeout);
+        if (!found)
+            return nullptr;
+        entry = focused_.emplace(pid, found).first;
+    }
+    return std::make_unique<AtspiElement>(*this, pid, entry->second);
+}
+
+std::optional<std::string> AtspiAccessibility::focusedWindow(int32_t pid, Timeout) {
+    return windowToken_ ? windowToken_(pid) : std::nullopt;
+}
+
+void AtspiAccessibility::callEnded(int32_t pid, AtspiAccessible* object, bool failed,
+                                   std::chrono::steady_clock::duration took, Timeout timeout) {
+    // libatspi was given half the time; a failure after most of that is the app not answering.
+    const auto given = std::chrono::milliseconds(halfInMilliseconds(timeout));
+    if (failed && took >= std::chrono::duration_cast<Steady::duration>(given * timedOutShare))
+        markUnresponsive(pid, object);
+}
+
+void AtspiAccessibility::markUnresponsive(int32_t pid, AtspiAccessible* object) {
+    if (!unresponsive_->insert(pid).second)
+        return;
+    // A ping without a time limit: its answer (whatever it says) shows the application is back.
+    AtspiApplication* app = applicationOf(object);
+    DBusMessage* ping =
+        app && app->bus && app->bus_name
+            ? dbus_message_new_method_call(app->bus_name, "/org/a11y/atspi/accessible/root",
+                                           "org.freedesktop.DBus.Peer", "Ping")
+            : nullptr;
+    DBusPendingCall* pending = nullptr;
+    if (!ping ||
+        !dbus_connection_send_with_reply(app->bus, ping, &pending, DBUS_TIMEOUT_INFINITE) ||
+        !pending) {
+        if (ping)
+            dbus_message_unref(ping);
+        unresponsive_->erase(pid); // cannot watch it: do not write it off
+        return;
+    }
+    dbus_message_unref(ping);
+    auto* target = new PingTarget{unresponsive_, pid};
+    dbus_pending_call_set_notify(
+        pending,
+        [](DBusPendingCall* call, void* data) {
+            auto* target = static_cast<PingTarget*>(data);
+            if (auto unresponsive = target->unresponsive.lock())
+                unresponsive->erase(target->pid);
+            dbus_pending_call_unref(call);
+        },
+        target, [](void* data) { delete static_cast<PingTarget*>(data); });
+}
+
+} // namespace tavelle

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "typing/Accessibility.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+typedef struct _AtspiAccessible AtspiAccessible;
+typedef struct _AtspiEvent AtspiEvent;
+typedef struct _AtspiEventListener AtspiEventListener;
+
+namespace tavelle {
+
+// The focused text field of an application over AT-SPI (libatspi on the GLib main loop).
+// The focus is followed from "object:state-changed:focused" events; an application whose
+// focus was not seen is asked once through its Collection interface. Every call gets half the
+// time it is allowed (libatspi may wait twice its timeout) and no start-up allowance. An
+// application that lets a call run out of time is remembered as not answering: later reads
+// for it return at once until it answers a ping again, so a hung application costs one budget.
+// Main thread only.
+class AtspiAccessibility final : public Accessibility {
+public:
+    // The window token for a process: the key source knows the focus window.
+    using WindowToken = std::function<std::optional<std::string>(int32_t pid)>;
+
+    explicit AtspiAccessibility(WindowToken windowToken);
+    ~AtspiAccessibility() override;
+
+    // Connects to the accessibility bus; false when there is none.
+    bool open();
+    void close();
+    bool isOpen() const { return listener_ != nullptr; }
+    // The accessibility bus is still there and switched on.
+    bool isAvailable() const;
+    // Whether the session says accessibility is on (org.a11y.Status IsEnabled).
+    static bool isEnabled();
+
+    std::unique_ptr<AccessibleElement> focusedElement(int32_t pid, Timeout timeout) override;
+    std::optional<std::string> focusedWindow(int32_t pid, Timeout timeout) override;
+
+    // Applications remembered as not answering.
+    bool isUnresponsive(int32_t pid) const { return unresponsive_->count(pid) > 0; }
+
+    // Gives libatspi the timeout for one call; the element reports how the call went.
+    static void limitNextCall(Timeout timeout);
+    void callEnded(int32_t pid, AtspiAccessible* object, bool failed,
+                   std::chrono::steady_clock::duration took, Timeout timeout);
+
+private:
+    static void onFocus(AtspiEvent* event, void* self);
+    void focusChanged(AtspiAccessible* source, bool focused);
+    AtspiAccessible* findFocused(int32_t pid, Timeout timeout);
+    void markUnresponsive(int32_t pid, AtspiAccessible* object);
+
+    WindowToken windowToken_;
+    AtspiEventListener* listener_ = nullptr;
+    std::unordered_map<int32_t, AtspiAccessible*> focused_; // owned references
+    // Shared with the pings in flight, which may answer after this object is gone.
+    std::shared_ptr<std::unordered_set<int32_t>> unresponsive_ =
+        std::make_shared<std::unordered_set<int32_t>>();
+    std::unordered_map<std::string, int32_t> busPids_;
+};
+
+} // namespace tavelle

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "typing/KeySource.h"
+
+#include <X11/Xlib.h>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+struct xkb_compose_table;
+struct xkb_compose_state;
+
+namespace tavelle {
+
+class X11KeyboardLayout;
+class X11KeyInjector;
+class X11WindowProcess;
+
+// The user's keyboard on X11. Passive grabs on the focus window hold the keys that can type a
+// straight quote until the key tap has answered; every other key and every click is observed
+// through XInput 2 raw events of the slave devices. A grab thread owns the grabbing connection:
+// it keeps the events in the order the server saw them, releases a held key on its own when the
+// main thread has not answered within the watchdog time, and follows focus and keymap changes.
+// The sink is called on the main thread from dispatch().
+class X11KeySource final : public KeySource {
+public:
+    X11KeySource(Display* core, X11KeyboardLayout& layout, X11KeyInjector& injector,
+                 X11WindowProcess& processes, std::shared_ptr<xkb_compose_table> compose);
+    ~X11KeySource() override;
+
+    bool start(KeySink& sink) override;
+    void stop() override;
+    bool isRunning() const override;
+    void resume() override;
+    bool probeAccess() override;
+
+    // Readable while events wait for dispatch() (for the main loop).
+    int wakeFd() const { return itemsFd_; }
+    // Delivers what the grab thread has queued. Main thread.
+    void dispatch();
+
+    // The user's focus window and its process, as last seen.
+    Window focusWindow() const { return focusWindow_.load(); }
+    int32_t focusPid();
+
+    struct Item;
+    struct Command;
+    class GrabThread;
+
+private:
+    void handleHeld(const Item& item);
+    void handleKey(const Item& item);
+    void deliverStop();
+
+    Display* core_;
+    X11KeyboardLayout& layout_;
+    X11KeyInjector& injector_;
+    X11WindowProcess& processes_;
+    std::shared_ptr<xkb_compose_table> compose_;
+    std::unique_ptr<xkb_compose_state, void (*)(xkb_compose_state*)> deadState_;
+    KeySink* sink_ = nullptr;
+    std::unique_ptr<GrabThread> thread_;
+    int itemsFd_ = -1;
+    bool paused_ = false;
+    uint64_t focusSerial_ = 0;
+    std::atomic<Window> focusWindow_{None};
+};
+
+} // namespace tavelle

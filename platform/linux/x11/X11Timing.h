@@ -1,0 +1,33 @@
+#pragma once
+
+#include <chrono>
+
+// Every timing knob of the X11 key path, in one place.
+namespace tavelle::x11timing {
+
+using namespace std::chrono_literals;
+
+// A held quote key freezes the user's whole keyboard; past this the grab thread passes it on
+// by itself, so a stalled main thread never takes the keyboard away.
+inline constexpr std::chrono::milliseconds watchdog = 250ms;
+
+// How long an answer to an observed key waits for the verdict on an earlier held key to be
+// carried out by the server (it normally takes one round trip).
+inline constexpr std::chrono::milliseconds verdictCarriedOut = 50ms;
+
+// A scratch keycode is remapped for a character the keymap lacks; applications read the
+// keycode's mapping when the event arrives, so a scratch keycode rests this long before it is
+// remapped again.
+inline constexpr std::chrono::milliseconds scratchReuse = 5ms;
+
+// Pause between the events Tavelle posts. Events of one device keep their order, so none.
+inline constexpr std::chrono::microseconds betweenInjectedEvents = 0us;
+
+// How often the grab thread looks at the keyboard focus when no event says it moved (window
+// managers that set the focus without a FocusOut we can see).
+inline constexpr std::chrono::milliseconds focusRecheck = 500ms;
+
+// After the X connection is lost, how often the program tries to start the key path again.
+inline constexpr std::chrono::seconds accessRetry = 2s;
+
+} // namespace tavelle::x11timing

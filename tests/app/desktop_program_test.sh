@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# The desktop program in a private X11 session with its own session bus: it starts, switches
+# the accessibility bus on, refuses a second instance, empties a named defaults suite in a
+# launch scenario, and ends cleanly on SIGTERM. Everything it starts is stopped by pid.
+set -uo pipefail
+program="$1"
+cli="$2"
+work="$(mktemp -d)"
+pids=()
+failures=0
+
+cleanup() {
+    for pid in "${pids[@]}"; do
+        # The bus's own children (the accessibility bus launcher and its bus) go first.
+        for child in $(pgrep -P "$pid" 2>/dev/null); do
+            for grandchild in $(pgrep -P "$child" 2>/dev/null); do kill "$grandchild" 2>/dev/null; done
+            kill "$child" 2>/dev/null
+        done
+        kill "$pid" 2>/dev/null
+    done
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+command -v Xvfb >/dev/null && command -v dbus-daemon >/dev/null || {
+    echo "Xvfb or dbus-daemon missing; skipped"
+    exit 77
+}
+
+Xvfb -displayfd 1 -screen 0 640x480x24 -nolisten tcp -noreset >"$work/display" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.05; done
+export DISPLAY=":$(head -n 1 "$work/display")"
+[[ "$DISPLAY" != ":" ]] || { fail "Xvfb did not start"; exit 1; }
+
+dbus-daemon --session --fork --print-address=1 --print-pid=1 >"$work/bus" || exit 1
+export DBUS_SESSION_BUS_ADDRESS="$(sed -n 1p "$work/bus")"
+pids+=("$(sed -n 2p "$work/bus")")
+unset NO_AT_BRIDGE AT_SPI_BUS_ADDRESS XCTestConfigurationFilePath UI_TEST_SCENARIO UI_TEST_DEFAULTS_SUITE
+export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" XDG_DATA_HOME="$work/data"
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+
+bus_enabled() {
+    dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus \
+        org.freedesktop.DBus.Properties.Get string:org.a11y.Status string:IsEnabled 2>/dev/null |
+        grep -q true
+}
+wait_for() { # seconds condition...
+    local tries=$(($1 * 20))
+    shift
+    for ((i = 0; i < tries; i++)); do "$@" && return 0; sleep 0.05; done
+    return 1
+}
+logged() { grep -q "$1" "$work/log"; }
+
+# A normal launch.
+"$program" >"$work/log" 2>&1 &
+app=$!
+pids+=("$app")
+wait_for 10 logged "started" || fail "no start line: $(cat "$work/log")"
+if [[ -x /usr/libexec/at-spi-bus-launcher ]]; then
+    wait_for 10 bus_enabled || fail "the accessibility bus was not switched on"
+fi
+
+second="$("$program" 2>&1)"
+status=$?
+[[ $status -eq 1 && "$second" == *"already running"* ]] ||
+    fail "a second instance answered $status: $second"
+
+kill -TERM "$app"
+wait "$app"
+status=$?
+[[ $status -eq 0 ]] || fail "SIGTERM ended the program with $status"
+logged "Tavelle stopped" || fail "no clean stop: $(cat "$work/log")"
+
+# A launch scenario with a named suite starts from nothing and leaves the standard store.
+mkdir -p "$XDG_CONFIG_HOME/tavelle"
+cat >"$XDG_CONFIG_HOME/tavelle/e2e.conf" <<'INI'
+[General]
+appRules="@ByteArray({\"left.over\":{\"quoteMode\":\"off\",\"lockLanguage\":false}})"
+INI
+UI_TEST_SCENARIO=sample UI_TEST_DEFAULTS_SUITE=e2e "$program" >"$work/log" 2>&1 &
+app=$!
+pids+=("$app")
+wait_for 10 logged "started in a launch scenario" || fail "no scenario start: $(cat "$work/log")"
+"$cli" settings show --suite e2e | grep -q '"appRules" : {}' || fail "the suite was not emptied"
+kill -INT "$app"
+wait "$app" || fail "SIGINT ended the scenario launch with $?"
+
+[[ $failures -eq 0 ]] && echo "all passed"
+exit $((failures > 0))

@@ -1,0 +1,386 @@
+"""End-to-end cases: the real tavelle in a private X11 desktop with real applications.
+
+Run one case: python3 cases.py CASE --tavelle PATH [--cli PATH] [--tools DIR]
+"""
+
+import argparse
+import os
+import signal
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True  # no cache files in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+from harness import Failure, Session, xterm_line, zenity_entry  # noqa: E402
+
+CASES = {}
+OPTIONS = None
+
+
+def case(function):
+    CASES[function.__name__] = function
+    return function
+
+
+def expect(received, wanted, what):
+    if received != wanted:
+        raise Failure(f"{what}:\n  wanted   {wanted!r}\n  received {received!r}")
+
+
+def session(**kwargs):
+    return Session(OPTIONS.tavelle, **kwargs)
+
+
+def typed_in_zenity(text, lang="en_US.UTF-8", layout=None, delay=12):
+    with session(lang=lang, layout=layout) as s:
+        s.start_tavelle()
+        app = zenity_entry(s)
+        s.type(text, delay=delay)
+        # A long text typed at machine speed keeps the toolkit busy for a while.
+        return app.finish(timeout=10 + len(text) / 50)
+
+
+# -- sentences ----------------------------------------------------------------------------------
+
+@case
+def german_sentences():
+    text = ('Er sagte "Hallo" und ging. Sie meinte \'vielleicht\' und lachte. '
+            "Das ist Peters Haus, geht's?")
+    expect(typed_in_zenity(text, lang="de_DE.UTF-8"),
+           "Er sagte „Hallo“ und ging. Sie meinte ‚vielleicht‘ und lachte. "
+           "Das ist Peters Haus, geht’s?", "German text")
+
+
+@case
+def english_sentences():
+    text = ('He said "hello" and left. She said \'maybe\' and laughed. '
+            "It's John's \"new\" car.")
+    expect(typed_in_zenity(text),
+           "He said “hello” and left. She said ‘maybe’ and laughed. "
+           "It’s John’s “new” car.", "English text")
+
+
+@case
+def backspace_takes_back():
+    with session(lang="de_DE.UTF-8") as s:
+        s.start_tavelle()
+        app = zenity_entry(s)
+        s.type('Er sagte "')
+        s.key("BackSpace")          # the „ becomes the straight quote again
+        s.type("x")
+        s.type(" und 'Hallo'")      # a pairing rewrite ...
+        s.key("BackSpace")          # ... taken back: the provisional apostrophe stays
+        s.type(" ok \"")
+        s.key("BackSpace", "BackSpace")  # the second Backspace is an ordinary one
+        s.type("!")
+        expect(app.finish(), "Er sagte \"x und ’Hallo' ok !", "Backspace after replacements")
+
+
+@case
+def code_stays_straight():
+    text = 'Use `x = "a"` here and "this" too, then ```sh echo "hi" ``` done.'
+    expect(typed_in_zenity(text),
+           'Use `x = "a"` here and “this” too, then ```sh echo "hi" ``` done.', "code")
+
+
+@case
+def terminal_stays_straight():
+    with session() as s:
+        s.start_tavelle()
+        app = xterm_line(s)
+        s.type('echo "Hello" it\'s \'quoted\'')
+        expect(app.finish(), 'echo "Hello" it\'s \'quoted\'', "xterm")
+
+
+@case
+def password_field_untouched():
+    with session(lang="de_DE.UTF-8") as s:
+        s.start_tavelle()
+        app = zenity_entry(s, password=True)
+        s.type('geheim "wort" it\'s')
+        expect(app.finish(), 'geheim "wort" it\'s', "password field")
+
+
+@case
+def keyboard_held_by_another_client():
+    with session() as s:
+        s.start_tavelle()
+        app = zenity_entry(s)
+        s.type("ab ")
+        # A prompt that grabs the keyboard gets the keys; nothing may be typed for them into
+        # the window behind it.
+        grabber = s.spawn([os.path.join(OPTIONS.tools, "tavelle-e2e-grabber")],
+                          stdout=subprocess.PIPE, text=True)
+        expect(grabber.stdout.readline().strip(), "grabbed", "the grabbing client")
+        s.type('x"y"z')
+        time.sleep(0.3)
+        grabber.kill()
+        grabber.wait()
+        s.focus(app.window)
+        s.type(' "c"')
+        expect(app.finish(), "ab  “c”", "keys while another client held the keyboard")
+
+
+# -- layouts ------------------------------------------------------------------------------------
+
+@case
+def layout_de():
+    text = 'Er sagte "Hallo" und ging. Es ist Peters Haus.'
+    expect(typed_in_zenity(text, lang="de_DE.UTF-8", layout=("de",)),
+           "Er sagte „Hallo“ und ging. Es ist Peters Haus.", "de layout")
+
+
+@case
+def layout_us_intl_dead_keys():
+    with session(lang="en_US.UTF-8", layout=("us", "intl")) as s:
+        s.start_tavelle()
+        app = zenity_entry(s)
+        s.type("He said ")
+        s.key("dead_diaeresis", "space")      # " on us(intl)
+        s.type("hello")
+        s.key("dead_diaeresis", "space")
+        s.type(" and it")
+        s.key("dead_acute", "space")          # ' on us(intl)
+        s.type("s fine, caf")
+        s.key("dead_acute", "e")              # still é
+        s.type(".")
+        expect(app.finish(), "He said “hello” and it’s fine, café.", "us(intl) layout")
+
+
+@case
+def layout_us_intl_machine_speed():
+    keys = ["H", "e", "space", "s", "a", "i", "d", "space", "dead_diaeresis", "space", "h", "i",
+            "dead_diaeresis", "space", "space", "i", "t", "dead_acute", "space", "s", "space",
+            "c", "a", "f", "dead_acute", "e", "space", "dead_acute", "s", "o",
+            "dead_acute", "space"]
+    with session(lang="en_US.UTF-8", layout=("us", "intl")) as s:
+        s.start_tavelle()
+        # Twice: the second dialog's window may reuse the first one's id.
+        for round in range(2):
+            app = zenity_entry(s)
+            s.key(*keys, delay=0)
+            expect(app.finish(), "He said “hi” it’s café śo’", f"us(intl), round {round + 1}")
+
+
+@case
+def layout_change_while_running():
+    with session(lang="de_DE.UTF-8") as s:
+        s.start_tavelle()
+        app = zenity_entry(s)
+        s.type('Er sagte "Hallo" ')
+        s.set_layout("de")
+        time.sleep(0.3)
+        s.type('und "Tschüss".')
+        expect(app.finish(), "Er sagte „Hallo“ und „Tschüss“.", "after setxkbmap")
+
+
+# -- the typing run ends ---------------------------------------------------------------------------
+
+@case
+def arrow_key_between_quotes():
+    with session(lang="de_DE.UTF-8") as s:
+        s.start_tavelle()
+        app = zenity_entry(s)
+        s.type('Er sagte "Hallo')
+        s.key("Left", "Right")  # the typed text is forgotten; the field still tells
+        s.type('" und ging.')
+        expect(app.finish(), "Er sagte „Hallo“ und ging.", "arrow key")
+
+
+@case
+def click_between_quotes():
+    with session(lang="de_DE.UTF-8") as s:
+        s.start_tavelle()
+        app = zenity_entry(s)
+        s.type('Er sagte "Hallo')
+        s.click(app.window)
+        s.focus(app.window)
+        s.key("End")
+        s.type('" und ging.')
+        expect(app.finish(), "Er sagte „Hallo“ und ging.", "click")
+
+
+# -- speed, a stopped application, exits ------------------------------------------------------------
+
+def machine_speed_text():
+    # Double quotes and apostrophes: single quotes in pairs may be rewritten once the closing
+    # one comes, which depends on how far the field's accessible text has caught up.
+    sentences = [
+        'She said "yes" and he said "no".',
+        "It's Mary's turn, isn't it?",
+        'The sign read "closed" but the door was open.',
+        "The dog's bowl and the cats' toys were gone.",
+        'We waited for "the morning train" all night.',
+        "Don't say \"never\" to me, it's rude.",
+        'He wrote "see you soon" on the card.',
+    ]
+    text = ""
+    index = 0
+    while len(text) < 2100:
+        text += sentences[index % len(sentences)] + " "
+        index += 1
+    return text.strip()
+
+
+@case
+def machine_speed():
+    text = machine_speed_text()
+    quotes = sum(text.count(q) for q in "\"'")
+    if len(text) < 2000 or quotes < 150:
+        raise Failure("the sample is too small")
+    wanted = subprocess.run([OPTIONS.cli, "convert", "--language", "en"], input=text,
+                            capture_output=True, text=True, check=True).stdout.rstrip("\n")
+    received = typed_in_zenity(text, delay=0)
+    if received != wanted:
+        first = next((i for i, (a, b) in enumerate(zip(received, wanted)) if a != b),
+                     min(len(received), len(wanted)))
+        raise Failure(f"machine speed: {len(received)} characters received, {len(wanted)} "
+                      f"wanted; first difference at {first}: received "
+                      f"{received[max(0, first - 20):first + 20]!r}, wanted "
+                      f"{wanted[max(0, first - 20):first + 20]!r}")
+
+
+@case
+def stopped_application():
+    with session(lang="de_DE.UTF-8") as s:
+        s.start_tavelle()
+        app = zenity_entry(s)
+        s.type("Er sagte ")
+        time.sleep(0.3)
+        os.kill(app.process.pid, signal.SIGSTOP)
+        try:
+            started = time.monotonic()
+            # While the application sleeps every quote waits for the read budget at most;
+            # a key that waited for the watchdog would come out straight.
+            s.type('"Hallo" und "so" weiter ', delay=20)
+            took = time.monotonic() - started
+        finally:
+            os.kill(app.process.pid, signal.SIGCONT)
+        time.sleep(0.3)
+        s.type('und "fertig".')
+        expect(app.finish(), "Er sagte „Hallo“ und „so“ weiter und „fertig“.",
+               "stopped application")
+        print(f"typing into the stopped application took {took * 1000:.0f} ms")
+
+
+def leftovers(s):
+    result = s.run([os.path.join(OPTIONS.tools, "tavelle-e2e-leftovers")], check=False)
+    if result.returncode != 0:
+        raise Failure("cannot inspect the display: " + result.stderr)
+    return result.stdout.strip()
+
+
+@case
+def clean_exit_on_signals():
+    with session() as s:
+        for sig in (signal.SIGTERM, signal.SIGINT):
+            s.start_tavelle()
+            app = zenity_entry(s)
+            s.type('"x"')
+            expect(app.finish(), "“x”", "typing before " + sig.name)
+            expect(leftovers(s) != "", True, "tavelle's devices while running")
+            status = s.stop_tavelle(sig)
+            expect(status, 0, "exit status after " + sig.name)
+            expect(leftovers(s), "", "left behind after " + sig.name)
+        # Killed outright, it cannot clean up; the next start takes its leftovers back.
+        s.start_tavelle()
+        s.stop_tavelle(signal.SIGKILL)
+        s.start_tavelle()
+        expect(s.stop_tavelle(), 0, "exit status after a killed run")
+        expect(leftovers(s), "", "left behind after a killed run")
+
+
+@case
+def display_goes_away():
+    with session() as s:
+        s.start_tavelle()
+        xvfb = s.groups[0]
+        os.killpg(xvfb, signal.SIGKILL)
+        time.sleep(1)
+        if s.tavelle.poll() is not None:
+            raise Failure("tavelle exited when the display went away: " + s.tavelle_output())
+        expect(s.stop_tavelle(), 0, "exit status without a display")
+
+
+def set_accessibility(s, enabled):
+    s.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path",
+           "/org/a11y/bus", "--method", "org.freedesktop.DBus.Properties.Set", "org.a11y.Status",
+           "IsEnabled", "<true>" if enabled else "<false>"])
+
+
+@case
+def accessibility_switched_off_and_on():
+    with session(lang="en_US.UTF-8") as s:
+        s.start_tavelle()
+        app = zenity_entry(s)
+        s.type('"a" ')
+        set_accessibility(s, False)
+        s._wait(lambda: "switched off" in s.tavelle_output(), 10, "tavelle did not notice")
+        s.type('"b"')   # no tap: the keys pass as they are
+        expect(app.finish(), '“a” "b"', "accessibility switched off")
+        set_accessibility(s, True)
+        s._wait(lambda: s.tavelle_output().count("typing quotes") >= 2, 10,
+                "tavelle did not start again")
+        app = zenity_entry(s)
+        s.type('"c"')
+        expect(app.finish(), "“c”", "accessibility switched on again")
+
+
+@case
+def watchdog_releases_stalled_keyboard():
+    with session() as s:
+        app = zenity_entry(s)
+        stall = s.spawn([os.path.join(OPTIONS.tools, "tavelle-e2e-stall")],
+                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        line = stall.stdout.readline().decode().strip()
+        expect(line, "ready", "the stalling key source")
+        s.focus(app.window)
+        s.type('a"b"c', delay=30)
+        received = app.finish()
+        stall.send_signal(signal.SIGTERM)
+        report = stall.communicate(timeout=10)[0].decode()
+        # The held quotes come through unchanged and in order, although nobody answered.
+        expect(received, 'a"b"c', "keys behind a stalled main thread")
+        if "timeouts 2" not in report:
+            raise Failure("the stalled sink was not told about both timeouts: " + report)
+        expect(leftovers(s), "", "left behind by the stalled source")
+
+
+def main():
+    global OPTIONS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=sorted(CASES) + ["list"])
+    parser.add_argument("--tavelle", default="tavelle")
+    parser.add_argument("--cli", default="tavelle-cli")
+    parser.add_argument("--tools", default=".")
+    parser.add_argument("--timeout", type=float, default=120)
+    OPTIONS = parser.parse_args()
+    if OPTIONS.case == "list":
+        print("\n".join(sorted(CASES)))
+        return 0
+    missing = harness.missing_tools()
+    if missing:
+        print("skipped: missing " + ", ".join(missing))
+        return harness.SKIP
+
+    def too_long(*_):
+        raise Failure(f"the case took longer than {OPTIONS.timeout:.0f} s")
+    signal.signal(signal.SIGALRM, too_long)
+    signal.signal(signal.SIGTERM, too_long)
+    signal.alarm(int(OPTIONS.timeout))
+    started = time.monotonic()
+    try:
+        CASES[OPTIONS.case]()
+    except Failure as failure:
+        print(f"FAILED {OPTIONS.case}: {failure}")
+        return 1
+    finally:
+        signal.alarm(0)
+    print(f"passed {OPTIONS.case} in {time.monotonic() - started:.1f} s")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
