@@ -223,8 +223,21 @@ def gettext_jobs():
     return jobs
 
 
+def packaged_files():
+    """Every file that the packages in packages.txt ship: only those are read, so the
+    model does not depend on whatever else the machine has installed."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    with open(os.path.join(here, "packages.txt"), encoding="utf-8") as handle:
+        packages = [p for line in handle for p in line.split("#", 1)[0].split()]
+    files = set()
+    for package in packages:
+        files.update(package_files(package))
+    return files
+
+
 def main():
     output = sys.argv[1]
+    shipped = packaged_files()
     seen = set()
     count = 0
     with open(output, "w", encoding="utf-8") as out, ProcessPoolExecutor() as pool:
@@ -238,12 +251,15 @@ def main():
                 out.write(f"{language}\t{source}\t{text}\n")
                 count += 1
 
-        for translated, english in pool.map(gettext_units, gettext_jobs(), chunksize=8):
+        catalogs = [job for job in gettext_jobs() if job[2] in shipped]
+        pages = [job for job in man_jobs() if job[1] in shipped]
+        for translated, english in pool.map(gettext_units, catalogs, chunksize=8):
             emit(translated)
             emit(english)
-        for units in pool.map(man_units, man_jobs(), chunksize=32):
+        for units in pool.map(man_units, pages, chunksize=32):
             emit(units)
-        for units in pool.map(fortune_units, fortune_jobs(), chunksize=1):
+        for units in pool.map(fortune_units, [j for j in fortune_jobs() if j[1] in shipped],
+                              chunksize=1):
             emit(units)
     print(f"extracted {count} units", file=sys.stderr)
 
