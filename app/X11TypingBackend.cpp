@@ -8,26 +8,13 @@
 #include "platform/linux/x11/X11KeyboardLayout.h"
 #include "platform/linux/x11/X11WindowProcess.h"
 
-#ifdef TAVELLE_HAS_RECOGNIZER
 #include "recognizer/NgramRecognizer.h"
-#endif
 
 #include <X11/Xlib.h>
 #include <glib-unix.h>
 
 namespace tavelle {
 
-namespace {
-
-std::shared_ptr<LanguageDetector> makeDetector() {
-#ifdef TAVELLE_HAS_RECOGNIZER
-    return std::make_shared<LanguageDetector>(makeNgramRecognizer());
-#else
-    return std::make_shared<LanguageDetector>(nullptr);
-#endif
-}
-
-} // namespace
 
 X11TypingBackend::X11TypingBackend()
     : layout_(std::make_unique<X11KeyboardLayout>()),
@@ -118,7 +105,7 @@ bool X11TypingBackend::open() {
         *source_,
         *injector_,
         [this] { return DeadKeys([this] { return layout_->keymap(); }, compose_); },
-        makeDetector,
+        makeLanguageDetector,
         &linux_.log(),
     });
     return true;

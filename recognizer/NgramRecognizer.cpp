@@ -197,4 +197,8 @@ std::unique_ptr<LanguageRecognizer> makeNgramRecognizer(const NgramModel& model)
     return std::make_unique<NgramRecognizer>(model);
 }
 
+std::shared_ptr<LanguageDetector> makeLanguageDetector() {
+    return std::make_shared<LanguageDetector>(makeNgramRecognizer());
+}
+
 } // namespace tavelle

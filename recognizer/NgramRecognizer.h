@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/LanguageDetector.h"
 #include "core/LanguageRecognizer.h"
 
 #include <memory>
@@ -14,5 +15,7 @@ class NgramModel;
 std::unique_ptr<LanguageRecognizer> makeNgramRecognizer();
 // The same over another model, which must outlive the recognizer (benchmarks, tests).
 std::unique_ptr<LanguageRecognizer> makeNgramRecognizer(const NgramModel& model);
+// The language detector over the built-in model, as the program and the tools use it.
+std::shared_ptr<LanguageDetector> makeLanguageDetector();
 
 } // namespace tavelle

@@ -21,19 +21,8 @@ DeadKeys::~DeadKeys() = default;
 uint32_t DeadKeys::modifierMask(xkb_keymap* keymap, uint32_t modifiers) {
     if (!keymap)
         return 0;
-    struct Name {
-        uint32_t bit;
-        const char* name;
-    };
-    // AltGr is ISO Level 3, which evdev keymaps put on Mod5.
-    static constexpr Name names[] = {
-        {Modifier::shift, XKB_MOD_NAME_SHIFT},  {Modifier::capsLock, XKB_MOD_NAME_CAPS},
-        {Modifier::control, XKB_MOD_NAME_CTRL}, {Modifier::alt, XKB_MOD_NAME_ALT},
-        {Modifier::super, XKB_MOD_NAME_LOGO},   {Modifier::altGr, "Mod5"},
-        {Modifier::numLock, XKB_MOD_NAME_NUM},
-    };
     uint32_t mask = 0;
-    for (const Name& name : names) {
+    for (const Modifier::XkbName& name : Modifier::xkbNames) {
         if (!(modifiers & name.bit))
             continue;
         const xkb_mod_index_t index = xkb_keymap_mod_get_index(keymap, name.name);

@@ -15,6 +15,17 @@ inline constexpr uint32_t alt = 1u << 3;
 inline constexpr uint32_t super = 1u << 4;
 inline constexpr uint32_t altGr = 1u << 5;
 inline constexpr uint32_t numLock = 1u << 6;
+
+// The xkb modifier behind each bit (xkbcommon's XKB_MOD_NAME_* names). AltGr is ISO Level 3,
+// which evdev keymaps put on Mod5.
+struct XkbName {
+    uint32_t bit;
+    const char* name;
+};
+inline constexpr XkbName xkbNames[] = {
+    {shift, "Shift"}, {capsLock, "Lock"}, {control, "Control"}, {alt, "Mod1"},
+    {super, "Mod4"},  {altGr, "Mod5"},    {numLock, "Mod2"},
+};
 } // namespace Modifier
 
 // How a key event reaches the key tap.

@@ -6,9 +6,7 @@
 #include "typing/KeyTap.h"
 #include "typing/QuoteDecider.h"
 
-#ifdef TAVELLE_HAS_RECOGNIZER
 #include "recognizer/NgramRecognizer.h"
-#endif
 
 #include <benchmark/benchmark.h>
 
@@ -26,11 +24,7 @@ const char* const english =
     "has a friend there who can show us the city. Then she said quietly, and with a smile: ";
 
 std::shared_ptr<LanguageDetector> detector() {
-#ifdef TAVELLE_HAS_RECOGNIZER
-    return std::make_shared<LanguageDetector>(makeNgramRecognizer());
-#else
-    return std::make_shared<LanguageDetector>(nullptr); // no recognizer in this build
-#endif
+    return makeLanguageDetector();
 }
 
 void decide(benchmark::State& state, const char* text) {

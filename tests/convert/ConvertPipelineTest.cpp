@@ -1,3 +1,4 @@
+#include "recognizer/NgramRecognizer.h"
 #include "tools/cli/Commands.h"
 #include "tests/convert/DirectRetyper.h"
 #include "tools/cli/PipelineRetyper.h"
@@ -89,15 +90,13 @@ TEST(ConvertPipeline, MatchesTheDirectPathWithAFixedLanguage) {
     }
 }
 
-// With the recognizer in the build, the detected language comes out as it did before too.
+// The detected language comes out as it did before too.
 TEST(ConvertPipeline, MatchesTheDirectPathWithDetection) {
-    if (!cli::recognitionAvailable())
-        GTEST_SKIP() << "no recognizer in this build";
     std::mt19937 random(99);
     std::vector<std::string> texts{sample()};
     for (int i = 0; i < 100; ++i)
         texts.push_back(randomText(random, 1 + i % 120));
-    cli::PipelineRetyper pipeline(std::nullopt, cli::makeDetector(), {"en-US"});
+    cli::PipelineRetyper pipeline(std::nullopt, makeLanguageDetector(), {"en-US"});
     const auto resolver = cli::makeResolver();
     for (size_t i = 0; i < texts.size(); ++i) {
         LanguageInputs inputs;

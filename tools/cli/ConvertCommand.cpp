@@ -1,4 +1,5 @@
 #include "platform/linux/PreferredLanguages.h"
+#include "recognizer/NgramRecognizer.h"
 #include "tools/cli/Commands.h"
 #include "tools/cli/PipelineRetyper.h"
 #include "tools/cli/Recognition.h"
@@ -21,14 +22,12 @@ struct ConvertOptions {
 
 bool parseOptions(const std::vector<std::string>& arguments, ConvertOptions& options,
                   std::ostream& err) {
-    options.language = recognitionAvailable() ? std::nullopt
-                                              : std::optional(QuoteLanguage::english);
     bool nulRecords = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument == "--language" && i + 1 < arguments.size()) {
             const std::string& value = arguments[++i];
-            if (value == "auto" && recognitionAvailable()) {
+            if (value == "auto") {
                 options.language.reset();
             } else if (auto language = fromRawValue<QuoteLanguage>(value)) {
                 options.language = language;
@@ -79,7 +78,7 @@ int runConvert(const Invocation& invocation) {
     }
 
     PipelineRetyper retyper(options.language,
-                            options.language ? nullptr : makeDetector(),
+                            options.language ? nullptr : makeLanguageDetector(),
                             PreferredLanguages::fromEnvironment());
     if (!options.eachLine) {
         const std::string text{std::istreambuf_iterator<char>(*in), {}};

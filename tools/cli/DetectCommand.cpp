@@ -1,6 +1,6 @@
 #include "tools/cli/Commands.h"
 #include "tools/cli/JsonLines.h"
-#include "tools/cli/Recognition.h"
+#include "recognizer/NgramRecognizer.h"
 
 #include <iostream>
 
@@ -11,7 +11,7 @@ int runDetect(const Invocation& invocation) {
         invocation.err << "usage: tavelle-cli detect < lines\n";
         return 2;
     }
-    const auto detector = makeDetector();
+    const auto detector = makeLanguageDetector();
     return answerJsonLines(invocation.in, invocation.out, [&](const Json& line) -> Expected<Json> {
         JsonFields fields{line, {}};
         std::string text;

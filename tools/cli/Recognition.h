@@ -3,14 +3,10 @@
 #include "core/LanguageResolver.h"
 
 #include <memory>
-#include <string>
-#include <vector>
 
 namespace tavelle::cli {
 
-// Whether this build carries the language recognizer.
-bool recognitionAvailable();
-std::shared_ptr<LanguageDetector> makeDetector();
+// A resolver with the default settings over the built-in recognizer.
 std::unique_ptr<LanguageResolver> makeResolver();
 
 } // namespace tavelle::cli

@@ -23,11 +23,9 @@ constexpr Command commands[] = {
     {"settings", tavelle::cli::runSettings,
      "show [--suite NAME]  the stored detection settings and app rules"},
 #endif
-#ifdef TAVELLE_HAS_RECOGNIZER
     {"detect", tavelle::cli::runDetect, "  JSON lines {text} -> language guesses"},
     {"resolve", tavelle::cli::runResolve,
      "  JSON lines {before, inputs, settings} -> resolved languages"},
-#endif
 };
 
 void usage(std::ostream& out) {

@@ -138,17 +138,7 @@ KeyEvent X11KeyboardLayout::eventFrom(xkb_state* state, uint32_t keycode) const 
     event.layout = xkb_state_key_get_layout(state, keycode);
     if (event.layout == XKB_LAYOUT_INVALID)
         event.layout = 0;
-    struct Name {
-        uint32_t bit;
-        const char* name;
-    };
-    static constexpr Name names[] = {
-        {Modifier::shift, XKB_MOD_NAME_SHIFT},  {Modifier::capsLock, XKB_MOD_NAME_CAPS},
-        {Modifier::control, XKB_MOD_NAME_CTRL}, {Modifier::alt, XKB_MOD_NAME_ALT},
-        {Modifier::super, XKB_MOD_NAME_LOGO},   {Modifier::altGr, "Mod5"},
-        {Modifier::numLock, XKB_MOD_NAME_NUM},
-    };
-    for (const Name& name : names)
+    for (const Modifier::XkbName& name : Modifier::xkbNames)
         if (xkb_state_mod_name_is_active(state, name.name, XKB_STATE_MODS_EFFECTIVE) > 0)
             event.modifiers |= name.bit;
     return event;
