@@ -181,7 +181,7 @@ def main():
     parser.add_argument("--keystrokes", type=int, default=20000)
     args = parser.parse_args()
     build = os.path.abspath(args.build)
-    tavelle = os.path.join(build, "platform", "linux", "tavelle")
+    tavelle = os.path.join(build, "app", "tavelle")
     cli = os.path.join(build, "tools", "cli", "tavelle-cli")
     if harness.missing_tools():
         print("missing: " + ", ".join(harness.missing_tools()))
