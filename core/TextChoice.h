@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/RawValues.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,8 +11,13 @@ namespace tavelle {
 // Which text a decision uses: the field's, or what the key tap saw typed.
 enum class TextSource { accessibility, typed, typedOverAccessibility };
 
-template <class Enum> struct RawValueTable;
-template <> struct RawValueTable<TextSource>;
+template <> struct RawValueTable<TextSource> {
+    static constexpr std::array<std::pair<TextSource, std::string_view>, 3> entries{{
+        {TextSource::accessibility, "accessibility"},
+        {TextSource::typed, "typed"},
+        {TextSource::typedOverAccessibility, "typedOverAccessibility"},
+    }};
+};
 
 struct TextChoice {
     // How many of the last typed characters the field's text must end with to agree.
@@ -29,16 +36,4 @@ struct TextChoice {
     static size_t commonEndingLength(std::string_view a, std::string_view b);
 };
 
-} // namespace tavelle
-
-#include "core/RawValues.h"
-
-namespace tavelle {
-template <> struct RawValueTable<TextSource> {
-    static constexpr std::array<std::pair<TextSource, std::string_view>, 3> entries{{
-        {TextSource::accessibility, "accessibility"},
-        {TextSource::typed, "typed"},
-        {TextSource::typedOverAccessibility, "typedOverAccessibility"},
-    }};
-};
 } // namespace tavelle

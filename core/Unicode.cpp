@@ -179,8 +179,8 @@ SegmentedText::SegmentedText(std::string_view utf8) : text_(unicode::sanitized(u
     UText* utext = iterator ? utext_openUTF8(nullptr, text_.data(), length, &status) : nullptr;
     if (iterator && U_SUCCESS(status))
         iterator->setText(utext, status);
+    // Without the break iterator every scalar stays a character of its own.
     if (iterator && U_SUCCESS(status)) {
-        // Without the break iterator every scalar stays a character of its own.
         characters_.clear();
         int32_t begin = iterator->first();
         for (int32_t end = iterator->next(); end != icu::BreakIterator::DONE;
