@@ -20,9 +20,12 @@ def is_word_char(c):
     return unicodedata.category(c)[0] in "LM"
 
 
-def normalized_words(text):
-    """Lower-cased words of letters and marks; everything else separates words."""
-    text = unicodedata.normalize("NFC", text)[-MAX_CHARS:]
+def normalized_words(text, limit=MAX_CHARS):
+    """Lower-cased words of letters and marks; everything else separates words. Only the
+    last `limit` characters count (None: all of them, as the training counts)."""
+    text = unicodedata.normalize("NFC", text)
+    if limit is not None:
+        text = text[-limit:]
     words, current = [], []
     for c in text:
         if is_word_char(c):

@@ -44,17 +44,7 @@ CALIBRATION_PER_OTHER = 200
 
 
 def training_words(text):
-    text = ngram.unicodedata.normalize("NFC", text)
-    words, current = [], []
-    for c in text:
-        if ngram.is_word_char(c):
-            current.append(c)
-        elif current:
-            words.append("".join(current))
-            current = []
-    if current:
-        words.append("".join(current))
-    return [ngram.lowered(w) for w in words]
+    return ngram.normalized_words(text, limit=None)
 
 
 def is_latin_letter(c):
