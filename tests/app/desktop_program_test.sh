@@ -5,23 +5,8 @@
 set -uo pipefail
 program="$1"
 cli="$2"
-work="$(mktemp -d)"
-pids=()
+source "$(dirname "$0")/private_session.sh"
 failures=0
-
-cleanup() {
-    for pid in "${pids[@]}"; do
-        # The bus's own children (the accessibility bus launcher and its bus) go first.
-        for child in $(pgrep -P "$pid" 2>/dev/null); do
-            for grandchild in $(pgrep -P "$child" 2>/dev/null); do kill "$grandchild" 2>/dev/null; done
-            kill "$child" 2>/dev/null
-        done
-        kill "$pid" 2>/dev/null
-    done
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
 
 fail() {
     echo "FAIL: $*"

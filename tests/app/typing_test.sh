@@ -4,21 +4,7 @@
 set -uo pipefail
 program="$1"
 bundle_id="${2:-org.tavelle.Tavelle}"
-work="$(mktemp -d)"
-pids=()
-
-cleanup() {
-    for pid in "${pids[@]}"; do
-        for child in $(pgrep -P "$pid" 2>/dev/null); do
-            for grandchild in $(pgrep -P "$child" 2>/dev/null); do kill "$grandchild" 2>/dev/null; done
-            kill "$child" 2>/dev/null
-        done
-        kill "$pid" 2>/dev/null
-    done
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/private_session.sh"
 
 for tool in Xvfb dbus-daemon zenity xdotool; do
     command -v "$tool" >/dev/null || { echo "$tool missing; skipped"; exit 77; }
