@@ -2,13 +2,9 @@
 
 #include "platform/linux/DesktopAppLookup.h"
 
-#include <algorithm>
-#include <filesystem>
 #include <fstream>
 
 namespace tavelle {
-
-namespace fs = std::filesystem;
 
 DesktopEntryIndex::DesktopEntryIndex()
     : options_{DesktopAppLookup::defaultDataDirs(), DesktopAppLookup::defaultLocales(), {}} {
@@ -21,24 +17,8 @@ void DesktopEntryIndex::refresh() {
         return;
     indexedAt_ = now;
     paths_.clear();
-    for (const std::string& dataDir : options_.dataDirs) {
-        const fs::path root = fs::path(dataDir) / "applications";
-        std::error_code error;
-        fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied,
-                                            error);
-        for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-            if (it.depth() > 4) {
-                it.disable_recursion_pending();
-                continue;
-            }
-            const fs::path& path = it->path();
-            if (path.extension() != ".desktop" || !it->is_regular_file(error))
-                continue;
-            std::string id = fs::relative(path, root, error).replace_extension().string();
-            std::replace(id.begin(), id.end(), '/', '-');
-            paths_.try_emplace(id, path.string());
-        }
-    }
+    for (auto& [id, path] : DesktopAppLookup::entryFiles(options_.dataDirs))
+        paths_.try_emplace(std::move(id), std::move(path));
 }
 
 std::optional<std::string> DesktopEntryIndex::displayName(const std::string& id) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace tavelle {
@@ -96,6 +97,37 @@ bool DesktopAppLookup::isSafeId(std::string_view id) {
     return true;
 }
 
+std::vector<std::pair<std::string, std::string>>
+DesktopAppLookup::entryFiles(const std::vector<std::string>& dataDirs) {
+    std::vector<std::pair<std::string, std::string>> files;
+    std::set<std::string> seen;
+    for (const std::string& dir : dataDirs) {
+        const fs::path root = fs::path(dir) / "applications";
+        std::error_code error;
+        if (!fs::is_directory(root, error))
+            continue;
+        fs::recursive_directory_iterator walk(root, fs::directory_options::skip_permission_denied,
+                                              error);
+        for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
+            if (walk.depth() > 4) {
+                walk.disable_recursion_pending();
+                continue;
+            }
+            const fs::path& path = walk->path();
+            if (path.extension() != ".desktop" || !walk->is_regular_file(error))
+                continue;
+            // The id of applications/kde/foo.desktop is kde-foo.
+            std::string id = fs::relative(path, root, error).replace_extension().string();
+            for (char& c : id)
+                if (c == '/')
+                    c = '-';
+            if (isSafeId(id) && seen.insert(id).second)
+                files.emplace_back(std::move(id), path.string());
+        }
+    }
+    return files;
+}
+
 std::vector<std::string> DesktopAppLookup::idCandidatesFromUnit(std::string_view unit) {
     std::string_view name = unit;
     if (!name.starts_with("app-"))
@@ -158,33 +190,9 @@ void DesktopAppLookup::indexEntries() {
     indexedAt_ = std::chrono::steady_clock::now();
     idPaths_.clear();
     executableIds_.clear();
-    std::vector<std::pair<std::string, std::string>> ordered; // id, path in search order
-    for (const std::string& dir : options_.dataDirs) {
-        const fs::path root = fs::path(dir) / "applications";
-        std::error_code error;
-        if (!fs::is_directory(root, error))
-            continue;
-        fs::recursive_directory_iterator walk(root, fs::directory_options::skip_permission_denied,
-                                              error);
-        for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
-            if (walk.depth() > 4) {
-                walk.disable_recursion_pending();
-                continue;
-            }
-            const fs::path& path = walk->path();
-            if (path.extension() != ".desktop" || !walk->is_regular_file(error))
-                continue;
-            // The id of applications/kde/foo.desktop is kde-foo.
-            std::string id = fs::relative(path, root, error).replace_extension().string();
-            for (char& c : id)
-                if (c == '/')
-                    c = '-';
-            if (!isSafeId(id) || idPaths_.count(id))
-                continue;
-            idPaths_[id] = path.string();
-            ordered.emplace_back(id, path.string());
-        }
-    }
+    const auto ordered = entryFiles(options_.dataDirs);
+    for (const auto& [id, path] : ordered)
+        idPaths_[id] = path;
     // Visible entries first, so that a helper entry with NoDisplay does not name an app.
     for (const bool visiblePass : {true, false}) {
         for (const auto& [id, path] : ordered) {

@@ -45,6 +45,10 @@ public:
     static std::optional<std::string> flatpakIdFromInfo(std::string_view info);
     // A desktop file id that can safely name a file: no path parts, no control characters.
     static bool isSafeId(std::string_view id);
+    // The installed desktop entries as (id, path), in search order, each id once (the first
+    // data directory wins); only safe ids.
+    static std::vector<std::pair<std::string, std::string>>
+    entryFiles(const std::vector<std::string>& dataDirs);
 
 private:
     struct Found {

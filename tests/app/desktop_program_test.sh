@@ -36,13 +36,6 @@ bus_enabled() {
         org.freedesktop.DBus.Properties.Get string:org.a11y.Status string:IsEnabled 2>/dev/null |
         grep -q true
 }
-wait_for() { # seconds condition...
-    local tries=$(($1 * 20))
-    shift
-    for ((i = 0; i < tries; i++)); do "$@" && return 0; sleep 0.05; done
-    return 1
-}
-logged() { grep -q "$1" "$work/log"; }
 
 # A normal launch.
 "$program" >"$work/log" 2>&1 &

@@ -1,6 +1,6 @@
-# Sourced by the desktop-program tests: a scratch folder and the pids of everything they
-# start, all stopped on exit (the session bus's own children, the accessibility bus launcher
-# and its bus, go first).
+# Sourced by the desktop-program tests: a scratch folder, the pids of everything they start,
+# all stopped on exit (the session bus's own children, the accessibility bus launcher
+# and its bus, go first), and waiting for a condition or a log line.
 work="$(mktemp -d)"
 pids=()
 
@@ -16,3 +16,11 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+
+wait_for() { # seconds condition...
+    local tries=$(($1 * 20))
+    shift
+    for ((i = 0; i < tries; i++)); do "$@" && return 0; sleep 0.05; done
+    return 1
+}
+logged() { grep -q "$1" "$work/log"; }

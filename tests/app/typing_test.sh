@@ -23,13 +23,6 @@ export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" XDG_DATA_H
 export LANG=C.UTF-8 LC_ALL=C.UTF-8 LANGUAGE=en GTK_MODULES=gail:atk-bridge
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 
-wait_for() { # seconds condition...
-    local tries=$(($1 * 20))
-    shift
-    for ((i = 0; i < tries; i++)); do "$@" && return 0; sleep 0.05; done
-    return 1
-}
-logged() { grep -q "$1" "$work/log"; }
 
 # The debug log is on, so every decision is also a "Decision" line.
 mkdir -p "$XDG_CONFIG_HOME/tavelle"
