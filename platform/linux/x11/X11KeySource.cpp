@@ -43,6 +43,7 @@ struct X11KeySource::Command {
     enum class Action { replay, swallow, holdNext };
     uint64_t id = 0;
     Action action = Action::replay;
+    std::vector<X11KeyInjector::Key> keys; // typed in the held key's place (swallow)
 };
 
 namespace {
@@ -173,7 +174,7 @@ public:
     void send(Command command) {
         {
             std::lock_guard lock(mutex_);
-            commands_.push_back(command);
+            commands_.push_back(std::move(command));
             ++sentCommands_;
         }
         signalFd(commandsFd_);
@@ -276,8 +277,14 @@ private:
     }
 
     void applyCommand(const Command& command) {
-        if (!frozen_ || frozen_->id != command.id)
+        if (!frozen_ || frozen_->id != command.id) {
+            // The watchdog carried out the verdict already: what was to be typed still is.
+            if (!command.keys.empty()) {
+                auto lock = owner_.injector_.hold();
+                owner_.injector_.post(dpy_, command.keys, {});
+            }
             return;
+        }
         frozen_.reset();
         switch (command.action) {
         case Command::Action::replay:
@@ -285,6 +292,10 @@ private:
             deadMode_ = false;
             break;
         case Command::Action::swallow:
+            if (!command.keys.empty()) {
+                typeInPlace(command.keys);
+                break;
+            }
             // Ending the grab thaws the keyboard and drops the held key. Thawing first
             // (AllowEvents) would replay the queued keys at once, and a quote among them
             // would activate a new grab that this ungrab then ended unanswered.
@@ -303,6 +314,42 @@ private:
             break;
         }
         XFlush(dpy_);
+    }
+
+    static Bool isKeyEvent(Display*, XEvent* event, XPointer) {
+        return event->type == KeyPress || event->type == KeyRelease;
+    }
+
+    // Types `keys` in place of the held key, ahead of the user's keys queued behind it. The
+    // server is grabbed, so no other client's keys come in between; the grab becomes an active
+    // one so that it outlives the held key's release; the queued keys are taken out one by
+    // one, the held key is dropped, and Tavelle's characters are posted, then the user's keys
+    // again, as they were typed.
+    void typeInPlace(const std::vector<X11KeyInjector::Key>& keys) {
+        auto lock = owner_.injector_.hold();
+        XGrabServer(dpy_);
+        const bool active =
+            deadMode_ || XGrabKeyboard(dpy_, grabWindow_, False, GrabModeAsync, GrabModeSync,
+                                       CurrentTime) == GrabSuccess;
+        std::vector<X11KeyInjector::Replayed> queued;
+        XEvent event;
+        for (size_t round = 0; active && round < maxQueuedKeys; ++round) {
+            XAllowEvents(dpy_, SyncKeyboard, CurrentTime);
+            XSync(dpy_, False);
+            if (!XCheckIfEvent(dpy_, &event, &GrabThread::isKeyEvent, nullptr))
+                break;
+            queued.push_back({static_cast<uint32_t>(event.xkey.keycode), event.type == KeyPress,
+                              event.xkey.time});
+        }
+        XUngrabKeyboard(dpy_, CurrentTime);
+        XSync(dpy_, False);
+        while (XCheckIfEvent(dpy_, &event, &GrabThread::isKeyEvent, nullptr))
+            queued.push_back({static_cast<uint32_t>(event.xkey.keycode), event.type == KeyPress,
+                              event.xkey.time});
+        deadMode_ = false;
+        owner_.injector_.post(dpy_, keys, queued);
+        XUngrabServer(dpy_);
+        XSync(dpy_, False);
     }
 
     void checkWatchdog() {
@@ -348,16 +395,31 @@ private:
             // Slave devices only (their raw events are not held back by a frozen master), and
             // not Tavelle's own typing.
             const bool slave = raw->deviceid == raw->sourceid;
-            const bool own = raw->sourceid == owner_.injector_.ownSlave();
             switch (event.xcookie.evtype) {
             case XI_RawKeyPress:
-            case XI_RawKeyRelease:
-                if (slave && !own)
-                    deferred_.push_back(Raw{event.xcookie.evtype == XI_RawKeyPress,
-                                            static_cast<uint32_t>(raw->detail), raw->time});
+            case XI_RawKeyRelease: {
+                const bool press = event.xcookie.evtype == XI_RawKeyPress;
+                const auto keycode = static_cast<uint32_t>(raw->detail);
+                unsigned long original = 0;
+                if (!slave)
+                    break;
+                if (!owner_.injector_.isOwnEvent(raw->sourceid, keycode, press, &original)) {
+                    deferred_.push_back(Raw{press, keycode, raw->time});
+                    break;
+                }
+                // A user's key posted again after Tavelle's characters: a press that waits for
+                // its grab event now waits for the one of the key posted again.
+                for (Raw& waiting : deferred_)
+                    if (original != 0 && waiting.press == press && waiting.keycode == keycode &&
+                        waiting.time == original) {
+                        waiting.time = raw->time;
+                        waiting.synced = false;
+                        break;
+                    }
                 break;
+            }
             case XI_RawButtonPress:
-                if (slave && !own) {
+                if (slave) {
                     // A click may move the caret or the focus: a pending dead key is dropped.
                     if (deadMode_ && !frozen_) {
                         XUngrabKeyboard(dpy_, CurrentTime);
@@ -625,6 +687,9 @@ public:
         }
     }
 
+    // More keys than a held key can have behind it; a bound on the loop that takes them out.
+    static constexpr size_t maxQueuedKeys = 512;
+
     static constexpr uint32_t grabbedModifiers =
         ShiftMask | LockMask | Mod2Mask | Mod3Mask | Mod5Mask;
 
@@ -793,7 +858,6 @@ void X11KeySource::handleKey(const Item& item) {
     event.pid = processes_.pidOf(item.window);
     event.delivery = KeyDelivery::observed;
     event.isSecureInput = item.isSecureInput;
-    injector_.setTarget(item.window);
     if (paused_)
         return;
     sink_->keyDown(event);
@@ -808,13 +872,14 @@ void X11KeySource::handleHeld(const Item& item) {
     KeyEvent event = layout_.pressWithCoreState(item.keycode, item.coreState);
     event.pid = processes_.pidOf(item.window);
     event.delivery = KeyDelivery::held;
-    injector_.setTarget(item.window);
     const KeyVerdict verdict = paused_ ? KeyVerdict::pass : sink_->keyDown(event);
     if (!thread_)
         return;
 
-    Command command{item.id, verdict == KeyVerdict::swallow ? Command::Action::swallow
-                                                            : Command::Action::replay};
+    Command command{item.id,
+                    verdict == KeyVerdict::swallow ? Command::Action::swallow
+                                                   : Command::Action::replay,
+                    {}};
     xkb_compose_state* dead = deadState_.get();
     if (item.isDeadKey && verdict == KeyVerdict::pass && dead) {
         xkb_compose_state_reset(dead);
@@ -843,12 +908,14 @@ void X11KeySource::handleHeld(const Item& item) {
             sink_->interrupted(KeySourceInterruption::timeout);
         return;
     }
-    // Tavelle's events first, then the user's keys queued behind the held one.
+    // Tavelle's events in the held key's place, typed by the grab thread ahead of the user's
+    // keys queued behind it; after a key that was let through, behind them.
     if (command.action == Command::Action::swallow)
-        injector_.flush();
-    thread_->send(command);
-    if (command.action != Command::Action::swallow)
-        injector_.flush();
+        command.keys = injector_.take();
+    thread_->send(std::move(command));
+    if (injector_.hasQueued())
+        thread_->awaitCommands(x11timing::verdictCarriedOut);
+    injector_.flush();
 }
 
 } // namespace tavelle
