@@ -1,4 +1,4 @@
-#include "app/IniFileDefaults.h"
+#include "app/state/IniFileDefaults.h"
 
 #include "tests/CaseName.h"
 

@@ -1,9 +1,9 @@
-#include "app/LaunchEnvironment.h"
+#include "app/state/LaunchEnvironment.h"
 
-#include "app/AppIdentity.h"
-#include "app/AppRulesStore.h"
-#include "app/IniFileDefaults.h"
-#include "app/SettingsStore.h"
+#include "app/state/AppIdentity.h"
+#include "app/state/AppRulesStore.h"
+#include "app/state/IniFileDefaults.h"
+#include "app/state/SettingsStore.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/SingleInstance.h"
+#include "app/services/SingleInstance.h"
 
 #include <QDir>
 #include <QFile>

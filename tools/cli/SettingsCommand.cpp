@@ -1,8 +1,8 @@
-#include "app/AppRulesStore.h"
-#include "app/JsonText.h"
-#include "app/LaunchEnvironment.h"
-#include "app/IniFileDefaults.h"
-#include "app/SettingsStore.h"
+#include "app/state/AppRulesStore.h"
+#include "app/state/JsonText.h"
+#include "app/state/LaunchEnvironment.h"
+#include "app/state/IniFileDefaults.h"
+#include "app/state/SettingsStore.h"
 #include "tools/cli/Commands.h"
 
 #include <QProcessEnvironment>
