@@ -260,8 +260,8 @@ Bool isKeyEvent(Display*, XEvent* event, XPointer) {
 
 // Types `keys` in place of the held key, ahead of the user's keys queued behind it. The server
 // is grabbed, so no other client's keys come in between; the grab becomes an active one so
-// that it outlives the held key's release; the queued keys are taken out one by one, the held
-// key is dropped, and Tavelle's characters are posted, then the user's keys again, as typed.
+// that it outlives the held key's release and takes the queued keys to us; the held key is
+// dropped, and Tavelle's characters are posted, then the user's keys again, as typed.
 void X11GrabThread::typeInPlace(const std::vector<X11KeyInjector::Key>& keys) {
     auto lock = injector_.hold();
     XGrabServer(dpy_);
@@ -277,11 +277,11 @@ void X11GrabThread::typeInPlace(const std::vector<X11KeyInjector::Key>& keys) {
                           event.xkey.time});
         return true;
     };
-    for (size_t round = 0; active && round < maxQueuedKeys; ++round) {
+    // Each thaw hands one queued key to us and freezes again, until the queue is empty.
+    for (bool more = active; more;) {
         XAllowEvents(dpy_, SyncKeyboard, CurrentTime);
         XSync(dpy_, False);
-        if (!take())
-            break;
+        more = take();
     }
     XUngrabKeyboard(dpy_, CurrentTime);
     XSync(dpy_, False);

@@ -70,9 +70,6 @@ public:
     // held back have reached the application; false when that took longer than `limit`.
     bool awaitCommands(std::chrono::milliseconds limit);
 
-    // More keys than a held key can have behind it; a bound on the loop that takes them out.
-    static constexpr size_t maxQueuedKeys = 512;
-
     static constexpr uint32_t grabbedModifiers =
         ShiftMask | LockMask | Mod2Mask | Mod3Mask | Mod5Mask;
 

@@ -414,7 +414,34 @@ bool X11KeyInjector::typeCharacter(std::string_view character) {
 std::vector<X11KeyInjector::Key> X11KeyInjector::take() {
     std::vector<Key> keys;
     keys.swap(queue_);
+    // Scratch keycodes are mapped here, before the grab thread grabs the server, so that the
+    // applications can take in the new mapping ahead of the keys.
+    std::lock_guard lock(mutex_);
+    if (own_ && !lost_)
+        resolve(own_, keys);
     return keys;
+}
+
+void X11KeyInjector::resolve(Display* dpy, std::vector<Key>& keys) {
+    for (Key& key : keys) {
+        if (key.keysym == 0 || scratch_.empty())
+            continue;
+        auto found = std::find_if(scratch_.begin(), scratch_.end(),
+                                  [&](const Scratch& s) { return s.keysym == key.keysym; });
+        if (found == scratch_.end()) {
+            found = scratch_.begin() + static_cast<long>(nextScratch_);
+            nextScratch_ = (nextScratch_ + 1) % scratch_.size();
+            // Applications read a keycode's mapping when its event arrives.
+            XSync(dpy, False);
+            std::this_thread::sleep_until(found->lastUse + x11timing::scratchReuse);
+            mapKeycode(dpy, found->keycode, key.keysym);
+            found->keysym = key.keysym;
+            XSync(dpy, False);
+        }
+        found->lastUse = std::chrono::steady_clock::now();
+        key.key.keycode = found->keycode;
+        key.keysym = 0;
+    }
 }
 
 bool X11KeyInjector::isOwnEvent(int sourceid, uint32_t keycode, bool press,
@@ -440,28 +467,12 @@ bool X11KeyInjector::isOwnEvent(int sourceid, uint32_t keycode, bool press,
 
 void X11KeyInjector::post(Display* dpy, const std::vector<Key>& keys,
                           const std::vector<Replayed>& replay) {
+    std::vector<Key> mapped = keys;
+    resolve(dpy, mapped);
     std::vector<X11KeySequence::Key> resolved;
-    for (const Key& key : keys) {
-        X11KeySequence::Key k = key.key;
-        if (key.keysym != 0 && !scratch_.empty()) {
-            auto found = std::find_if(scratch_.begin(), scratch_.end(),
-                                      [&](const Scratch& s) { return s.keysym == key.keysym; });
-            if (found == scratch_.end()) {
-                found = scratch_.begin() + static_cast<long>(nextScratch_);
-                nextScratch_ = (nextScratch_ + 1) % scratch_.size();
-                // Applications read a keycode's mapping when its event arrives.
-                XSync(dpy, False);
-                std::this_thread::sleep_until(found->lastUse + x11timing::scratchReuse);
-                mapKeycode(dpy, found->keycode, key.keysym);
-                found->keysym = key.keysym;
-                XSync(dpy, False);
-            }
-            found->lastUse = std::chrono::steady_clock::now();
-            k.keycode = found->keycode;
-        }
-        if (k.keycode != 0)
-            resolved.push_back(k);
-    }
+    for (const Key& key : mapped)
+        if (key.key.keycode != 0)
+            resolved.push_back(key.key);
 
     X11KeySequence::State state;
     char bits[32] = {};
@@ -483,17 +494,10 @@ void X11KeyInjector::post(Display* dpy, const std::vector<Key>& keys,
     {
         std::lock_guard lock(expectedMutex_);
         const auto now = std::chrono::steady_clock::now();
-        size_t next = 0; // the replayed key an event of the replayed part stands for
-        for (size_t i = 0; i < events.size(); ++i) {
-            unsigned long original = 0;
-            if (i >= replayFrom) {
-                while (next < replay.size() && (replay[next].keycode != events[i].keycode ||
-                                                replay[next].press != events[i].press))
-                    ++next;
-                if (next < replay.size())
-                    original = replay[next++].time;
-            }
-            expected_.push_back({events[i].keycode, events[i].press, original, now});
+        for (const auto& event : events) {
+            const unsigned long original =
+                event.replayed >= 0 ? replay[static_cast<size_t>(event.replayed)].time : 0;
+            expected_.push_back({event.keycode, event.press, original, now});
         }
     }
     // Keys of the keymap are read in its first group.

@@ -90,6 +90,8 @@ private:
     void mapKeycode(Display* dpy, uint32_t keycode, uint32_t keysym);
     void readCoreMap();
     bool keyFor(uint32_t keysym, Key& key);
+    // Gives keys on a scratch keycode theirs, mapped.
+    void resolve(Display* dpy, std::vector<Key>& keys);
     void reserve(uint32_t keycode);
     // The keycodes in use, on the root window, so that a later run can take them back.
     void recordKeycodes();

@@ -23,7 +23,7 @@ public:
     }
     const std::set<uint32_t>& down() const { return down_; }
 
-    void press(uint32_t keycode) {
+    void press(uint32_t keycode, int replayed = -1) {
         if (isModifier(keycode)) {
             // The synthetic device ignores a press of a key it believes held; a release
             // first clears that belief (the server drops it for a key that is up).
@@ -34,13 +34,13 @@ public:
             // A key that is down takes no second press: it is let go first.
             events_.push_back({keycode, false});
         }
-        events_.push_back({keycode, true});
+        events_.push_back({keycode, true, replayed});
     }
-    void release(uint32_t keycode) {
+    void release(uint32_t keycode, int replayed = -1) {
         down_.erase(keycode);
         held_.erase(keycode);
         stale_.erase(keycode);
-        events_.push_back({keycode, false});
+        events_.push_back({keycode, false, replayed});
     }
     void tap(uint32_t keycode) {
         press(keycode);
@@ -119,13 +119,14 @@ std::vector<X11KeySequence::Event> X11KeySequence::build(const std::vector<Key>&
     if (replayFrom)
         *replayFrom = builder.size();
     // A lock key was toggled when it was taken out of the queue already.
-    for (const Event& event : replay) {
+    for (size_t i = 0; i < replay.size(); ++i) {
+        const Event& event = replay[i];
         if (isLockKey(event.keycode))
             continue;
         if (event.press)
-            builder.press(event.keycode);
+            builder.press(event.keycode, static_cast<int>(i));
         else
-            builder.release(event.keycode);
+            builder.release(event.keycode, static_cast<int>(i));
     }
     return builder.take();
 }

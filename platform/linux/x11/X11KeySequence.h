@@ -23,7 +23,10 @@ public:
     struct Event {
         uint32_t keycode = 0;
         bool press = true;
-        bool operator==(const Event&) const = default;
+        int replayed = -1; // the index of the replayed key it posts again, if it does
+        bool operator==(const Event& other) const {
+            return keycode == other.keycode && press == other.press;
+        }
     };
     struct Modifiers {
         std::set<uint32_t> modifierKeycodes; // every keycode that carries a modifier
