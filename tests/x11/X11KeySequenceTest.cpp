@@ -1,7 +1,6 @@
 #include "platform/linux/x11/X11KeySequence.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace tavelle {
@@ -46,28 +45,49 @@ TEST_P(KeySequence, SetsTheModifiersEachCharacterNeedsAndGivesTheUsersBack) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, KeySequence,
     testing::Values(
-        Case{"capital_gets_shift", {{b, true, true}, {a, false, true}}, {}, {},
+        Case{"capital_gets_shift",
+             {{b, true, true}, {a, false, true}},
+             {},
+             {},
              {down(shiftL), down(b), up(b), up(shiftL), down(a), up(a)}},
         Case{"held_shift_released_around_lowercase_and_restored",
-             {{quote, false, false}, {a, false, true}}, {}, {{shiftR}, false, {}},
+             {{quote, false, false}, {a, false, true}},
+             {},
+             {{shiftR}, false, {}},
              {up(shiftR), down(quote), up(quote), down(a), up(a), down(shiftR)}},
-        Case{"held_shift_serves_a_capital", {{b, true, true}}, {}, {{shiftR}, false, {}},
+        Case{"held_shift_serves_a_capital",
+             {{b, true, true}},
+             {},
+             {{shiftR}, false, {}},
              {down(b), up(b)}},
-        Case{"caps_lock_off_around_letters_and_on_again", {{a, false, true}}, {},
-             {{}, true, {}}, {down(caps), up(caps), down(a), up(a), down(caps), up(caps)}},
-        Case{"caps_lock_left_alone_for_a_quote", {{quote, false, false}}, {}, {{}, true, {}},
+        Case{"caps_lock_off_around_letters_and_on_again",
+             {{a, false, true}},
+             {},
+             {{}, true, {}},
+             {down(caps), up(caps), down(a), up(a), down(caps), up(caps)}},
+        Case{"caps_lock_left_alone_for_a_quote",
+             {{quote, false, false}},
+             {},
+             {{}, true, {}},
              {down(quote), up(quote)}},
-        Case{"backspace_with_no_modifier", {{bs, false, false}}, {}, {{shiftL}, false, {}},
+        Case{"backspace_with_no_modifier",
+             {{bs, false, false}},
+             {},
+             {{shiftL}, false, {}},
              {up(shiftL), down(bs), up(bs), down(shiftL)}},
         // The user's Shift went down after the held key: the characters come before it.
         Case{"replayed_keys_follow_with_the_state_they_had",
-             {{quote, false, false}}, {down(shiftL), down(b), up(b)}, {{shiftL}, false, {}},
+             {{quote, false, false}},
+             {down(shiftL), down(b), up(b)},
+             {{shiftL}, false, {}},
              {up(shiftL), down(quote), up(quote), down(shiftL), down(b), up(b)}},
         // A key still down takes no second press: it is let go first.
-        Case{"replayed_press_of_a_held_key", {}, {down(a)}, {{a}, false, {}},
-             {up(a), down(a)}},
+        Case{"replayed_press_of_a_held_key", {}, {down(a)}, {{a}, false, {}}, {up(a), down(a)}},
         // Shift given back earlier on the synthetic device, let go since on the user's own.
-        Case{"stale_shift_cleared_before_pressing_it", {{b, true, true}}, {}, {{}, false, {shiftL}},
+        Case{"stale_shift_cleared_before_pressing_it",
+             {{b, true, true}},
+             {},
+             {{}, false, {shiftL}},
              {up(shiftL), down(shiftL), down(b), up(b), up(shiftL)}}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 

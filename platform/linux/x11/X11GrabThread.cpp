@@ -265,16 +265,16 @@ Bool isKeyEvent(Display*, XEvent* event, XPointer) {
 void X11GrabThread::typeInPlace(const std::vector<X11KeyInjector::Key>& keys) {
     auto lock = injector_.hold();
     XGrabServer(dpy_);
-    const bool active = deadKey_.isPending() ||
-                        XGrabKeyboard(dpy_, grabWindow_, False, GrabModeAsync, GrabModeSync,
-                                      CurrentTime) == GrabSuccess;
+    const bool active =
+        deadKey_.isPending() || XGrabKeyboard(dpy_, grabWindow_, False, GrabModeAsync, GrabModeSync,
+                                              CurrentTime) == GrabSuccess;
     std::vector<X11KeyInjector::Replayed> queued;
     auto take = [&] {
         XEvent event;
         if (!XCheckIfEvent(dpy_, &event, &isKeyEvent, nullptr))
             return false;
-        queued.push_back({static_cast<uint32_t>(event.xkey.keycode), event.type == KeyPress,
-                          event.xkey.time});
+        queued.push_back(
+            {static_cast<uint32_t>(event.xkey.keycode), event.type == KeyPress, event.xkey.time});
         return true;
     };
     // Each thaw hands one queued key to us and freezes again, until the queue is empty.

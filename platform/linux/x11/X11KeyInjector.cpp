@@ -2,12 +2,12 @@
 
 #include "platform/linux/x11/X11Timing.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <X11/XKBlib.h>
 #include <algorithm>
 #include <set>
 #include <thread>
@@ -229,9 +229,10 @@ void X11KeyInjector::readCoreMap() {
         XFreeModifiermap(modmap);
     }
     const KeyCode shift = XKeysymToKeycode(core_, XK_Shift_L);
-    modifiers_.shiftKeycode = modifiers_.shiftKeycodes.count(shift)   ? shift
-                              : modifiers_.shiftKeycodes.empty() ? 0
-                                                                 : *modifiers_.shiftKeycodes.begin();
+    modifiers_.shiftKeycode = modifiers_.shiftKeycodes.count(shift) ? shift
+                              : modifiers_.shiftKeycodes.empty()
+                                  ? 0
+                                  : *modifiers_.shiftKeycodes.begin();
 }
 
 void X11KeyInjector::mapKeycode(Display* dpy, uint32_t keycode, uint32_t keysym) {

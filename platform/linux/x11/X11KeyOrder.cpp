@@ -32,13 +32,14 @@ void X11KeyOrder::clear() {
     grabbeds_.clear();
 }
 
-void X11KeyOrder::retime(bool press, uint32_t keycode, uint32_t original, uint32_t time) {
+bool X11KeyOrder::retime(bool press, uint32_t keycode, uint32_t original, uint32_t time) {
     for (Raw& raw : raws_)
         if (raw.press == press && raw.keycode == keycode && raw.time == original) {
             raw.time = time;
             raw.synced = false;
-            return;
+            return true;
         }
+    return false;
 }
 
 bool X11KeyOrder::mayBeHeld(const Raw& raw, const Situation& now) const {

@@ -85,8 +85,7 @@ private:
 std::vector<X11KeySequence::Event> X11KeySequence::build(const std::vector<Key>& keys,
                                                          const std::vector<Event>& replay,
                                                          const Modifiers& modifiers,
-                                                         const State& state,
-                                                         size_t* replayFrom) {
+                                                         const State& state, size_t* replayFrom) {
     Builder builder(modifiers, state);
     const auto isLockKey = [&](uint32_t keycode) {
         return keycode != 0 && keycode == modifiers.capsLockKeycode;
