@@ -287,6 +287,8 @@ void X11GrabThread::typeInPlace(const std::vector<X11KeyInjector::Key>& keys) {
     XSync(dpy_, False);
     while (take()) {
     }
+    // The raw events of the user's keys so far are taken in before Tavelle's are expected.
+    readEvents();
     deadKey_.end();
     injector_.post(dpy_, keys, queued);
     XUngrabServer(dpy_);

@@ -451,19 +451,19 @@ bool X11KeyInjector::isOwnEvent(int sourceid, uint32_t keycode, bool press,
         return false;
     std::lock_guard lock(expectedMutex_);
     const auto now = std::chrono::steady_clock::now();
-    // An event the server dropped (a release of a key that was up) never comes back.
+    // An event the server dropped after all never comes back.
     while (!expected_.empty() && now - expected_.front().posted > x11timing::ownEventsReturn)
         expected_.pop_front();
-    constexpr size_t lookAhead = 16;
-    for (size_t i = 0; i < expected_.size() && i < lookAhead; ++i) {
-        if (expected_[i].keycode != keycode || expected_[i].press != press)
-            continue;
-        if (original)
-            *original = expected_[i].original;
-        expected_.erase(expected_.begin(), expected_.begin() + static_cast<long>(i) + 1);
-        return true;
-    }
-    return false;
+    // The oldest posted event of this key: posts of two connections may come back interleaved.
+    const auto found = std::find_if(expected_.begin(), expected_.end(), [&](const Expected& e) {
+        return e.keycode == keycode && e.press == press;
+    });
+    if (found == expected_.end())
+        return false;
+    if (original)
+        *original = found->original;
+    expected_.erase(found);
+    return true;
 }
 
 void X11KeyInjector::post(Display* dpy, const std::vector<Key>& keys,

@@ -23,7 +23,11 @@ public:
     }
     const std::set<uint32_t>& down() const { return down_; }
 
+    // The server drops a press of a modifier that is down and a release of a key that is up:
+    // such events are not posted, so that every event posted comes back.
     void press(uint32_t keycode, int replayed = -1) {
+        if (isModifier(keycode) && down_.count(keycode))
+            return;
         if (isModifier(keycode)) {
             // The synthetic device ignores a press of a key it believes held; a release
             // first clears that belief (the server drops it for a key that is up).
@@ -37,10 +41,10 @@ public:
         events_.push_back({keycode, true, replayed});
     }
     void release(uint32_t keycode, int replayed = -1) {
-        down_.erase(keycode);
-        held_.erase(keycode);
+        const bool wasDown = down_.erase(keycode) + held_.erase(keycode) > 0;
         stale_.erase(keycode);
-        events_.push_back({keycode, false, replayed});
+        if (wasDown)
+            events_.push_back({keycode, false, replayed});
     }
     void tap(uint32_t keycode) {
         press(keycode);
