@@ -3,6 +3,7 @@
 #include "app/Log.h"
 #include "platform/linux/XkbKeymaps.h"
 #include "platform/linux/atspi/AtspiAccessibility.h"
+#include "platform/linux/ibus/YieldingKeySource.h"
 #include "platform/linux/x11/X11KeyInjector.h"
 #include "platform/linux/x11/X11KeySource.h"
 #include "platform/linux/x11/X11KeyboardLayout.h"
@@ -100,9 +101,12 @@ bool X11TypingBackend::open() {
         },
         this);
 
+    keys_ = std::make_unique<YieldingKeySource>(*source_, [this] {
+        return keysHandledElsewhere && keysHandledElsewhere();
+    });
     platform_.emplace(TypingPlatform{
         linux_.deciderPlatform(*accessibility_, *layout_),
-        *source_,
+        *keys_,
         *injector_,
         [this] { return DeadKeys([this] { return layout_->keymap(); }, compose_); },
         makeLanguageDetector,
@@ -156,6 +160,7 @@ void X11TypingBackend::close() {
     platform_.reset();
     if (source_)
         source_->stop();
+    keys_.reset();
     source_.reset();
     injector_->close();
     accessibility_.reset();

@@ -3,6 +3,7 @@
 #include "app/AccessibilityAccess.h"
 #include "app/AppIdentity.h"
 #include "app/AppModel.h"
+#include "app/InputMethodTyping.h"
 #include "app/JournalMessages.h"
 #include "app/LaunchEnvironment.h"
 #include "app/Log.h"
@@ -29,9 +30,10 @@ void onSignal(int number) {
 }
 
 void usage(std::FILE* out) {
-    std::fprintf(out, "usage: tavelle [--help] [--version]\n\n"
+    std::fprintf(out, "usage: tavelle [--help] [--version] [--ibus]\n\n"
                       "Types language-aware quotation marks in every application of the X11 "
-                      "session.\nLogs go to the journal: journalctl --user -t tavelle\n");
+                      "session,\nand serves its input sources to IBus (--ibus: started by the IBus daemon).\n"
+                      "Logs go to the journal: journalctl --user -t tavelle\n");
 }
 
 } // namespace
@@ -49,6 +51,10 @@ int main(int argc, char** argv) {
             std::printf("tavelle %.*s\n", int(tavelleVersion.size()), tavelleVersion.data());
             return 0;
         }
+        // The IBus daemon starts the program this way when one of its input sources is
+        // chosen; it serves them whenever the daemon runs, so this changes nothing.
+        if (std::strcmp(argv[i], "--ibus") == 0)
+            continue;
         std::fprintf(stderr, "tavelle: unknown argument \"%s\"\n", argv[i]);
         usage(stderr);
         return 2;
@@ -102,6 +108,12 @@ int main(int argc, char** argv) {
                           [] { return AccessibilityAccess::isGranted(); },
                           [session] { return session->typing(); }};
     AppModel model(std::move(setup));
+    // The input-method engine runs beside the X11 key path; on its fields the X11 path
+    // stands aside.
+    InputMethodTyping inputMethod(model);
+    backend->keysHandledElsewhere = [&inputMethod] { return inputMethod.handlesFocus(); };
+    if (launch.isNormal())
+        inputMethod.start();
     backend->onDisplayLost = [&model] {
         if (KeyTap* tap = model.keyTap(); tap && tap->isRunning())
             tap->stop();

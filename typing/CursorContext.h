@@ -16,6 +16,9 @@ struct CursorContext {
     bool isSearchField = false;
     std::string role;                // role and subrole, those present, joined by a space
     std::optional<FieldFacts> field; // absent in a password field
+    // What the field declares itself to be (an input method learns it).
+    bool isTerminal = false;
+    bool isURLField = false; // a web or e-mail address
     bool operator==(const CursorContext&) const = default;
 };
 

@@ -38,7 +38,7 @@ std::optional<FollowUp::Rewrite> QuoteDecider::decide(std::string_view quote,
         context ? std::optional<std::string_view>(context->before) : std::nullopt, typed);
     const TextBeforeCursor& text = chosen.text;
     if (readsField)
-        isTerminal = terminals_.isTerminal(pid, now);
+        isTerminal = (context && context->isTerminal) || terminals_.isTerminal(pid, now);
 
     LanguageInputs inputs;
     inputs.window = context && context->window ? *context->window : app.name;
@@ -54,6 +54,7 @@ std::optional<FollowUp::Rewrite> QuoteDecider::decide(std::string_view quote,
     appContext.appRule = rule;
     appContext.isTerminal = isTerminal;
     appContext.isSearchField = context && context->isSearchField;
+    appContext.isURLField = context && context->isURLField;
     // A field that lags behind the typing also reports a stale character after its caret.
     if (context && chosen.source == TextSource::accessibility)
         appContext.characterAfter = context->after;
