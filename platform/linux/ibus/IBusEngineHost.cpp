@@ -138,7 +138,7 @@ void enable(IBusEngine* engine) {
 
 void reset(IBusEngine*) {
     if (host)
-        host->keys.caretMoved();
+        host->keys.clientReset();
 }
 
 void destroy(IBusObject* object) {

@@ -46,11 +46,17 @@ public:
     uint64_t keySerial() const { return keySerial_; }
     void nextKey() { ++keySerial_; }
 
+    // Keys forwarded for the current key reach the client after it; the client may answer
+    // them with a reset, which says nothing about the caret.
+    void forwardedDuringKey() { forwardedAt_ = keySerial_; }
+    bool isEchoOfForwardedKeys() const { return forwardedAt_ == keySerial_; }
+
 private:
     FrontProcess frontProcess_;
     InputContext* context_ = nullptr;
     std::optional<int32_t> pid_;
     uint64_t keySerial_ = 0;
+    std::optional<uint64_t> forwardedAt_;
 };
 
 } // namespace tavelle

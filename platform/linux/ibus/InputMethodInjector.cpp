@@ -30,10 +30,15 @@ void InputMethodInjector::followKey(InputContext& context) {
     if (serial_ == focus_.keySerial())
         return;
     serial_ = focus_.keySerial();
-    forwarding_ = false;
     before_.clear();
-    if (auto surrounding = context.surroundingText())
+    const std::optional<SurroundingText> surrounding = context.surroundingText();
+    forwarding_ = !surrounding || keepsForwardedKeysInOrder(context.clientName());
+    if (surrounding)
         before_ = std::string(firstCodePoints(surrounding->text, surrounding->cursor));
+}
+
+bool InputMethodInjector::keepsForwardedKeysInOrder(std::string_view clientName) {
+    return clientName == "gtk3-im" || clientName.starts_with("gtk3-im:");
 }
 
 bool InputMethodInjector::pressBackspace() {
@@ -41,7 +46,7 @@ bool InputMethodInjector::pressBackspace() {
     if (!context)
         return false;
     followKey(*context);
-    if (!forwarding_ && context->surroundingText()) {
+    if (!forwarding_) {
         // One user-perceived character, which may be several code points.
         uint32_t count = 1;
         if (!before_.empty()) {
@@ -53,9 +58,9 @@ bool InputMethodInjector::pressBackspace() {
         context->deleteBeforeCursor(count);
         return true;
     }
-    forwarding_ = true;
-    context->forwardKey(XKB_KEY_BackSpace, evdevBackspace, 0);
-    context->forwardKey(XKB_KEY_BackSpace, evdevBackspace, KeyState::release);
+    focus_.forwardedDuringKey();
+    context->forwardKey(XKB_KEY_BackSpace, evdevBackspace, KeyState::forwarded);
+    context->forwardKey(XKB_KEY_BackSpace, evdevBackspace, KeyState::forwarded | KeyState::release);
     return true;
 }
 
@@ -69,6 +74,7 @@ bool InputMethodInjector::typeCharacter(std::string_view character) {
         before_.append(character);
         return true;
     }
+    focus_.forwardedDuringKey();
     for (size_t at = 0; at < character.size();) {
         size_t end = at + 1;
         while (end < character.size() && (static_cast<unsigned char>(character[end]) & 0xC0) == 0x80)
@@ -77,8 +83,8 @@ bool InputMethodInjector::typeCharacter(std::string_view character) {
         const uint32_t keyval = scalar < 0 ? XKB_KEY_NoSymbol : xkb_utf32_to_keysym(uint32_t(scalar));
         if (keyval == XKB_KEY_NoSymbol)
             return false;
-        context->forwardKey(keyval, 0, 0);
-        context->forwardKey(keyval, 0, KeyState::release);
+        context->forwardKey(keyval, 0, KeyState::forwarded);
+        context->forwardKey(keyval, 0, KeyState::forwarded | KeyState::release);
         at = end;
     }
     return true;

@@ -47,6 +47,11 @@ void InputMethodKeySource::caretMoved() {
         sink_->pointerDown();
 }
 
+void InputMethodKeySource::clientReset() {
+    if (!focus_.isEchoOfForwardedKeys())
+        caretMoved();
+}
+
 bool InputMethodKeySource::processKey(uint32_t keyval, uint32_t keycode, uint32_t state) {
     // Releases, and keys while nobody listens, go to the client as they are.
     if (!sink_ || (state & KeyState::release) || isModifierKey(keyval))

@@ -31,8 +31,12 @@ public:
     // A key event of the focused context (keycode as the framework gives it, the evdev code).
     // True when the engine consumed it; false lets the client handle the key as without it.
     bool processKey(uint32_t keyval, uint32_t keycode, uint32_t state);
-    // The focus moved, the client reset the input method or the caret moved under the mouse.
+    // The focus moved: the caret may be anywhere.
     void caretMoved();
+    // The client reset the input method (GTK does on clicks, caret moves and its own
+    // deletions): the caret may have moved, unless the client only handled keys the engine
+    // forwarded since the last key.
+    void clientReset();
 
     // The Modifier bits of a framework key state.
     static uint32_t modifiers(uint32_t state);
