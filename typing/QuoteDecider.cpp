@@ -45,7 +45,8 @@ std::optional<FollowUp::Rewrite> QuoteDecider::decide(std::string_view quote,
         context ? std::optional<std::string_view>(context->before) : std::nullopt, typed);
     const TextBeforeCursor& text = chosen.text;
     if (readsField)
-        isTerminal = terminals_.isTerminal(pid, now);
+        isTerminal =
+            terminals_.isTerminal(pid, context ? context->isTerminal : std::optional<bool>(), now);
 
     LanguageInputs inputs;
     inputs.window = context && context->window ? *context->window : app.name;
