@@ -8,6 +8,7 @@
 #include "app/Log.h"
 #include "app/SingleInstance.h"
 #include "app/TypingBackend.h"
+#include "platform/linux/ProcessMemory.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -38,6 +39,7 @@ void usage(std::FILE* out) {
 
 int main(int argc, char** argv) {
     using namespace tavelle;
+    keepProcessMemoryPrivate();
     // The key source reads its grabs on a thread of its own.
     XInitThreads();
     for (int i = 1; i < argc; ++i) {
