@@ -303,6 +303,16 @@ AppInfo DesktopAppLookup::infoFor(const Found& found) const {
     return AppInfo{found.id, name.empty() ? found.id : std::move(name)};
 }
 
+std::optional<std::string> DesktopAppLookup::displayName(const std::string& id) {
+    const auto found = entryForId(id);
+    if (!found || found->entry.hidden)
+        return std::nullopt;
+    std::string name = found->entry.localizedName(options_.locales);
+    if (name.empty())
+        return std::nullopt;
+    return name;
+}
+
 AppInfo DesktopAppLookup::appFor(int32_t pid) {
     if (pid > 0) {
         if (auto id = flatpakId(pid)) {

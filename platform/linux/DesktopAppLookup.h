@@ -29,6 +29,9 @@ public:
     explicit DesktopAppLookup(ProcessTable& processes) : DesktopAppLookup(processes, Options()) {}
 
     AppInfo appFor(int32_t pid) override;
+    // The localized Name of the installed entry with that id, from the same index as the
+    // lookups; none when no entry has the id, it is Hidden (removed) or has no name.
+    std::optional<std::string> displayName(const std::string& id);
     // Reads the installed entries now rather than on the first lookup (a key press waits for
     // that). Lookups that miss read them again when the last reading is a minute old, so
     // applications installed meanwhile are found.

@@ -1,9 +1,9 @@
-#include "app/LaunchEnvironment.h"
+#include "app/state/LaunchEnvironment.h"
 
-#include "app/AppIdentity.h"
-#include "app/AppRulesStore.h"
-#include "app/QSettingsDefaults.h"
-#include "app/SettingsStore.h"
+#include "app/state/AppIdentity.h"
+#include "app/state/AppRulesStore.h"
+#include "app/state/QSettingsDefaults.h"
+#include "app/state/SettingsStore.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

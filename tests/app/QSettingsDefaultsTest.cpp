@@ -1,4 +1,4 @@
-#include "app/QSettingsDefaults.h"
+#include "app/state/QSettingsDefaults.h"
 
 #include <QDir>
 #include <QFile>

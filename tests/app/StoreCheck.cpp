@@ -1,8 +1,8 @@
 // Reads a store file as a new launch would and prints the sequence numbers of its settings
 // and its rules, or "corrupt" when either cannot be read back.
-#include "app/AppRulesStore.h"
-#include "app/QSettingsDefaults.h"
-#include "app/SettingsStore.h"
+#include "app/state/AppRulesStore.h"
+#include "app/state/QSettingsDefaults.h"
+#include "app/state/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <cstdio>

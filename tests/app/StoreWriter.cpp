@@ -1,9 +1,9 @@
 // Changes the stored settings and rules in a loop through the real stores, telling on
 // standard output which change it begins and which it has finished. The kill test stops it
 // at random moments and checks the stored file.
-#include "app/AppRulesStore.h"
-#include "app/QSettingsDefaults.h"
-#include "app/SettingsStore.h"
+#include "app/state/AppRulesStore.h"
+#include "app/state/QSettingsDefaults.h"
+#include "app/state/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <cstdio>

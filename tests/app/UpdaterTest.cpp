@@ -1,5 +1,5 @@
-#include "app/AppUpdater.h"
-#include "app/AutoUpdater.h"
+#include "app/services/AppUpdater.h"
+#include "app/services/AutoUpdater.h"
 #include "tests/app/InMemoryDefaults.h"
 
 #include <QEventLoop>

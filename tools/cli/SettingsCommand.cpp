@@ -1,8 +1,8 @@
-#include "app/AppRulesStore.h"
-#include "app/JsonText.h"
-#include "app/LaunchEnvironment.h"
-#include "app/QSettingsDefaults.h"
-#include "app/SettingsStore.h"
+#include "app/state/AppRulesStore.h"
+#include "app/state/JsonText.h"
+#include "app/state/LaunchEnvironment.h"
+#include "app/state/QSettingsDefaults.h"
+#include "app/state/SettingsStore.h"
 #include "tools/cli/Commands.h"
 
 #include <QProcessEnvironment>
