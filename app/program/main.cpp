@@ -5,9 +5,9 @@
 #include "app/state/AppIdentity.h"
 #include "app/state/LaunchEnvironment.h"
 #include "app/state/Log.h"
+#include "platform/linux/ProcessMemory.h"
 #include "platform/linux/session/AccessibilityAccess.h"
 #include "platform/linux/session/JournalMessages.h"
-#include "platform/linux/ProcessMemory.h"
 #include "platform/linux/session/X11TypingBackend.h"
 
 #include <QCoreApplication>
