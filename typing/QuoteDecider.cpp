@@ -38,7 +38,8 @@ EditDecider::Answer QuoteDecider::decide(std::string_view quote, std::string_vie
         context ? std::optional<std::string_view>(context->before) : std::nullopt, typed);
     const TextBeforeCursor& text = chosen.text;
     if (readsField)
-        isTerminal = terminals_.isTerminal(pid, now);
+        isTerminal =
+            terminals_.isTerminal(pid, context ? context->isTerminal : std::optional<bool>(), now);
 
     LanguageInputs inputs;
     inputs.window = context && context->window ? *context->window : app.name;

@@ -62,10 +62,7 @@ int main(int argc, char** argv) {
 
     SingleInstance instance;
     if (!instance.acquire()) {
-        std::fprintf(stderr,
-                     "Tavelle is already running in this session; only one can type the "
-                     "quotes.\n(The running one holds %s.)\n",
-                     qUtf8Printable(instance.lockPath()));
+        std::fprintf(stderr, "tavelle: %s\n", qUtf8Printable(instance.failure()));
         return 1;
     }
 

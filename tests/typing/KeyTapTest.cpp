@@ -39,6 +39,13 @@ protected:
 
 } // namespace
 
+namespace tavelle {
+// Test output names the delivery, not a function's address.
+void PrintTo(Holding holding, std::ostream* out) {
+    *out << (holding == &FakeKeySource::x11Holding ? "quote keys held" : "all keys held");
+}
+} // namespace tavelle
+
 // X11 holds only quote keys and observes Backspace; a platform that holds every key must
 // give the same visible result.
 INSTANTIATE_TEST_SUITE_P(Delivery, BothDeliveries,
