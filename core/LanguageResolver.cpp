@@ -1,5 +1,8 @@
 #include "core/LanguageResolver.h"
 
+#include <cstdio>
+#include <functional>
+
 namespace tavelle {
 
 namespace {
@@ -60,7 +63,7 @@ LanguageResolution LanguageResolver::resolve(const TextBeforeCursor& text,
     const std::optional<double> paragraphConfidence = detection.confidence;
 
     // A time in the future (a clock set back) counts as fresh.
-    if (auto entry = sticky_.find(inputs.window);
+    if (auto entry = sticky_.find(keyOf(inputs.window));
         entry != sticky_.end() && inputs.now - entry->second.time <= settings_.stickySeconds)
         return {entry->second.language, LanguageSource::sticky, paragraphConfidence};
 
@@ -76,11 +79,36 @@ LanguageResolution LanguageResolver::resolve(const TextBeforeCursor& text,
     return {QuoteLanguage::english, LanguageSource::systemLanguage, paragraphConfidence};
 }
 
+std::string LanguageResolver::keyOf(const std::string& window) {
+    if (window.size() <= keyLimit)
+        return window;
+    // Distinct long names stay distinct (but for a 64-bit collision) without being kept.
+    char digest[48];
+    std::snprintf(digest, sizeof digest, "\x01%016llx:%zu",
+                  static_cast<unsigned long long>(std::hash<std::string>{}(window)), window.size());
+    return window.substr(0, keyLimit - 40) + digest;
+}
+
+size_t LanguageResolver::rememberedKeyBytes() const {
+    size_t bytes = 0;
+    for (const auto& entry : sticky_)
+        bytes += entry.first.size();
+    return bytes;
+}
+
 void LanguageResolver::remember(QuoteLanguage language, const LanguageInputs& inputs) {
     std::erase_if(sticky_, [&](const auto& entry) {
         return inputs.now - entry.second.time > settings_.stickySeconds;
     });
-    sticky_[inputs.window] = {language, inputs.now};
+    std::string key = keyOf(inputs.window);
+    if (sticky_.size() >= windowLimit && !sticky_.contains(key)) {
+        auto oldest = sticky_.begin();
+        for (auto entry = sticky_.begin(); entry != sticky_.end(); ++entry)
+            if (entry->second.order < oldest->second.order)
+                oldest = entry;
+        sticky_.erase(oldest);
+    }
+    sticky_[std::move(key)] = {language, inputs.now, nextOrder_++};
 }
 
 } // namespace tavelle

@@ -23,8 +23,8 @@ QuoteDecider::QuoteDecider(Platform platform, std::shared_ptr<LanguageDetector> 
           [apps = &platform_.apps](int32_t pid) { return apps->appFor(pid); }),
       terminals_(platform_.processes), reportDecision_(std::move(reportDecision)) {}
 
-std::optional<FollowUp::Rewrite> QuoteDecider::decide(std::string_view quote,
-                                                      std::string_view typed, int32_t pid) {
+EditDecider::Answer QuoteDecider::decide(std::string_view quote, std::string_view typed,
+                                         int32_t pid) {
     const AppInfo app = reader_.app(pid);
     AppRule rule = AppRule::standard();
     if (app.bundleID)
@@ -39,7 +39,7 @@ std::optional<FollowUp::Rewrite> QuoteDecider::decide(std::string_view quote,
     if (readsField) {
         context = reader_.read(pid);
         if (context && context->isSecureField)
-            return std::nullopt;
+            return Answer::secureField();
     }
     const ChosenText chosen = chooseText(
         context ? std::optional<std::string_view>(context->before) : std::nullopt, typed);

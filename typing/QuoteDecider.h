@@ -45,8 +45,7 @@ public:
     QuoteDecider(Platform platform, std::shared_ptr<LanguageDetector> detector,
                  ReportCallback reportDecision);
 
-    std::optional<FollowUp::Rewrite> decide(std::string_view quote, std::string_view typed,
-                                            int32_t pid) override;
+    Answer decide(std::string_view quote, std::string_view typed, int32_t pid) override;
     bool keepsDebugLog() const override { return resolver_.settings().keepsDebugLog; }
 
     const Rules& rules() const { return rules_; }
