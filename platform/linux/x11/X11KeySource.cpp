@@ -154,6 +154,7 @@ void X11KeySource::handleKey(const X11KeyItem& item) {
     }
     KeyEvent event = layout_.press(item.keycode);
     event.pid = processes_.pidOf(item.window);
+    event.window = item.window;
     event.delivery = KeyDelivery::observed;
     event.isSecureInput = item.isSecureInput;
     injector_.setTarget(item.window);
@@ -170,6 +171,7 @@ void X11KeySource::handleKey(const X11KeyItem& item) {
 void X11KeySource::handleHeld(const X11KeyItem& item) {
     KeyEvent event = layout_.pressWithCoreState(item.keycode, item.coreState);
     event.pid = processes_.pidOf(item.window);
+    event.window = item.window;
     event.delivery = KeyDelivery::held;
     injector_.setTarget(item.window);
     const KeyVerdict verdict = paused_ ? KeyVerdict::pass : sink_->keyDown(event);
