@@ -1,6 +1,6 @@
-#include "app/AppModel.h"
+#include "app/program/AppModel.h"
 
-#include "app/AppIdentity.h"
+#include "app/state/AppIdentity.h"
 #include "platform/fake/FakePlatform.h"
 #include "tests/app/InMemoryDefaults.h"
 
@@ -30,6 +30,26 @@ bool processEventsUntil(const std::function<bool()>& done, int milliseconds = 30
     return done();
 }
 
+// A session where no application ever comes to the front.
+class QuietFront final : public FrontmostAppObserver {
+public:
+    void start(ChangeCallback) override {}
+};
+
+class QuietBackend final : public TypingBackend {
+public:
+    explicit QuietBackend(AppLookup& apps) : apps_(apps) {}
+    TypingPlatform* typing() override { return nullptr; }
+    AppLookup& apps() override { return apps_; }
+    std::unique_ptr<FrontmostAppObserver> makeFrontmostAppObserver() override {
+        return std::make_unique<QuietFront>();
+    }
+    std::unique_ptr<AppDirectory> makeAppDirectory() override { return nullptr; }
+
+private:
+    AppLookup& apps_;
+};
+
 struct ModelFixture : ::testing::Test {
     FakePlatform platform;
     TypingPlatform typing{
@@ -49,7 +69,7 @@ struct ModelFixture : ::testing::Test {
         services.loginItem = std::make_unique<FakeLoginItem>(false, false);
         services.updater = std::make_unique<NoUpdater>();
         services.appDirectory = std::make_unique<SampleAppDirectory>();
-        services.frontmostApp = std::make_unique<FrontmostAppObserver>(platform.apps, nullptr);
+        services.frontmostApp = std::make_unique<QuietFront>();
         AppModel::Setup setup{launch,
                               std::make_shared<SettingsStore>(defaults),
                               defaults,
@@ -96,7 +116,8 @@ TEST_F(ModelFixture, UnderAutomationTheLogIsEmptyAndRunReturns) {
 TEST_F(ModelFixture, SubstituteServicesOutsideANormalLaunch) {
     LaunchEnvironment launch;
     launch.scenario = LaunchScenario::empty;
-    auto services = AppServices::forLaunch(launch, defaults, platform.apps);
+    QuietBackend backend(platform.apps);
+    auto services = AppServices::forLaunch(launch, defaults, backend);
     EXPECT_NE(dynamic_cast<FakeLoginItem*>(services.loginItem.get()), nullptr);
     EXPECT_FALSE(services.loginItem->isEnabled());
     EXPECT_NE(dynamic_cast<NoUpdater*>(services.updater.get()), nullptr);

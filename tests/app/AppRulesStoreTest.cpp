@@ -1,4 +1,4 @@
-#include "app/AppRulesStore.h"
+#include "app/state/AppRulesStore.h"
 
 #include "tests/app/InMemoryDefaults.h"
 

@@ -1,4 +1,4 @@
-#include "app/DebugLog.h"
+#include "app/state/DebugLog.h"
 
 #include <QSignalSpy>
 #include <QTimeZone>

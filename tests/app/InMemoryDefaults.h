@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/UserDefaults.h"
+#include "app/state/UserDefaults.h"
 
 #include <QMap>
 

@@ -1,9 +1,9 @@
 // Generated hostile inputs for every reader of stored or imported data: the rules file, the
 // stored rules and settings, and the rule and settings JSON readers. None may crash, and none
 // may answer with part of its input.
-#include "app/AppRulesStore.h"
-#include "app/RulesFile.h"
-#include "app/SettingsStore.h"
+#include "app/state/AppRulesStore.h"
+#include "app/state/RulesFile.h"
+#include "app/state/SettingsStore.h"
 #include "core/DetectionSettings.h"
 #include "core/Json.h"
 

@@ -1,6 +1,6 @@
-#include "app/RulesFile.h"
+#include "app/state/RulesFile.h"
 
-#include "app/AppRulesStore.h"
+#include "app/state/AppRulesStore.h"
 #include "tests/app/InMemoryDefaults.h"
 
 #include <QDir>

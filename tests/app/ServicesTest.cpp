@@ -1,9 +1,10 @@
-#include "app/AppDirectory.h"
-#include "app/DesktopEntryIndex.h"
-#include "app/LoginItem.h"
-#include "app/MainAppLoginItem.h"
-#include "app/SmartQuotes.h"
-#include "app/WorkspaceAppDirectory.h"
+#include "app/services/AppDirectory.h"
+#include "app/services/LoginItem.h"
+#include "app/services/MainAppLoginItem.h"
+#include "app/services/SmartQuotes.h"
+#include "platform/fake/FakeProcessTable.h"
+#include "platform/linux/DesktopAppLookup.h"
+#include "platform/linux/session/WorkspaceAppDirectory.h"
 
 #include <QDir>
 #include <QFile>
@@ -124,7 +125,8 @@ TEST(WorkspaceAppDirectory, ListsEachRegularApplicationOnceByName) {
     EXPECT_EQ(listed, expected);
 }
 
-TEST(DesktopEntryIndex, NamesInstalledApplications) {
+// The application directory names apps from the key tap's own index of desktop entries.
+TEST(DesktopAppLookup, NamesInstalledApplications) {
     QTemporaryDir dir;
     writeFile(dir.filePath("home/applications/org.example.Editor.desktop"),
               "[Desktop Entry]\nType=Application\nName=Editor\nName[de]=Bearbeiter\nExec=ed\n");
@@ -136,10 +138,11 @@ TEST(DesktopEntryIndex, NamesInstalledApplications) {
               "[Desktop Entry]\nType=Application\nName=Gone\nHidden=true\n");
     writeFile(dir.filePath("system/applications/Sample.app.desktop"),
               "[Desktop Entry]\nType=Application\nName=Sample.app\nExec=s\n");
-    DesktopEntryIndex index(
-        {{dir.filePath("home").toStdString(), dir.filePath("system").toStdString()},
-         {"de_DE.UTF-8"},
-         std::chrono::seconds(10)});
+    FakeProcessTable processes;
+    DesktopAppLookup index(
+        processes, {"/proc",
+                    {dir.filePath("home").toStdString(), dir.filePath("system").toStdString()},
+                    {"de_DE.UTF-8"}});
     EXPECT_EQ(index.displayName("org.example.Editor"), "Bearbeiter");
     EXPECT_EQ(index.displayName("kde-konsole"), "Konsole");
     EXPECT_EQ(index.displayName("gone"), std::nullopt);
@@ -155,9 +158,9 @@ TEST(SmartQuotes, LinuxHasNoSystemWideSubstitution) {
 } // namespace
 } // namespace tavelle
 
-#include "app/RulesDocument.h"
-#include "app/RulesFile.h"
-#include "app/SystemSettings.h"
+#include "app/services/SystemSettings.h"
+#include "app/state/RulesDocument.h"
+#include "app/state/RulesFile.h"
 #include "tests/app/InMemoryDefaults.h"
 
 namespace tavelle {

@@ -1,4 +1,4 @@
-#include "app/SettingsStore.h"
+#include "app/state/SettingsStore.h"
 
 #include "tests/app/InMemoryDefaults.h"
 

@@ -1,7 +1,7 @@
-#include "app/AppIdentity.h"
-#include "app/FrontmostAppObserver.h"
-#include "app/WorkspaceAppDirectory.h"
+#include "app/state/AppIdentity.h"
 #include "platform/fake/FakeAppLookup.h"
+#include "platform/linux/session/WorkspaceAppDirectory.h"
+#include "platform/linux/session/X11FrontmostAppObserver.h"
 #include "tests/app/XvfbServer.h"
 
 #include <QCoreApplication>
@@ -106,16 +106,14 @@ TEST_F(X11Services, RunningAppsAreTheRegularClientWindows) {
     const auto ownWindow = session->window(uint32_t(::getpid()));
     session->clients({editor, dock, hidden, noApp, ownWindow, mail, editorAgain});
 
-    WorkspaceAppDirectory directory(apps, DesktopEntryIndex({{}, {}, std::chrono::seconds(1)}),
-                                    connect());
+    WorkspaceAppDirectory directory(apps, {}, connect());
     const std::vector<AppEntry> expected{{"org.example.Mail", "Mail"},
                                          {"org.gnome.TextEditor", "Text Editor"}};
     EXPECT_EQ(directory.runningApps(), expected);
 }
 
 TEST_F(X11Services, WithoutADisplayNothingRuns) {
-    WorkspaceAppDirectory directory(apps, DesktopEntryIndex({{}, {}, std::chrono::seconds(1)}),
-                                    nullptr);
+    WorkspaceAppDirectory directory(apps, {}, nullptr);
     EXPECT_TRUE(directory.runningApps().empty());
 }
 
@@ -127,7 +125,7 @@ TEST_F(X11Services, FrontmostAppIsReportedAtStartAndOnEveryActivation) {
     session->activate(editor);
     session->announceWindowManager();
 
-    FrontmostAppObserver observer(apps, connect());
+    X11FrontmostAppObserver observer(apps, connect());
     std::vector<AppInfo> reported;
     observer.start([&](const AppInfo& app) { reported.push_back(app); });
     ASSERT_EQ(reported.size(), 1u);
@@ -158,7 +156,7 @@ TEST_F(X11Services, FrontmostAppIsReportedAtStartAndOnEveryActivation) {
 
 TEST_F(X11Services, WithoutAWindowManagerTheFrontIsNotFollowed) {
     session->activate(session->window(1001));
-    FrontmostAppObserver observer(apps, connect());
+    X11FrontmostAppObserver observer(apps, connect());
     std::vector<AppInfo> reported;
     observer.start([&](const AppInfo& app) { reported.push_back(app); });
     EXPECT_TRUE(reported.empty());

@@ -80,8 +80,8 @@ struct Engine {
     InputMethodAccessibility accessibility{focus};
     InputMethodInjector injector{focus};
     InputMethodAppLookup apps{focus, platform.apps};
-    InputMethodKeySource keys{
-        focus, DeadKeys([this] { return keyboard.keymap(); }, XkbKeymaps::composeTable("en_US.UTF-8"))};
+    InputMethodKeySource keys{focus, DeadKeys([this] { return keyboard.keymap(); },
+                                              XkbKeymaps::composeTable("en_US.UTF-8"))};
     std::vector<DecisionReport> reports;
     QuoteDecider decider{
         QuoteDecider::Platform{accessibility, platform.processes, apps, platform.clock,
@@ -122,12 +122,9 @@ TEST(InputMethod, KeysItDoesNotChangePassToTheClient) {
         uint32_t state;
     };
     const Case cases[] = {
-        {XKB_KEY_a, 0},
-        {XKB_KEY_quotedbl, KeyState::control}, // a shortcut
-        {XKB_KEY_space, 0},
-        {XKB_KEY_Shift_L, 0},
-        {XKB_KEY_Left, 0},
-        {XKB_KEY_Return, 0},
+        {XKB_KEY_a, 0},     {XKB_KEY_quotedbl, KeyState::control}, // a shortcut
+        {XKB_KEY_space, 0}, {XKB_KEY_Shift_L, 0},
+        {XKB_KEY_Left, 0},  {XKB_KEY_Return, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keysym);
@@ -368,8 +365,7 @@ TEST(InputMethod, TheX11PathStandsAsideWhileTheEngineHasTheField) {
     struct Counting final : EditDecider {
         int& count;
         explicit Counting(int& c) : count(c) {}
-        std::optional<FollowUp::Rewrite> decide(std::string_view, std::string_view,
-                                                int32_t) override {
+        Answer decide(std::string_view, std::string_view, int32_t) override {
             ++count;
             return FollowUp::Rewrite{0, "„"};
         }

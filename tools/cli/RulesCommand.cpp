@@ -1,5 +1,5 @@
-#include "app/AppRulesStore.h"
-#include "app/RulesFile.h"
+#include "app/state/AppRulesStore.h"
+#include "app/state/RulesFile.h"
 #include "tools/cli/Commands.h"
 
 #include <QString>

@@ -173,7 +173,7 @@ static void tavelle_engine_class_init(TavelleEngineClass* klass) {
 namespace tavelle {
 
 IBusEngine* IBusEngineHost::Detail::createEngine(IBusFactory* factory, const gchar* name,
-                                                gpointer data) {
+                                                 gpointer data) {
     auto* detail = static_cast<Detail*>(data);
     if (!name || std::find(detail->engineNames.begin(), detail->engineNames.end(), name) ==
                      detail->engineNames.end())

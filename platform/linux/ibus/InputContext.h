@@ -14,10 +14,10 @@ namespace KeyState {
 inline constexpr uint32_t shift = 1u << 0;
 inline constexpr uint32_t lock = 1u << 1;
 inline constexpr uint32_t control = 1u << 2;
-inline constexpr uint32_t mod1 = 1u << 3; // Alt
-inline constexpr uint32_t mod2 = 1u << 4; // Num Lock
-inline constexpr uint32_t mod4 = 1u << 6; // Super
-inline constexpr uint32_t mod5 = 1u << 7; // ISO Level 3 (AltGr) on evdev keymaps
+inline constexpr uint32_t mod1 = 1u << 3;       // Alt
+inline constexpr uint32_t mod2 = 1u << 4;       // Num Lock
+inline constexpr uint32_t mod4 = 1u << 6;       // Super
+inline constexpr uint32_t mod5 = 1u << 7;       // ISO Level 3 (AltGr) on evdev keymaps
 inline constexpr uint32_t forwarded = 1u << 25; // sent back by an engine: the client types it
 inline constexpr uint32_t super = 1u << 26;
 inline constexpr uint32_t meta = 1u << 28;

@@ -20,7 +20,8 @@ std::optional<LayoutName> InputMethodEngines::layoutOf(std::string_view engineNa
     LayoutName name{std::string(rest.substr(0, colon)), ""};
     if (colon != std::string_view::npos)
         name.variant = std::string(rest.substr(colon + 1));
-    if (!isLayoutWord(name.layout) || (colon != std::string_view::npos && !isLayoutWord(name.variant)))
+    if (!isLayoutWord(name.layout) ||
+        (colon != std::string_view::npos && !isLayoutWord(name.variant)))
         return std::nullopt;
     return name;
 }

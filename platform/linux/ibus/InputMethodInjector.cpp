@@ -77,10 +77,12 @@ bool InputMethodInjector::typeCharacter(std::string_view character) {
     focus_.forwardedDuringKey();
     for (size_t at = 0; at < character.size();) {
         size_t end = at + 1;
-        while (end < character.size() && (static_cast<unsigned char>(character[end]) & 0xC0) == 0x80)
+        while (end < character.size() &&
+               (static_cast<unsigned char>(character[end]) & 0xC0) == 0x80)
             ++end;
         const int32_t scalar = unicode::firstScalar(character.substr(at, end - at));
-        const uint32_t keyval = scalar < 0 ? XKB_KEY_NoSymbol : xkb_utf32_to_keysym(uint32_t(scalar));
+        const uint32_t keyval =
+            scalar < 0 ? XKB_KEY_NoSymbol : xkb_utf32_to_keysym(uint32_t(scalar));
         if (keyval == XKB_KEY_NoSymbol)
             return false;
         context->forwardKey(keyval, 0, KeyState::forwarded);

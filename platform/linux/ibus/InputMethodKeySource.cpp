@@ -73,8 +73,8 @@ bool InputMethodKeySource::processKey(uint32_t keyval, uint32_t keycode, uint32_
         return false;
 
     const std::string own = keyText(keyval);
-    const bool printable = !own.empty() && static_cast<unsigned char>(own[0]) >= 0x20 &&
-                           own != "\x7f";
+    const bool printable =
+        !own.empty() && static_cast<unsigned char>(own[0]) >= 0x20 && own != "\x7f";
     const bool shortcut = event.modifiers & (Modifier::control | Modifier::alt | Modifier::super);
     if (shortcut || !(printable || startsSequence(keyval))) {
         // Return, Tab, arrows, shortcuts: a pending dead key is dropped, as applications do.

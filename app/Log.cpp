@@ -1,8 +1,0 @@
-#include "app/Log.h"
-
-namespace tavelle {
-
-Q_LOGGING_CATEGORY(settingsLog, "Settings")
-Q_LOGGING_CATEGORY(appLog, "App")
-
-} // namespace tavelle

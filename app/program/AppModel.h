@@ -1,0 +1,107 @@
+#pragma once
+
+#include "app/services/AppServices.h"
+#include "app/services/TypingPlatform.h"
+#include "app/state/AppRulesStore.h"
+#include "app/state/DebugLog.h"
+#include "app/state/LaunchEnvironment.h"
+#include "app/state/SettingsStore.h"
+#include "typing/AppInfo.h"
+#include "typing/DecisionReport.h"
+#include "typing/KeyTap.h"
+#include "typing/QuoteDecider.h"
+
+#include <QObject>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tavelle {
+
+// Owns everything Tavelle runs: the stores, the debug log, the services, the quote decider
+// and the key tap. Waits for access by asking every 2 seconds, starts the tap once access is
+// there, goes back to waiting when the tap removes itself, follows the application in front
+// and keeps the last decision. Main thread only.
+class AppModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool hasAccess READ hasAccess NOTIFY hasAccessChanged)
+    Q_PROPERTY(bool isRunning READ isRunning NOTIFY isRunningChanged)
+
+public:
+    using AccessCheck = std::function<bool()>;
+
+    struct Setup {
+        LaunchEnvironment launch;
+        std::shared_ptr<SettingsStore> settingsStore;
+        std::shared_ptr<UserDefaults> defaults; // the launch's defaults store
+        AppServices services;
+        AccessCheck accessCheck;
+        // What the key tap runs on, asked at each start; none while it cannot run.
+        std::function<TypingPlatform*()> typing;
+        int pollMilliseconds = 2000;
+    };
+
+    explicit AppModel(Setup setup, QObject* parent = nullptr);
+    ~AppModel() override;
+
+    bool hasAccess() const { return hasAccess_; }
+    bool isRunning() const { return isRunning_; }
+    const std::optional<DecisionReport>& lastDecision() const { return lastDecision_; }
+    const std::optional<AppInfo>& currentApp() const { return currentApp_; }
+
+    AppRulesStore& rulesStore() { return *rulesStore_; }
+    SettingsStore& settingsStore() { return *settingsStore_; }
+    DebugLog& debugLog() { return *debugLog_; }
+    LoginItem& loginItem() { return *services_.loginItem; }
+    AppUpdater& updater() { return *services_.updater; }
+    AppDirectory& appDirectory() { return *services_.appDirectory; }
+    FrontmostAppObserver& frontmostApp() { return *services_.frontmostApp; }
+    QuoteDecider* decider() const { return decider_.get(); }
+    KeyTap* keyTap() const { return keyTap_.get(); }
+
+    // Follows the front application and polls for access until the tap runs. Returns at
+    // once in launch scenarios and under automation.
+    void run();
+    // Ends a waiting run.
+    void cancelRun();
+    bool isPolling() const { return poll_.isActive(); }
+    bool startTap();
+    // Releases the keyboard for good: the tap stops without a new run.
+    void shutdown();
+
+    void handleDecision(const DecisionReport& report);
+    void handleFrontApplication(const AppInfo& app);
+    void handleTapStopped();
+
+Q_SIGNALS:
+    void hasAccessChanged();
+    void isRunningChanged();
+    void lastDecisionChanged();
+    void currentAppChanged();
+
+private:
+    void pollOnce();
+    void setHasAccess(bool on);
+    void setIsRunning(bool on);
+
+    LaunchEnvironment launch_;
+    std::shared_ptr<SettingsStore> settingsStore_;
+    std::unique_ptr<AppRulesStore> rulesStore_;
+    std::unique_ptr<DebugLog> debugLog_;
+    AppServices services_;
+    AccessCheck accessCheck_;
+    std::function<TypingPlatform*()> typingProvider_;
+    TypingPlatform* typing_ = nullptr;
+    std::shared_ptr<QuoteDecider> decider_;
+    std::shared_ptr<KeyTap> keyTap_;
+    QTimer poll_;
+    bool shutDown_ = false;
+
+    bool hasAccess_ = false;
+    bool isRunning_ = false;
+    std::optional<DecisionReport> lastDecision_;
+    std::optional<AppInfo> currentApp_;
+};
+
+} // namespace tavelle

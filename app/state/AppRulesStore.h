@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app/state/AppRules.h"
+#include "app/state/UserDefaults.h"
+
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tavelle {
+
+// The per-application rules, kept under "appRules" as compact JSON bytes. The dictionary in
+// memory is authoritative; the stored value follows every real change at once.
+class AppRulesStore : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr const char* key = "appRules";
+    using ChangeCallback = std::function<void(const AppRules&)>;
+
+    explicit AppRulesStore(std::shared_ptr<UserDefaults> defaults, QObject* parent = nullptr);
+
+    const AppRules& rules() const { return rules_; }
+    void setRules(AppRules rules);
+    void setQuoteMode(QuoteMode mode, const std::string& bundleID);
+    void setRule(const AppRule& rule, const std::string& bundleID);
+    void removeRule(const std::string& bundleID);
+    void mergeRules(const AppRules& imported);
+
+    // The whole dictionary as a rules file.
+    std::optional<std::string> exportData() const;
+
+    // The single listener, replaced by each assignment; called after the write.
+    void setOnChange(ChangeCallback callback) { onChange_ = std::move(callback); }
+
+    // A rules file of the given rules: pretty-printed, member names sorted.
+    static std::string exportText(const AppRules& rules);
+
+    // The compact bytes the store keeps.
+    static std::optional<std::string> encode(const AppRules& rules);
+    // All stored rules or none.
+    static std::optional<AppRules> decode(const QByteArray& bytes);
+
+Q_SIGNALS:
+    void rulesChanged();
+
+private:
+    void changed(AppRules before);
+
+    std::shared_ptr<UserDefaults> defaults_;
+    AppRules rules_;
+    ChangeCallback onChange_;
+};
+
+} // namespace tavelle

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/state/UserDefaults.h"
+#include "core/DetectionSettings.h"
+
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tavelle {
+
+// The one DetectionSettings value of the running program, kept under "detectionSettings" as
+// compact JSON bytes and written on every real change.
+class SettingsStore : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr const char* key = "detectionSettings";
+    // Left behind by earlier versions; nothing reads it.
+    static constexpr const char* obsoleteUndoHistoryKey = "undoHistory";
+    using ChangeCallback = std::function<void(const DetectionSettings&)>;
+
+    explicit SettingsStore(std::shared_ptr<UserDefaults> defaults, QObject* parent = nullptr);
+
+    const DetectionSettings& detection() const { return detection_; }
+    void setDetection(const DetectionSettings& settings);
+    // Changes fields in place; one change handling for the whole edit.
+    void modify(const std::function<void(DetectionSettings&)>& edit);
+
+    void setOnChange(ChangeCallback callback) { onChange_ = std::move(callback); }
+
+    const std::shared_ptr<UserDefaults>& defaults() const { return defaults_; }
+
+    static std::optional<std::string> encode(const DetectionSettings& settings);
+    static std::optional<DetectionSettings> decode(const QByteArray& bytes);
+
+Q_SIGNALS:
+    void detectionChanged();
+
+private:
+    std::shared_ptr<UserDefaults> defaults_;
+    DetectionSettings detection_;
+    ChangeCallback onChange_;
+};
+
+} // namespace tavelle

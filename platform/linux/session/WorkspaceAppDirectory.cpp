@@ -1,0 +1,61 @@
+#include "platform/linux/session/WorkspaceAppDirectory.h"
+
+#include "app/state/AppIdentity.h"
+#include "platform/linux/session/X11FrontmostAppObserver.h"
+
+#include <QCollator>
+#include <algorithm>
+#include <unordered_set>
+
+namespace tavelle {
+
+WorkspaceAppDirectory::WorkspaceAppDirectory(AppLookup& apps, NameLookup names,
+                                             std::unique_ptr<X11Windows> windows)
+    : apps_(apps), names_(std::move(names)), windows_(std::move(windows)) {}
+
+WorkspaceAppDirectory::WorkspaceAppDirectory(DesktopAppLookup& apps)
+    : WorkspaceAppDirectory(
+          apps, [&apps](const std::string& id) { return apps.displayName(id); },
+          X11Windows::connect()) {}
+
+std::optional<std::string> WorkspaceAppDirectory::displayName(const std::string& bundleID) {
+    return names_ ? names_(bundleID) : std::nullopt;
+}
+
+std::vector<AppEntry> WorkspaceAppDirectory::runningApps() {
+    if (!windows_ || windows_->isBroken())
+        return {};
+    std::vector<AppInfo> apps;
+    for (auto window : windows_->clientList()) {
+        if (!windows_->isRegularAppWindow(window))
+            continue;
+        if (auto pid = windows_->pid(window))
+            apps.push_back(X11FrontmostAppObserver::appInfoFor(*pid, apps_));
+    }
+    return listed(std::move(apps));
+}
+
+std::vector<AppEntry> WorkspaceAppDirectory::listed(std::vector<AppInfo> apps) {
+    std::vector<AppEntry> entries;
+    std::unordered_set<AppEntry> seen;
+    for (AppInfo& app : apps) {
+        if (!app.bundleID || *app.bundleID == tavelleBundleIdentifier)
+            continue;
+        AppEntry entry{*app.bundleID, app.name.empty() ? *app.bundleID : app.name};
+        if (seen.insert(entry).second)
+            entries.push_back(std::move(entry));
+    }
+    // The C locale collates by code units; people expect their language's order.
+    QLocale locale = QLocale::system();
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English);
+    QCollator collator(locale);
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(entries.begin(), entries.end(), [&](const AppEntry& a, const AppEntry& b) {
+        return collator.compare(QString::fromStdString(a.name), QString::fromStdString(b.name)) < 0;
+    });
+    return entries;
+}
+
+} // namespace tavelle

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "app/services/AppDirectory.h"
+#include "platform/linux/DesktopAppLookup.h"
+#include "platform/linux/x11/X11Windows.h"
+
+#include <functional>
+#include <memory>
+
+namespace tavelle {
+
+// Installed applications from their desktop entries (the key tap's own index of them); running
+// ones from the window manager's client list: normal windows that appear in the taskbar, mapped
+// to their applications.
+class WorkspaceAppDirectory final : public AppDirectory {
+public:
+    using NameLookup = std::function<std::optional<std::string>(const std::string& id)>;
+
+    WorkspaceAppDirectory(AppLookup& apps, NameLookup names, std::unique_ptr<X11Windows> windows);
+    // The names of the lookup's own index of desktop entries and the display of $DISPLAY.
+    explicit WorkspaceAppDirectory(DesktopAppLookup& apps);
+
+    std::optional<std::string> displayName(const std::string& bundleID) override;
+    std::vector<AppEntry> runningApps() override;
+
+    // Without Tavelle, without duplicates, sorted by name as people sort (numbers by value,
+    // letter case ignored).
+    static std::vector<AppEntry> listed(std::vector<AppInfo> apps);
+
+private:
+    AppLookup& apps_;
+    NameLookup names_;
+    std::unique_ptr<X11Windows> windows_;
+};
+
+} // namespace tavelle

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/services/FrontmostAppObserver.h"
+#include "platform/linux/x11/X11Windows.h"
+#include "typing/AppInfo.h"
+#include "typing/AppLookup.h"
+
+#include <QObject>
+#include <QSocketNotifier>
+#include <memory>
+#include <optional>
+
+namespace tavelle {
+
+// The application in front of the X11 session: _NET_ACTIVE_WINDOW on the root window, its
+// window's process, that process's application.
+class X11FrontmostAppObserver final : public QObject, public FrontmostAppObserver {
+    Q_OBJECT
+
+public:
+    // The display of $DISPLAY, connected at the first start; without one it never reports.
+    explicit X11FrontmostAppObserver(AppLookup& apps, QObject* parent = nullptr);
+    X11FrontmostAppObserver(AppLookup& apps, std::unique_ptr<X11Windows> windows,
+                            QObject* parent = nullptr);
+    ~X11FrontmostAppObserver() override;
+
+    void start(ChangeCallback onChange) override;
+
+    // Tavelle's own process has Tavelle's bundle identifier even when it is not installed.
+    static AppInfo appInfoFor(int32_t pid, AppLookup& apps);
+
+private:
+    void activeWindowMayHaveChanged();
+    void report(bool always);
+
+    AppLookup& apps_;
+    std::unique_ptr<X11Windows> windows_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    ChangeCallback onChange_;
+    std::optional<int32_t> lastPid_;
+    bool connectsOnStart_ = false;
+};
+
+} // namespace tavelle
