@@ -84,7 +84,9 @@ TEST(QuoteDecider, APasswordFieldMakesNoReportAndNoLogLine) {
     Decider d;
     d.setDebugLog(true);
     d.platform.accessibility.role = ElementRole{"password text", std::nullopt, true, false};
-    EXPECT_EQ(d.decider.decide("\"", "geheim", d.platform.pid), std::nullopt);
+    // The key passes, and the tap is told why: a password field, not a quote left alone.
+    EXPECT_EQ(d.decider.decide("\"", "geheim", d.platform.pid), EditDecider::Answer::secureField());
+    EXPECT_NE(d.decider.decide("\"", "geheim", d.platform.pid), EditDecider::Answer());
     EXPECT_TRUE(d.reports.empty());
     EXPECT_TRUE(d.platform.log.lines.empty());
 }
