@@ -5,6 +5,7 @@
 #include "app/state/AppIdentity.h"
 #include "app/state/LaunchEnvironment.h"
 #include "app/state/Log.h"
+#include "platform/linux/ProcessMemory.h"
 #include "platform/linux/session/AccessibilityAccess.h"
 #include "platform/linux/session/JournalMessages.h"
 #include "platform/linux/session/X11TypingBackend.h"
@@ -37,6 +38,7 @@ void usage(std::FILE* out) {
 
 int main(int argc, char** argv) {
     using namespace tavelle;
+    keepProcessMemoryPrivate();
     X11TypingBackend::prepareThreads();
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
