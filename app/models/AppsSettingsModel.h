@@ -39,6 +39,7 @@ public:
     std::vector<Row> rows();
     // The directory's name, else the bundle identifier; cached either way.
     std::string displayName(const std::string& bundleID);
+    bool hasRule(const std::string& bundleID) const { return store_.rules().count(bundleID) > 0; }
     std::vector<AppEntry> addableApps();
     void addApp(const AppEntry& app);
 
