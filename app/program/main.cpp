@@ -8,6 +8,7 @@
 #include "app/state/AppIdentity.h"
 #include "app/state/LaunchEnvironment.h"
 #include "app/state/Log.h"
+#include "platform/linux/ProcessMemory.h"
 #include "platform/linux/session/AccessibilityAccess.h"
 #include "platform/linux/session/JournalMessages.h"
 #include "platform/linux/session/SessionBusInstance.h"
@@ -62,6 +63,7 @@ void installTranslations(QApplication& app) {
 
 int main(int argc, char** argv) {
     using namespace tavelle;
+    keepProcessMemoryPrivate();
     X11TypingBackend::prepareThreads();
     bool startedAtLogin = false;
     for (int i = 1; i < argc; ++i) {
@@ -96,12 +98,11 @@ int main(int argc, char** argv) {
     SingleInstance instance;
     if (!instance.acquire()) {
         // Whoever starts Tavelle again wants to reach it: the running one opens its settings.
-        if (startedAtLogin || SessionBusInstance::askRunningToOpenSettings())
+        // At login it only makes sure one runs.
+        if (startedAtLogin ? SessionBusInstance::isRunning()
+                           : SessionBusInstance::askRunningToOpenSettings())
             return 0;
-        std::fprintf(stderr,
-                     "Tavelle is already running in this session; only one can type the "
-                     "quotes.\n(The running one holds %s.)\n",
-                     qUtf8Printable(instance.lockPath()));
+        std::fprintf(stderr, "tavelle: %s\n", qUtf8Printable(instance.failure()));
         return 1;
     }
 

@@ -1,10 +1,10 @@
 #include "app/services/MainAppLoginItem.h"
 
 #include "app/state/AppIdentity.h"
+#include "app/state/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTextStream>
 
@@ -131,13 +131,7 @@ std::optional<QString> MainAppLoginItem::setEnabled(bool on) {
     if (!QDir().mkpath(options_.userAutostartDir))
         return QStringLiteral("Could not create %1").arg(options_.userAutostartDir);
     // Off with a system-wide entry: a hidden entry of the same name switches it off.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("Could not write %1: %2").arg(path, file.errorString());
-    const QByteArray text = entryText(options_.program, !on);
-    if (file.write(text) != text.size() || !file.commit())
-        return QStringLiteral("Could not write %1: %2").arg(path, file.errorString());
-    return std::nullopt;
+    return writeFileAtomically(path, entryText(options_.program, !on));
 }
 
 } // namespace tavelle

@@ -2,40 +2,87 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tavelle {
 
-QString SingleInstance::defaultLockPath() {
-    QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
+std::optional<QString> SingleInstance::runtimeFolderProblem(const QString& folder) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0)
+        return QStringLiteral("The runtime folder %1 cannot be used: %2")
+            .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+    if (S_ISLNK(info.st_mode))
+        return QStringLiteral("The runtime folder %1 is a symbolic link; it must be a folder of "
+                              "your own.")
+            .arg(folder);
+    if (!S_ISDIR(info.st_mode))
+        return QStringLiteral("The runtime folder %1 is not a folder.").arg(folder);
+    if (info.st_uid != ::geteuid())
+        return QStringLiteral("The runtime folder %1 belongs to another user; it must be your "
+                              "own.")
+            .arg(folder);
+    if ((info.st_mode & 07777) != 0700)
+        return QStringLiteral("The runtime folder %1 has mode %2; it must be 0700, so that no "
+                              "one else can enter it.")
+            .arg(folder, QString::number(info.st_mode & 07777, 8).rightJustified(4, '0'));
+    return std::nullopt;
+}
+
+std::optional<QString> SingleInstance::defaultLockPath(QString* problem) {
+    const QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    std::optional<QString> refusal;
     if (dir.isEmpty() || !QDir::isAbsolutePath(dir))
-        dir = QDir::tempPath() + QStringLiteral("/tavelle-%1").arg(::getuid());
+        refusal = QStringLiteral("XDG_RUNTIME_DIR does not name a folder; Tavelle keeps its "
+                                 "lock in your runtime folder and cannot start without one.");
+    else
+        refusal = runtimeFolderProblem(dir);
+    if (refusal) {
+        if (problem)
+            *problem = *refusal;
+        return std::nullopt;
+    }
     QString display = qEnvironmentVariable("DISPLAY");
     for (QChar& c : display)
         if (!c.isLetterOrNumber() && c != '.')
             c = '_';
-    return dir + QStringLiteral("/tavelle") + (display.isEmpty() ? QString() : '-' + display) +
-           QStringLiteral(".lock");
+    return QDir::cleanPath(dir) + QStringLiteral("/tavelle") +
+           (display.isEmpty() ? QString() : '-' + display) + QStringLiteral(".lock");
 }
 
 bool SingleInstance::acquire() {
     if (fd_ >= 0)
         return true;
-    const QString dir = QFileInfo(path_).absolutePath();
-    if (!QDir().mkpath(dir))
+    if (path_.isEmpty()) {
+        if (failure_.isEmpty())
+            failure_ = QStringLiteral("No lock file to take.");
         return false;
-    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    if (auto problem = runtimeFolderProblem(QFileInfo(path_).absolutePath())) {
+        failure_ = *problem;
+        return false;
+    }
     const int fd = ::open(QFile::encodeName(path_).constData(),
                           O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
+    if (fd < 0) {
+        failure_ = QStringLiteral("The lock file %1 cannot be opened: %2")
+                       .arg(path_, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
+        failure_ = QStringLiteral("Tavelle is already running in this session; only one can "
+                                  "type the quotes.\n(The running one holds %1.)")
+                       .arg(path_);
         return false;
     }
     fd_ = fd;
+    failure_.clear();
     const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
     if (::ftruncate(fd_, 0) == 0)
         (void)!::write(fd_, pid.constData(), size_t(pid.size()));

@@ -1,7 +1,7 @@
 #include "app/state/LaunchEnvironment.h"
 
 #include "app/state/Log.h"
-#include "app/state/QSettingsDefaults.h"
+#include "app/state/IniFileDefaults.h"
 
 #include <mutex>
 
@@ -22,7 +22,7 @@ LaunchEnvironment LaunchEnvironment::from(const QProcessEnvironment& environment
 
 std::shared_ptr<UserDefaults> LaunchEnvironment::openDefaults() const {
     if (defaultsSuite) {
-        if (auto suite = QSettingsDefaults::suite(*defaultsSuite)) {
+        if (auto suite = IniFileDefaults::suite(*defaultsSuite)) {
             // Every such launch starts without stored settings.
             if (!suite->removeAll())
                 qCCritical(settingsLog, "The defaults suite %s could not be emptied",
@@ -32,7 +32,7 @@ std::shared_ptr<UserDefaults> LaunchEnvironment::openDefaults() const {
         qCWarning(settingsLog, "\"%s\" cannot name a defaults suite; using the standard store",
                   qUtf8Printable(*defaultsSuite));
     }
-    return std::shared_ptr<UserDefaults>(QSettingsDefaults::standard());
+    return std::shared_ptr<UserDefaults>(IniFileDefaults::standard());
 }
 
 const LaunchEnvironment& launchEnvironment() {

@@ -1,6 +1,6 @@
 #include "app/state/RulesDocument.h"
 
-#include <QSaveFile>
+#include "app/state/AtomicFile.h"
 
 namespace tavelle {
 
@@ -11,16 +11,7 @@ RulesDocument RulesDocument::exportOf(const AppRulesStore& store) {
 }
 
 std::optional<QString> RulesDocument::write(const QString& path) const {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return file.errorString();
-    }
-    if (!file.commit())
-        return file.errorString();
-    return std::nullopt;
+    return writeFileAtomically(path, data);
 }
 
 } // namespace tavelle

@@ -15,6 +15,14 @@ namespace tavelle {
 // The application of a process, by the freedesktop conventions: the Flatpak app id, the
 // systemd scope an app launcher put it in, or the desktop entry whose Exec or TryExec names
 // its executable. The desktop entry id is the bundle identifier.
+//
+// Programs are often started through a wrapper (a script or a link named after the program)
+// and run helper processes: an executable with a wrapper suffix (soffice.bin) stands for the
+// one without, an executable no entry names exactly is matched by its file name, and a
+// process no entry names is the application of the nearest ancestor with an executable in
+// the same folder. Where several entries start the same program, the one whose Exec
+// arguments the process was started with wins, then a visible one, then one outside the
+// Settings category: xfce4-terminal is the terminal, not its preferences.
 class DesktopAppLookup final : public AppLookup {
 public:
     struct Options {
@@ -53,13 +61,30 @@ public:
     static std::vector<std::pair<std::string, std::string>>
     entryFiles(const std::vector<std::string>& dataDirs);
 
+    // An entry that starts a program, as the index keeps it.
+    struct Starter {
+        std::string id;
+        std::vector<std::string> arguments; // what its Exec passes the program
+        bool visible = true;
+        bool settings = false; // in the Settings category
+    };
+    // Of the entries that start a process's program, the one that started it most likely;
+    // commandLine is the process's arguments, its own name first (empty when unknown);
+    // null when every entry passes an argument the process was not started with.
+    static const Starter* bestStarter(const std::vector<Starter>& starters,
+                                      const std::vector<std::string>& commandLine);
+    // The executable a wrapped one stands for: /x/soffice.bin -> /x/soffice; nullopt when
+    // the name has no wrapper suffix.
+    static std::optional<std::string> unwrapped(const std::string& executable);
+
 private:
     struct Found {
         std::string id;
         DesktopEntry entry;
     };
     std::optional<Found> entryForId(const std::string& id);
-    std::optional<Found> entryForExecutable(const std::string& executable);
+    std::optional<Found> entryForProcess(int32_t pid);
+    const std::vector<Starter>* startersOf(const std::string& executable);
     std::optional<std::string> flatpakId(int32_t pid) const;
     std::optional<Found> entryFromCgroup(int32_t pid);
     void indexIfStale();
@@ -69,8 +94,9 @@ private:
     Options options_;
     bool indexed_ = false;
     std::chrono::steady_clock::time_point indexedAt_;
-    std::unordered_map<std::string, std::string> idPaths_;       // desktop id -> file path
-    std::unordered_map<std::string, std::string> executableIds_; // real path -> desktop id
+    std::unordered_map<std::string, std::string> idPaths_;         // desktop id -> file path
+    std::unordered_map<std::string, std::vector<Starter>> byPath_; // real path -> entries
+    std::unordered_map<std::string, std::vector<Starter>> byName_; // file name -> entries
 };
 
 } // namespace tavelle

@@ -2,7 +2,7 @@
 
 #include "app/state/AppIdentity.h"
 #include "app/state/AppRulesStore.h"
-#include "app/state/QSettingsDefaults.h"
+#include "app/state/IniFileDefaults.h"
 #include "app/state/SettingsStore.h"
 
 #include <QTemporaryDir>
@@ -74,7 +74,7 @@ TEST_F(LaunchDefaults, ASuiteStartsEmptyEveryLaunchAndLeavesTheStandardStoreAlon
 TEST_F(LaunchDefaults, ANameThatCannotBeASuiteUsesTheStandardStore) {
     const std::string own(tavelleBundleIdentifier);
     const char* names[] = {"", "../escape", "a/b", ".hidden", own.c_str()};
-    const QString standard = QSettingsDefaults::standard()->location();
+    const QString standard = IniFileDefaults::standard()->location();
     for (const char* name : names)
         EXPECT_EQ(launchWith({{"UI_TEST_DEFAULTS_SUITE", name}}).openDefaults()->location(),
                   standard)

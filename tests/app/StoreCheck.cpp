@@ -1,7 +1,7 @@
 // Reads a store file as a new launch would and prints the sequence numbers of its settings
 // and its rules, or "corrupt" when either cannot be read back.
 #include "app/state/AppRulesStore.h"
-#include "app/state/QSettingsDefaults.h"
+#include "app/state/IniFileDefaults.h"
 #include "app/state/SettingsStore.h"
 
 #include <QCoreApplication>
@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc != 2)
         return 2;
-    QSettingsDefaults defaults(QString::fromLocal8Bit(argv[1]));
+    IniFileDefaults defaults(QString::fromLocal8Bit(argv[1]));
     const auto settingsBytes = defaults.data(SettingsStore::key);
     const auto rulesBytes = defaults.data(AppRulesStore::key);
     const auto settings = settingsBytes ? SettingsStore::decode(*settingsBytes) : std::nullopt;

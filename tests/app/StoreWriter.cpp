@@ -2,7 +2,7 @@
 // standard output which change it begins and which it has finished. The kill test stops it
 // at random moments and checks the stored file.
 #include "app/state/AppRulesStore.h"
-#include "app/state/QSettingsDefaults.h"
+#include "app/state/IniFileDefaults.h"
 #include "app/state/SettingsStore.h"
 
 #include <QCoreApplication>
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: store-writer FILE\n");
         return 2;
     }
-    auto defaults = std::make_shared<QSettingsDefaults>(QString::fromLocal8Bit(argv[1]));
+    auto defaults = std::make_shared<IniFileDefaults>(QString::fromLocal8Bit(argv[1]));
     SettingsStore settings(defaults);
     AppRulesStore rules(defaults);
     int sequence = settings.detection().minimumLetters;

@@ -153,16 +153,30 @@ TEST(AutoUpdater, SettingsPersistAcrossLaunches) {
 namespace tavelle {
 namespace {
 
+// One request of our own to the feed, answered: the event loop has run meanwhile, so a check
+// the updater had started or scheduled would have shown by now.
+void roundTripTo(FeedServer& feed) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, feed.url().port());
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    socket.write("GET /feed.json HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    QSignalSpy closed(&socket, &QTcpSocket::disconnected);
+    ASSERT_TRUE(closed.wait(5000));
+}
+
 TEST(AutoUpdater, ChecksByItselfOnceADay) {
     struct Case {
+        const char* what;
         std::optional<qint64> lastCheckSecondsAgo; // none: never checked
         bool checksAutomatically;
-        int requests;
+        bool checks;
     };
     const Case cases[] = {
-        {std::nullopt, true, 1},  {2 * 86400, true, 1}, {3600, true, 0},
-        {-86400, true, 1}, // a last check in the future: the clock was set back
-        {std::nullopt, false, 0},
+        {"never checked", std::nullopt, true, true},
+        {"checked two days ago", 2 * 86400, true, true},
+        {"checked an hour ago", 3600, true, false},
+        {"checked in the future, the clock set back", -86400, true, true},
+        {"never checked, but automatic checks off", std::nullopt, false, false},
     };
     for (const Case& c : cases) {
         FeedServer feed;
@@ -174,10 +188,19 @@ TEST(AutoUpdater, ChecksByItselfOnceADay) {
                                                                    .toString(Qt::ISODate));
         AutoUpdater updater(feed.url(), QVersionNumber(1), defaults);
         updater.setChecksAutomatically(c.checksAutomatically);
+        QSignalSpy finished(&updater, &AutoUpdater::checkFinished);
         updater.checkIfDue();
-        if (c.requests)
-            ASSERT_TRUE(waitFor(&updater, SIGNAL(checkFinished())));
-        EXPECT_EQ(feed.requests, c.requests) << c.lastCheckSecondsAgo.value_or(-1);
+        roundTripTo(feed);
+        if (c.checks) {
+            if (finished.isEmpty()) {
+                ASSERT_TRUE(finished.wait(5000)) << c.what;
+            }
+            EXPECT_EQ(feed.requests, 2) << c.what;
+        } else {
+            EXPECT_EQ(feed.requests, 1) << c.what;
+            EXPECT_TRUE(finished.isEmpty()) << c.what;
+            EXPECT_TRUE(updater.canCheckForUpdates()) << c.what << ": a check is under way";
+        }
     }
 }
 

@@ -1,5 +1,8 @@
 #include "recognizer/NgramRecognizer.h"
 
+#include "tests/CaseName.h"
+
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -23,6 +26,22 @@ struct Sample {
     const char* text;
 };
 
+void PrintTo(const Sample& sample, std::ostream* out) {
+    *out << sample.language << ": " << sample.text;
+}
+
+// The language and the sentence's first words: de_IchHabeGestern.
+template <class Info> std::string sampleName(const Info& info) {
+    std::string words;
+    std::string_view text = info.param.text;
+    for (int count = 0; count < 3 && !text.empty(); ++count) {
+        const size_t end = std::min(text.find(' '), text.size());
+        words += std::string(text.substr(0, end)) + ' ';
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return std::string(info.param.language) + '_' + tests::caseName(words);
+}
+
 class ClearSentence : public testing::TestWithParam<Sample> {};
 
 TEST_P(ClearSentence, IsRecognizedConfidently) {
@@ -40,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         Sample{"en", "The file could not be opened because it is read-only."},
         Sample{"en", "Thanks a lot for your quick answer, see you next week"},
         Sample{"fr", "Le fichier n'a pas pu être ouvert parce qu'il est en lecture seule."},
-        Sample{"fr", "J'ai parlé avec ma sœur des vacances hier soir"}));
+        Sample{"fr", "J'ai parlé avec ma sœur des vacances hier soir"}),
+    [](const auto& info) { return sampleName(info); });
 
 // Third languages must not pass the thresholds that accept German or English.
 class ThirdLanguage : public testing::TestWithParam<const char*> {};
@@ -56,7 +76,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values("Le fichier n'a pas pu être ouvert parce qu'il est en lecture seule.",
                     "Nous avons mangé une tarte aux pommes chez ma grand-mère",
                     "Het bestand kon niet worden geopend omdat het alleen-lezen is.",
-                    "El archivo no se pudo abrir porque es de solo lectura."));
+                    "El archivo no se pudo abrir porque es de solo lectura."),
+    [](const auto& info) {
+        return tests::caseName(std::string_view(info.param).substr(0, 24));
+    });
 
 TEST(NgramRecognizer, PooledLanguagesAreReportedAsUndetermined) {
     const auto hypotheses = hypothesesOf("Файл не может быть открыт, так как он только для чтения");

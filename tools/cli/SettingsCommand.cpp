@@ -1,7 +1,7 @@
 #include "app/state/AppRulesStore.h"
 #include "app/state/JsonText.h"
 #include "app/state/LaunchEnvironment.h"
-#include "app/state/QSettingsDefaults.h"
+#include "app/state/IniFileDefaults.h"
 #include "app/state/SettingsStore.h"
 #include "tools/cli/Commands.h"
 
@@ -43,16 +43,16 @@ int runSettings(const Invocation& invocation) {
     if (!suite)
         suite = LaunchEnvironment::from(QProcessEnvironment::systemEnvironment()).defaultsSuite;
 
-    std::unique_ptr<QSettingsDefaults> defaults;
+    std::unique_ptr<IniFileDefaults> defaults;
     if (suite) {
-        defaults = QSettingsDefaults::suite(*suite);
+        defaults = IniFileDefaults::suite(*suite);
         if (!defaults) {
             invocation.err << "tavelle-cli: \"" << suite->toStdString()
                            << "\" cannot name a defaults suite\n";
             return 1;
         }
     } else {
-        defaults = QSettingsDefaults::standard();
+        defaults = IniFileDefaults::standard();
     }
 
     Json shown = Json::object();

@@ -57,6 +57,7 @@ public:
             result.name = name ? name : "";
             g_free(name);
             result.isPassword = role == ATSPI_ROLE_PASSWORD_TEXT;
+            result.isTerminal = role == ATSPI_ROLE_TERMINAL;
             return result;
         });
     }

@@ -42,6 +42,12 @@ bool SessionBusInstance::serve() {
     return true;
 }
 
+bool SessionBusInstance::isRunning() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() && bus.interface() &&
+           bus.interface()->isServiceRegistered(QString::fromLatin1(serviceName)).value();
+}
+
 bool SessionBusInstance::askRunningToOpenSettings() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())

@@ -21,6 +21,8 @@ public:
 
     // Takes the name; false without a session bus or when another process has it.
     bool serve();
+    // Whether a Tavelle holds the name.
+    static bool isRunning();
     // Asks the running program to open its settings; true when it did.
     static bool askRunningToOpenSettings();
 

@@ -5,11 +5,7 @@
 #include <X11/Xlib.h>
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
-#include <optional>
-#include <thread>
 
 struct xkb_compose_table;
 struct xkb_compose_state;
@@ -19,6 +15,8 @@ namespace tavelle {
 class X11KeyboardLayout;
 class X11KeyInjector;
 class X11WindowProcess;
+class X11GrabThread;
+struct X11KeyItem;
 
 // The user's keyboard on X11. Passive grabs on the focus window hold the keys that can type a
 // straight quote until the key tap has answered; every other key and every click is observed
@@ -47,13 +45,9 @@ public:
     Window focusWindow() const { return focusWindow_.load(); }
     int32_t focusPid();
 
-    struct Item;
-    struct Command;
-    class GrabThread;
-
 private:
-    void handleHeld(const Item& item);
-    void handleKey(const Item& item);
+    void handleHeld(const X11KeyItem& item);
+    void handleKey(const X11KeyItem& item);
     void deliverStop();
 
     Display* core_;
@@ -63,7 +57,7 @@ private:
     std::shared_ptr<xkb_compose_table> compose_;
     std::unique_ptr<xkb_compose_state, void (*)(xkb_compose_state*)> deadState_;
     KeySink* sink_ = nullptr;
-    std::unique_ptr<GrabThread> thread_;
+    std::unique_ptr<X11GrabThread> thread_;
     int itemsFd_ = -1;
     bool paused_ = false;
     uint64_t focusSerial_ = 0;

@@ -4,26 +4,23 @@
 
 #include <QVariantMap>
 #include <memory>
-#include <optional>
 
 namespace tavelle {
 
-// User defaults in an INI file under $XDG_CONFIG_HOME/tavelle/, in QSettings' format.
-//
-// QSettings' own sync cannot be trusted to be atomic: when a write comes up short (a full
-// disk, a file-size limit) it still renames the truncated temporary file over the good one.
-// So every write here goes to a temporary file of its own, is read back and compared, made
-// durable, and only then renamed over the stored file. A write that fails anywhere leaves the
-// stored file exactly as it was.
-class QSettingsDefaults final : public UserDefaults {
+// User defaults kept in one INI file under $XDG_CONFIG_HOME/tavelle/, in the format QSettings
+// reads and writes. Reading only reads: nothing is created, changed or removed. A write
+// replaces the whole file atomically (writeFileAtomically) under a lock file beside it, starting
+// from what is stored then, so that keys written by another process survive; a write that fails
+// anywhere leaves the stored file exactly as it was.
+class IniFileDefaults final : public UserDefaults {
 public:
-    explicit QSettingsDefaults(QString path);
+    explicit IniFileDefaults(QString path);
 
     // The application's own store.
-    static std::unique_ptr<QSettingsDefaults> standard();
+    static std::unique_ptr<IniFileDefaults> standard();
     // A named suite is a file of its own beside the standard one; none for a name that cannot
     // be a file name there, or that is the application's own.
-    static std::unique_ptr<QSettingsDefaults> suite(const QString& name);
+    static std::unique_ptr<IniFileDefaults> suite(const QString& name);
     static bool isValidSuiteName(const QString& name);
     static QString directory();
 

@@ -1,0 +1,535 @@
+#include "platform/linux/x11/X11GrabThread.h"
+
+#include "platform/linux/XkbKeymaps.h"
+#include "platform/linux/x11/X11KeyInjector.h"
+#include "platform/linux/x11/X11Timing.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib-xcb.h>
+#include <X11/extensions/XInput2.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+#include <xkbcommon/xkbcommon-compose.h>
+#include <xkbcommon/xkbcommon-x11.h>
+#include <xkbcommon/xkbcommon.h>
+
+namespace tavelle {
+
+void signalEventFd(int fd) {
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t written = write(fd, &one, sizeof one);
+}
+
+void drainEventFd(int fd) {
+    uint64_t value = 0;
+    [[maybe_unused]] ssize_t got = read(fd, &value, sizeof value);
+}
+
+X11GrabThread::X11GrabThread(X11KeyInjector& injector, bool composes, int itemsFd,
+                             std::atomic<Window>& focusWindow)
+    : injector_(injector), composes_(composes), itemsFd_(itemsFd), focusWindow_(focusWindow),
+      order_([this](uint32_t keycode) { return isModifier(keycode); }) {}
+
+X11GrabThread::~X11GrabThread() {
+    stop();
+    if (commandsFd_ >= 0)
+        ::close(commandsFd_);
+}
+
+bool X11GrabThread::open(const char* displayName) {
+    commandsFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    dpy_ = XOpenDisplay(displayName);
+    if (!dpy_ || commandsFd_ < 0)
+        return false;
+    XSetIOErrorExitHandler(dpy_, &X11GrabThread::connectionLost, this);
+    int event = 0, error = 0;
+    int major = 2, minor = 2;
+    if (!XQueryExtension(dpy_, "XInputExtension", &xiOpcode_, &event, &error) ||
+        XIQueryVersion(dpy_, &major, &minor) != Success)
+        return false;
+    // Grabs, the focus and keyboard grabs of this connection are the user's keyboard's,
+    // never those of Tavelle's own master.
+    if (injector_.userPointer() >= 0)
+        XISetClientPointer(dpy_, None, injector_.userPointer());
+    int xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion, xkbError = 0, xkbOpcode = 0;
+    if (!XkbQueryExtension(dpy_, &xkbOpcode, &xkbEvent_, &xkbError, &xkbMajor, &xkbMinor))
+        return false;
+    root_ = DefaultRootWindow(dpy_);
+    context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    // A table of this thread's own: xkbcommon objects are not shared between threads.
+    if (context_ && composes_)
+        compose_ = xkb_compose_table_new_from_locale(context_, XkbKeymaps::composeLocale().c_str(),
+                                                     XKB_COMPOSE_COMPILE_NO_FLAGS);
+
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_RawKeyPress);
+    XISetMask(bits, XI_RawKeyRelease);
+    XISetMask(bits, XI_RawButtonPress);
+    XIEventMask mask{XIAllDevices, sizeof bits, bits};
+    XISelectEvents(dpy_, root_, &mask, 1);
+    XkbSelectEvents(dpy_, XkbUseCoreKbd, XkbNewKeyboardNotifyMask | XkbMapNotifyMask,
+                    XkbNewKeyboardNotifyMask | XkbMapNotifyMask);
+    // Focus events on the root tell when the focus comes from or falls back to it (a
+    // focused window that is destroyed sends nothing itself).
+    XSelectInput(dpy_, root_, PropertyChangeMask | FocusChangeMask);
+    netActiveWindow_ = XInternAtom(dpy_, "_NET_ACTIVE_WINDOW", False);
+    rebuildGrabs();
+    refreshFocus();
+    XSync(dpy_, False);
+    return !lost_;
+}
+
+void X11GrabThread::start() {
+    stopping_ = false;
+    thread_ = std::thread([this] { run(); });
+}
+
+void X11GrabThread::stop() {
+    if (thread_.joinable()) {
+        stopping_ = true;
+        signalEventFd(commandsFd_);
+        thread_.join();
+    }
+    if (dpy_ && !lost_) {
+        releaseEverything();
+        XCloseDisplay(dpy_);
+    }
+    dpy_ = nullptr;
+    if (keymap_)
+        xkb_keymap_unref(keymap_);
+    keymap_ = nullptr;
+    if (compose_)
+        xkb_compose_table_unref(compose_);
+    compose_ = nullptr;
+    if (context_)
+        xkb_context_unref(context_);
+    context_ = nullptr;
+}
+
+std::deque<X11KeyItem> X11GrabThread::takeItems() {
+    std::lock_guard lock(mutex_);
+    std::deque<X11KeyItem> items;
+    items.swap(items_);
+    return items;
+}
+
+bool X11GrabThread::claim(uint64_t id, X11KeyCommand::Action action) {
+    std::lock_guard lock(mutex_);
+    if (id <= released_)
+        return false;
+    claimed_ = id;
+    claimedAction_ = action;
+    return true;
+}
+
+void X11GrabThread::send(X11KeyCommand command) {
+    {
+        std::lock_guard lock(mutex_);
+        commands_.push_back(command);
+        ++sentCommands_;
+    }
+    signalEventFd(commandsFd_);
+}
+
+bool X11GrabThread::awaitCommands(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return commandsApplied_.wait_for(lock, limit,
+                                     [&] { return appliedCommands_ >= sentCommands_; });
+}
+
+void X11GrabThread::connectionLost(Display*, void* self) {
+    static_cast<X11GrabThread*>(self)->lost_ = true;
+}
+
+// Asked only when a grab of ours did not fire: a grab of our own for a moment tells.
+bool X11GrabThread::keyboardGrabbedByOther() {
+    const int status = XGrabKeyboard(dpy_, root_, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (status == GrabSuccess)
+        XUngrabKeyboard(dpy_, CurrentTime);
+    return status == AlreadyGrabbed || status == GrabFrozen;
+}
+
+void X11GrabThread::post(X11KeyItem item) {
+    item.focusSerial = focusSerial_;
+    if (item.kind == X11KeyItem::Kind::press)
+        item.isSecureInput = othersGrab_;
+    {
+        std::lock_guard lock(mutex_);
+        items_.push_back(item);
+    }
+    signalEventFd(itemsFd_);
+}
+
+void X11GrabThread::run() {
+    auto lastFocusCheck = Clock::now();
+    while (!stopping_ && !lost_) {
+        int timeout = static_cast<int>(x11timing::focusRecheck.count());
+        if (frozen_) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                frozen_->deadline - Clock::now());
+            timeout = std::max<int>(0, static_cast<int>(left.count()) + 1);
+        }
+        pollfd fds[2] = {{ConnectionNumber(dpy_), POLLIN, 0}, {commandsFd_, POLLIN, 0}};
+        if (XPending(dpy_) == 0 && !lost_)
+            poll(fds, 2, timeout);
+        if (stopping_ || lost_)
+            break;
+        drainEventFd(commandsFd_);
+        runCommands();
+        readEvents();
+        pump();
+        checkWatchdog();
+        followFocus();
+        if (Clock::now() - lastFocusCheck >= x11timing::focusRecheck) {
+            refreshFocus();
+            lastFocusCheck = Clock::now();
+        }
+        XFlush(dpy_);
+    }
+    if (lost_)
+        post(X11KeyItem{X11KeyItem::Kind::lost});
+}
+
+void X11GrabThread::runCommands() {
+    std::deque<X11KeyCommand> commands;
+    {
+        std::lock_guard lock(mutex_);
+        commands.swap(commands_);
+    }
+    for (const X11KeyCommand& command : commands)
+        applyCommand(command);
+    if (commands.empty())
+        return;
+    // The thaw replays the keys queued behind the held one; once the server has it, they
+    // have reached the application ahead of anything Tavelle types next.
+    XSync(dpy_, False);
+    {
+        std::lock_guard lock(mutex_);
+        appliedCommands_ += commands.size();
+    }
+    commandsApplied_.notify_all();
+}
+
+void X11GrabThread::applyCommand(const X11KeyCommand& command) {
+    if (!frozen_ || frozen_->id != command.id)
+        return;
+    frozen_.reset();
+    switch (command.action) {
+    case X11KeyCommand::Action::replay:
+        XAllowEvents(dpy_, ReplayKeyboard, CurrentTime);
+        deadKey_.end();
+        break;
+    case X11KeyCommand::Action::swallow:
+        // Ending the grab thaws the keyboard and drops the held key. Thawing first
+        // (AllowEvents) would replay the queued keys at once, and a quote among them
+        // would activate a new grab that this ungrab then ended unanswered.
+        XUngrabKeyboard(dpy_, CurrentTime);
+        deadKey_.end();
+        break;
+    case X11KeyCommand::Action::holdNext:
+        // The dead key is kept from the application; the key after it is held too.
+        if (XGrabKeyboard(dpy_, grabWindow_, False, GrabModeAsync, GrabModeSync, CurrentTime) ==
+            GrabSuccess) {
+            deadKey_.begin(Clock::now());
+            allowNext();
+        } else {
+            XAllowEvents(dpy_, ReplayKeyboard, CurrentTime);
+        }
+        break;
+    }
+    XFlush(dpy_);
+}
+
+void X11GrabThread::checkWatchdog() {
+    if (!frozen_ || Clock::now() < frozen_->deadline)
+        return;
+    X11KeyCommand::Action action = X11KeyCommand::Action::replay;
+    {
+        std::lock_guard lock(mutex_);
+        if (claimed_ == frozen_->id) {
+            // The main thread is typing the answer; it gets a second period to finish,
+            // and then its answer is applied without it.
+            if (Clock::now() - frozen_->deadline < x11timing::watchdog)
+                return;
+            action = claimedAction_ == X11KeyCommand::Action::swallow
+                         ? X11KeyCommand::Action::swallow
+                         : X11KeyCommand::Action::replay;
+        }
+        released_ = frozen_->id;
+    }
+    if (action == X11KeyCommand::Action::swallow)
+        XUngrabKeyboard(dpy_, CurrentTime);
+    else
+        XAllowEvents(dpy_, ReplayKeyboard, CurrentTime);
+    if (deadKey_.isPending())
+        XUngrabKeyboard(dpy_, CurrentTime);
+    deadKey_.end();
+    frozen_.reset();
+    XFlush(dpy_);
+}
+
+void X11GrabThread::readEvents() {
+    while (!lost_ && XPending(dpy_) > 0) {
+        XEvent event;
+        XNextEvent(dpy_, &event);
+        handle(event);
+    }
+}
+
+void X11GrabThread::handle(XEvent& event) {
+    if (event.type == GenericEvent && event.xcookie.extension == xiOpcode_) {
+        if (!XGetEventData(dpy_, &event.xcookie))
+            return;
+        const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
+        // Slave devices only (their raw events are not held back by a frozen master), and
+        // not Tavelle's own typing.
+        const bool slave = raw->deviceid == raw->sourceid;
+        const bool own = raw->sourceid == injector_.ownSlave();
+        const auto time = static_cast<uint32_t>(raw->time);
+        switch (event.xcookie.evtype) {
+        case XI_RawKeyPress:
+        case XI_RawKeyRelease:
+            if (slave && !own)
+                order_.raw({event.xcookie.evtype == XI_RawKeyPress,
+                            static_cast<uint32_t>(raw->detail), time});
+            break;
+        case XI_RawButtonPress:
+            if (slave && !own) {
+                // A click may move the caret or the focus: a pending dead key is dropped.
+                if (deadKey_.isPending() && !frozen_)
+                    endDeadKey();
+                order_.raw({false, 0, time});
+            }
+            break;
+        }
+        XFreeEventData(dpy_, &event.xcookie);
+        return;
+    }
+    switch (event.type) {
+    case KeyPress:
+        // On the way to the key that completes a dead key, Shift and friends pass at once.
+        if (deadKey_.isPending() && !frozen_ && isModifier(event.xkey.keycode))
+            allowNext();
+        else
+            order_.grabbed({static_cast<uint32_t>(event.xkey.keycode), event.xkey.state,
+                            static_cast<uint32_t>(event.xkey.time)});
+        return;
+    case KeyRelease:
+        if (deadKey_.isPending())
+            allowNext();
+        return;
+    case FocusIn:
+    case FocusOut:
+        ++focusSerial_;
+        refreshFocus();
+        return;
+    case PropertyNotify:
+        if (event.xproperty.atom == netActiveWindow_)
+            refreshFocus();
+        return;
+    default:
+        break;
+    }
+    if (event.type == xkbEvent_) {
+        const auto& xkb = reinterpret_cast<const XkbAnyEvent&>(event);
+        if (xkb.xkb_type == XkbMapNotify) {
+            const auto& map = reinterpret_cast<const XkbMapNotifyEvent&>(event);
+            // Tavelle's own keycodes changing is no news.
+            bool onlyReserved = map.num_key_syms > 0;
+            for (int k = 0; k < map.num_key_syms && onlyReserved; ++k)
+                onlyReserved = injector_.isReserved(map.first_key_sym + k);
+            if (onlyReserved)
+                return;
+        }
+        if (xkb.xkb_type == XkbMapNotify || xkb.xkb_type == XkbNewKeyboardNotify) {
+            rebuildGrabs();
+            post(X11KeyItem{X11KeyItem::Kind::keymap});
+        }
+    }
+}
+
+X11KeyOrder::Situation X11GrabThread::situation() const {
+    return {frozen_.has_value(), frozen_ && frozen_->isDeadKey, deadKey_.isPending()};
+}
+
+// Hands the events to the main thread in the order the key order gives.
+void X11GrabThread::pump() {
+    using Kind = X11KeyOrder::Step::Kind;
+    while (!lost_) {
+        const X11KeyOrder::Step step = order_.next(situation());
+        switch (step.kind) {
+        case Kind::wait:
+            return;
+        case Kind::click:
+            post(X11KeyItem{X11KeyItem::Kind::pointer});
+            break;
+        case Kind::release:
+            post(X11KeyItem{X11KeyItem::Kind::release, step.keycode});
+            break;
+        case Kind::observed:
+            postPress(X11KeyItem{X11KeyItem::Kind::press, step.keycode});
+            break;
+        case Kind::ungrabbed:
+            // The focus moved first, or another client holds the whole keyboard (a password
+            // prompt). Then the key went to that client, not to the focus window, and nothing
+            // may be typed for it.
+            if (!deadKey_.isPending())
+                othersGrab_ = keyboardGrabbedByOther();
+            postPress(X11KeyItem{X11KeyItem::Kind::press, step.keycode});
+            break;
+        case Kind::sync:
+            syncAndRead();
+            break;
+        case Kind::hold:
+            if (step.matched)
+                othersGrab_ = false;
+            hold(step.grabbed);
+            break;
+        }
+    }
+}
+
+void X11GrabThread::postPress(X11KeyItem item) {
+    // Keys for the root window reach no application: the focus event that moved it away may
+    // still be on its way, so ask.
+    if (focus_ == root_ || focus_ == None)
+        refreshFocus();
+    item.window = focus_;
+    post(item);
+}
+
+bool X11GrabThread::isModifier(uint32_t keycode) const {
+    if (!keymap_)
+        return false;
+    const xkb_keysym_t* syms = nullptr;
+    const int count = xkb_keymap_key_get_syms_by_level(keymap_, keycode, 0, 0, &syms);
+    if (count <= 0)
+        return false;
+    const xkb_keysym_t keysym = syms[0];
+    return (keysym >= XKB_KEY_Shift_L && keysym <= XKB_KEY_Hyper_R) ||
+           (keysym >= XKB_KEY_ISO_Lock && keysym <= XKB_KEY_ISO_Last_Group_Lock) ||
+           keysym == XKB_KEY_Mode_switch || keysym == XKB_KEY_Num_Lock;
+}
+
+// After this, every event the server sent before now has been read. Releases and modifiers
+// let through on the way (dead-key mode) may free further events: read on until none was let
+// through.
+void X11GrabThread::syncAndRead() {
+    for (int round = 0; round < 32 && !lost_; ++round) {
+        const uint64_t before = allowed_;
+        XSync(dpy_, False);
+        readEvents();
+        if (allowed_ == before)
+            break;
+    }
+}
+
+void X11GrabThread::allowNext() {
+    XAllowEvents(dpy_, SyncKeyboard, CurrentTime);
+    ++allowed_;
+}
+
+void X11GrabThread::endDeadKey() {
+    XUngrabKeyboard(dpy_, CurrentTime);
+    deadKey_.end();
+}
+
+void X11GrabThread::hold(const X11KeyOrder::Grabbed& core) {
+    // The key goes to the focus window of this very moment: the grabs may still sit on the
+    // previous one (a focus that moved with its window destroyed sends no FocusOut).
+    refreshFocus();
+    const uint64_t id = ++nextId_;
+    X11KeyItem item{X11KeyItem::Kind::held, core.keycode, core.state, id, focus_};
+    item.completes = deadKey_.isPending();
+    if (!item.completes) {
+        auto found = deadGrabs_.find({core.keycode, core.state & grabbedModifiers});
+        item.isDeadKey = found != deadGrabs_.end() && found->second;
+    }
+    frozen_ = Frozen{id, Clock::now() + x11timing::watchdog, item.isDeadKey};
+    post(item);
+}
+
+void X11GrabThread::rebuildGrabs() {
+    xcb_connection_t* connection = XGetXCBConnection(dpy_);
+    const int32_t device = xkb_x11_get_core_keyboard_device_id(connection);
+    xkb_keymap* keymap = device >= 0 ? xkb_x11_keymap_new_from_device(context_, connection, device,
+                                                                      XKB_KEYMAP_COMPILE_NO_FLAGS)
+                                     : nullptr;
+    if (!keymap)
+        return;
+    if (keymap_)
+        xkb_keymap_unref(keymap_);
+    keymap_ = keymap;
+    std::vector<X11QuoteKeys::Grab> grabs = X11QuoteKeys::find(
+        keymap_, compose_, [this](uint32_t keycode) { return injector_.isReserved(keycode); });
+    if (grabs == grabs_)
+        return;
+    ungrabAll();
+    grabs_ = std::move(grabs);
+    std::bitset<256> keycodes;
+    deadGrabs_.clear();
+    for (const auto& grab : grabs_) {
+        keycodes.set(grab.keycode & 0xff);
+        deadGrabs_[{grab.keycode, grab.modifiers}] = grab.isDeadKey;
+    }
+    order_.setGrabbedKeycodes(keycodes);
+    grabAll();
+}
+
+void X11GrabThread::grabAll() {
+    if (grabWindow_ == None)
+        return;
+    for (const auto& grab : grabs_)
+        XGrabKey(dpy_, static_cast<int>(grab.keycode), grab.modifiers, grabWindow_, False,
+                 GrabModeAsync, GrabModeSync);
+}
+
+void X11GrabThread::ungrabAll() {
+    if (grabWindow_ == None)
+        return;
+    for (const auto& grab : grabs_)
+        XUngrabKey(dpy_, static_cast<int>(grab.keycode), grab.modifiers, grabWindow_);
+}
+
+// The grabs sit on the focus window itself: a grab on an ancestor would make the toolkit see
+// the focus leave and come back on every quote.
+void X11GrabThread::refreshFocus() {
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(dpy_, &focus, &revert);
+    if (focus == PointerRoot)
+        focus = root_;
+    if (focus == focus_)
+        return;
+    ++focusSerial_;
+    if (focus_ != None && focus_ != root_)
+        XSelectInput(dpy_, focus_, NoEventMask);
+    if (focus != None && focus != root_)
+        XSelectInput(dpy_, focus, FocusChangeMask);
+    focus_ = focus;
+    focusWindow_ = focus;
+    followFocus();
+}
+
+// The grabs follow the focus, but only once no key is held (until then they stay put).
+void X11GrabThread::followFocus() {
+    if (grabWindow_ == focus_ || frozen_ || deadKey_.isPending())
+        return;
+    ungrabAll();
+    grabWindow_ = focus_;
+    grabAll();
+}
+
+void X11GrabThread::releaseEverything() {
+    if (frozen_ || deadKey_.isPending()) {
+        XAllowEvents(dpy_, ReplayKeyboard, CurrentTime);
+        XUngrabKeyboard(dpy_, CurrentTime);
+    }
+    frozen_.reset();
+    deadKey_.end();
+    ungrabAll();
+    XSync(dpy_, False);
+}
+
+} // namespace tavelle

@@ -1,0 +1,153 @@
+#pragma once
+
+#include "platform/linux/x11/X11DeadKeyHold.h"
+#include "platform/linux/x11/X11KeyOrder.h"
+#include "platform/linux/x11/X11QuoteKeys.h"
+
+#include <X11/Xlib.h>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+struct xkb_context;
+struct xkb_keymap;
+struct xkb_compose_table;
+
+namespace tavelle {
+
+class X11KeyInjector;
+
+// What the grab thread hands to the main thread, in server order.
+struct X11KeyItem {
+    enum class Kind { press, release, pointer, held, keymap, lost };
+    Kind kind = Kind::press;
+    uint32_t keycode = 0;
+    uint32_t coreState = 0;
+    uint64_t id = 0;
+    Window window = None;
+    uint64_t focusSerial = 0;   // changes whenever the focus moved, even to a reused window id
+    bool isDeadKey = false;     // a held dead key that may become a quote
+    bool completes = false;     // the held key that follows such a dead key
+    bool isSecureInput = false; // another client holds the keyboard (a password prompt)
+};
+
+// The main thread's answer on a held key.
+struct X11KeyCommand {
+    enum class Action { replay, swallow, holdNext };
+    uint64_t id = 0;
+    Action action = Action::replay;
+};
+
+// Owns the grabbing connection: the passive grabs on the focus window, the raw events of the
+// slave devices, focus and keymap changes, and the watchdog that passes a held key on when the
+// main thread has not answered in time. The main thread talks to it only through the two
+// queues (items out, commands in).
+class X11GrabThread {
+public:
+    // itemsFd is signalled whenever items wait; focusWindow follows the user's focus.
+    X11GrabThread(X11KeyInjector& injector, bool composes, int itemsFd,
+                  std::atomic<Window>& focusWindow);
+    ~X11GrabThread();
+    X11GrabThread(const X11GrabThread&) = delete;
+    X11GrabThread& operator=(const X11GrabThread&) = delete;
+
+    bool open(const char* displayName);
+    void start();
+    void stop();
+
+    std::deque<X11KeyItem> takeItems();
+    // The main thread takes a held key over; false when the grab thread already let it go.
+    bool claim(uint64_t id, X11KeyCommand::Action action);
+    void send(X11KeyCommand command);
+    // Waits until the server has carried out every verdict sent so far, so that keys it
+    // held back have reached the application; false when that took longer than `limit`.
+    bool awaitCommands(std::chrono::milliseconds limit);
+
+    static constexpr uint32_t grabbedModifiers =
+        ShiftMask | LockMask | Mod2Mask | Mod3Mask | Mod5Mask;
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Frozen {
+        uint64_t id = 0;
+        Clock::time_point deadline;
+        bool isDeadKey = false;
+    };
+
+    static void connectionLost(Display*, void* self);
+    bool keyboardGrabbedByOther();
+    void post(X11KeyItem item);
+    void run();
+    void runCommands();
+    void applyCommand(const X11KeyCommand& command);
+    void checkWatchdog();
+    void readEvents();
+    void handle(XEvent& event);
+    void pump();
+    void postPress(X11KeyItem item);
+    bool isModifier(uint32_t keycode) const;
+    void syncAndRead();
+    void allowNext();
+    void hold(const X11KeyOrder::Grabbed& core);
+    void endDeadKey();
+    void rebuildGrabs();
+    void grabAll();
+    void ungrabAll();
+    void refreshFocus();
+    void followFocus();
+    void releaseEverything();
+    X11KeyOrder::Situation situation() const;
+
+    X11KeyInjector& injector_;
+    const bool composes_;
+    const int itemsFd_;
+    std::atomic<Window>& focusWindow_;
+
+    Display* dpy_ = nullptr;
+    Window root_ = None;
+    int xiOpcode_ = 0;
+    int xkbEvent_ = 0;
+    Atom netActiveWindow_ = None;
+    xkb_context* context_ = nullptr;
+    xkb_keymap* keymap_ = nullptr;
+    xkb_compose_table* compose_ = nullptr;
+    std::vector<X11QuoteKeys::Grab> grabs_;
+    std::map<std::pair<uint32_t, uint32_t>, bool> deadGrabs_;
+    Window grabWindow_ = None;
+    Window focus_ = None;
+
+    X11KeyOrder order_;
+    std::optional<Frozen> frozen_;
+    X11DeadKeyHold deadKey_;
+    uint64_t nextId_ = 0;
+    uint64_t allowed_ = 0; // SyncKeyboard thaws sent
+    uint64_t focusSerial_ = 0;
+    bool othersGrab_ = false; // last seen: another client holds the keyboard
+
+    std::thread thread_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> lost_{false};
+    int commandsFd_ = -1;
+    std::mutex mutex_;
+    std::deque<X11KeyItem> items_;
+    std::deque<X11KeyCommand> commands_;
+    uint64_t released_ = 0;
+    uint64_t claimed_ = 0;
+    uint64_t sentCommands_ = 0;
+    uint64_t appliedCommands_ = 0;
+    std::condition_variable commandsApplied_;
+    X11KeyCommand::Action claimedAction_ = X11KeyCommand::Action::replay;
+};
+
+// Wakes the other side of an eventfd, and takes its wake-up.
+void signalEventFd(int fd);
+void drainEventFd(int fd);
+
+} // namespace tavelle
