@@ -42,7 +42,8 @@ cat >"$XDG_CONFIG_HOME/tavelle/org.tavelle.Tavelle.conf" <<'INI'
 [General]
 detectionSettings="@ByteArray({\"keepsDebugLog\":true})"
 INI
-"$program" >"$work/log" 2>&1 &
+# As the daemon starts it: no welcome window to take the focus.
+"$program" --ibus >"$work/log" 2>&1 &
 pids+=($!)
 wait_for 15 logged "Serving Tavelle's input sources" ||
     { echo "FAIL: the engine is not served:"; cat "$work/log"; exit 1; }
@@ -112,8 +113,10 @@ gtk4)
     ;;
 qt)
     [[ -x "$qt_entry" ]] || { echo "no Qt client; skipped"; exit 77; }
-    steps=("$german"); check GermanQt "$german_out" 40 "$qt_entry" GermanQt
-    steps=("$english"); check EnglishQt "$english_out" 40 "$qt_entry" EnglishQt
+    # Qt hands a key the engine let pass to the field only after the engine's answer came
+    # back; committed text can overtake it below a typist's pace.
+    steps=("$german"); check GermanQt "$german_out" 100 "$qt_entry" GermanQt
+    steps=("$english"); check EnglishQt "$english_out" 100 "$qt_entry" EnglishQt
     ;;
 speed)
     # Machine speed: every character arrives once and in order, the quotes decided on.
@@ -126,7 +129,7 @@ speed)
     ;;
 esac
 
-if ((failures > 0)); then
+if ((failures > 0)) || [[ -n "${SHOW_LOG:-}" ]]; then
     echo "--- tavelle log"; cat "$work/log"
-    exit 1
 fi
+exit $((failures > 0))
