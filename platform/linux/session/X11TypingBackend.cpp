@@ -107,7 +107,10 @@ bool X11TypingBackend::open() {
     accessWatch_ = g_timeout_add_seconds(
         2,
         [](gpointer self) {
-            static_cast<X11TypingBackend*>(self)->checkAccessibility();
+            auto* backend = static_cast<X11TypingBackend*>(self);
+            // Off the key path: a lookup made while a key waits never reads the entries.
+            backend->linux_.apps().refreshEntries();
+            backend->checkAccessibility();
             return gboolean(G_SOURCE_CONTINUE);
         },
         this);
