@@ -37,26 +37,30 @@ LanguageResolution LanguageResolver::resolve(std::string_view before,
     return resolve(TextBeforeCursor(before), inputs);
 }
 
-LanguageResolution LanguageResolver::resolve(const TextBeforeCursor& text,
-                                             const LanguageInputs& inputs) {
+LanguageResolver::Detection LanguageResolver::detect(const TextBeforeCursor& text) {
     const LanguageGuess lastWords = detector_->guess(text.lastWords(lastWordsCount));
-    if (passesNormal(lastWords, settings_) || passesShort(lastWords, settings_)) {
-        remember(lastWords.language, inputs);
-        return {lastWords.language, LanguageSource::detected, lastWords.confidence};
-    }
+    if (passesNormal(lastWords, settings_) || passesShort(lastWords, settings_))
+        return {lastWords.language, lastWords.confidence};
 
     const LanguageGuess paragraph = detector_->guess(text.paragraph());
     std::optional<double> paragraphConfidence;
     if (paragraph.letters >= static_cast<size_t>(std::max(settings_.minimumLetters, 0)))
         paragraphConfidence = paragraph.confidence;
-    if (passesNormal(paragraph, settings_)) {
-        remember(paragraph.language, inputs);
-        return {paragraph.language, LanguageSource::detected, paragraph.confidence};
+    if (passesNormal(paragraph, settings_))
+        return {paragraph.language, paragraph.confidence};
+    if (passesShort(paragraph, settings_))
+        return {paragraph.language, paragraphConfidence};
+    return {std::nullopt, paragraphConfidence};
+}
+
+LanguageResolution LanguageResolver::resolve(const TextBeforeCursor& text,
+                                             const LanguageInputs& inputs) {
+    const Detection detection = detect(text);
+    if (detection.language) {
+        remember(*detection.language, inputs);
+        return {*detection.language, LanguageSource::detected, detection.confidence};
     }
-    if (passesShort(paragraph, settings_)) {
-        remember(paragraph.language, inputs);
-        return {paragraph.language, LanguageSource::detected, paragraphConfidence};
-    }
+    const std::optional<double> paragraphConfidence = detection.confidence;
 
     // A time in the future (a clock set back) counts as fresh.
     if (auto entry = sticky_.find(keyOf(inputs.window));

@@ -68,6 +68,15 @@ public:
     void setSettings(const DetectionSettings& settings);
 
     LanguageResolution resolve(std::string_view before, const LanguageInputs& inputs);
+
+    // Detection alone, on the last words and then the paragraph, leaving the window memory
+    // alone: the language when a guess passes the thresholds, and the confidence a
+    // resolution reports.
+    struct Detection {
+        std::optional<QuoteLanguage> language;
+        std::optional<double> confidence;
+    };
+    Detection detect(const TextBeforeCursor& text);
     LanguageResolution resolve(const TextBeforeCursor& text, const LanguageInputs& inputs);
 
     // Windows remembered now, and the bytes their keys hold.

@@ -378,10 +378,14 @@ bool X11KeyInjector::keyFor(uint32_t keysym, Key& key) {
 }
 
 bool X11KeyInjector::pressBackspace() {
+    return pressKeysym(XK_BackSpace);
+}
+
+bool X11KeyInjector::pressKeysym(uint32_t keysym) {
     if (!own_)
         return false;
     Key key;
-    if (!keyFor(XK_BackSpace, key))
+    if (!keyFor(keysym, key))
         return false;
     queue_.push_back(key);
     return true;

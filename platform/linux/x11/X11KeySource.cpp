@@ -117,11 +117,15 @@ void X11KeySource::dispatch() {
         case X11KeyItem::Kind::pointer:
             if (deadState_)
                 xkb_compose_state_reset(deadState_.get());
+            pendingDeadKey_ = 0; // the grab thread dropped it
             if (!paused_)
                 sink_->pointerDown();
             break;
         case X11KeyItem::Kind::held:
             handleHeld(item);
+            break;
+        case X11KeyItem::Kind::deadKeyLapsed:
+            handDeadKeyBack(item);
             break;
         case X11KeyItem::Kind::keymap:
             layout_.refresh();
@@ -177,27 +181,26 @@ void X11KeySource::handleHeld(const X11KeyItem& item) {
     X11KeyCommand command{item.id, verdict == KeyVerdict::swallow ? X11KeyCommand::Action::swallow
                                                                   : X11KeyCommand::Action::replay};
     xkb_compose_state* dead = deadState_.get();
+    bool typesFirst = command.action == X11KeyCommand::Action::swallow;
     if (item.isDeadKey && verdict == KeyVerdict::pass && dead) {
         xkb_compose_state_reset(dead);
         xkb_compose_state_feed(dead, event.keysym);
-        if (xkb_compose_state_get_status(dead) == XKB_COMPOSE_COMPOSING)
+        if (xkb_compose_state_get_status(dead) == XKB_COMPOSE_COMPOSING) {
             command.action = X11KeyCommand::Action::holdNext;
-    } else if (item.completes && dead) {
-        xkb_compose_state_feed(dead, event.keysym);
-        // The application never saw the dead key: what it would have composed is typed here.
-        if (verdict == KeyVerdict::pass &&
-            xkb_compose_state_get_status(dead) == XKB_COMPOSE_COMPOSED) {
-            char text[64] = {};
-            const int size = xkb_compose_state_get_utf8(dead, text, sizeof text);
-            if (size > 0 && static_cast<size_t>(size) < sizeof text) {
-                injector_.typeCharacter(std::string_view(text, static_cast<size_t>(size)));
-                command.action = X11KeyCommand::Action::swallow;
-            }
+            pendingDeadKey_ = event.keysym;
         }
-        xkb_compose_state_reset(dead);
+    } else if (item.completes) {
+        // The application never saw the dead key. Unless the tap replaced what they make
+        // together, it gets the dead key now and then this key, and composes them itself, as
+        // with the plain layout (a shortcut after a dead key stays a shortcut).
+        if (verdict == KeyVerdict::pass && pendingDeadKey_ != 0) {
+            injector_.pressKeysym(pendingDeadKey_);
+            typesFirst = true;
+        }
+        pendingDeadKey_ = 0;
     }
 
-    if (!thread_->claim(item.id, command.action)) {
+    if (!thread_->claim(item.id)) {
         // Too late: the grab thread passed the key on, so the edit must not be typed.
         injector_.discard();
         if (sink_)
@@ -205,11 +208,20 @@ void X11KeySource::handleHeld(const X11KeyItem& item) {
         return;
     }
     // Tavelle's events first, then the user's keys queued behind the held one.
-    if (command.action == X11KeyCommand::Action::swallow)
+    if (typesFirst)
         injector_.flush();
     thread_->send(command);
-    if (command.action != X11KeyCommand::Action::swallow)
+    if (!typesFirst)
         injector_.flush();
+}
+
+void X11KeySource::handDeadKeyBack(const X11KeyItem& item) {
+    if (pendingDeadKey_ == 0)
+        return;
+    injector_.setTarget(item.window);
+    injector_.pressKeysym(pendingDeadKey_);
+    injector_.flush();
+    pendingDeadKey_ = 0;
 }
 
 } // namespace tavelle

@@ -48,6 +48,7 @@ public:
 private:
     void handleHeld(const X11KeyItem& item);
     void handleKey(const X11KeyItem& item);
+    void handDeadKeyBack(const X11KeyItem& item);
     void deliverStop();
 
     Display* core_;
@@ -61,6 +62,7 @@ private:
     int itemsFd_ = -1;
     bool paused_ = false;
     uint64_t focusSerial_ = 0;
+    uint32_t pendingDeadKey_ = 0; // the keysym of a dead key kept from the application
     std::atomic<Window> focusWindow_{None};
 };
 
