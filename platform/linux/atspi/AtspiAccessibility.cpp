@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atspi/atspi.h>
+#include <cerrno>
+#include <csignal>
 #include <dbus/dbus.h>
 #include <gio/gio.h>
 
@@ -266,13 +268,41 @@ void AtspiAccessibility::focusChanged(AtspiAccessible* source, bool focused) {
     }
     auto entry = focused_.find(pid);
     if (focused) {
-        if (entry != focused_.end())
+        if (entry != focused_.end() && entry->second == source)
+            return;
+        if (entry != focused_.end()) {
             g_object_unref(entry->second);
+        } else {
+            dropExited(); // a new application: a good moment to forget the ones gone
+        }
         focused_[pid] = static_cast<AtspiAccessible*>(g_object_ref(source));
+        if (onFocusMoved) {
+            atspi_set_timeout(focusEventTimeoutMs, 0);
+            GError* error = nullptr;
+            const AtspiRole role = atspi_accessible_get_role(source, &error);
+            const bool isPassword = !error && role == ATSPI_ROLE_PASSWORD_TEXT;
+            if (error)
+                g_error_free(error);
+            onFocusMoved(pid, isPassword);
+        }
     } else if (entry != focused_.end() && entry->second == source) {
         g_object_unref(entry->second);
         focused_.erase(entry);
     }
+}
+
+void AtspiAccessibility::dropExited() {
+    const auto exited = [](int32_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; };
+    for (auto entry = focused_.begin(); entry != focused_.end();) {
+        if (exited(entry->first)) {
+            g_object_unref(entry->second);
+            unresponsive_->erase(entry->first);
+            entry = focused_.erase(entry);
+        } else {
+            ++entry;
+        }
+    }
+    std::erase_if(busPids_, [&](const auto& entry) { return exited(entry.second); });
 }
 
 AtspiAccessible* AtspiAccessibility::findFocused(int32_t pid, Timeout timeout) {
