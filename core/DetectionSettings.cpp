@@ -18,13 +18,6 @@ Json toJson(const DetectionSettings& s) {
 
 namespace {
 
-bool isWholeInt(const Json& value) {
-    if (!value.is_number_float())
-        return false;
-    const double d = value.get<double>();
-    return d >= INT32_MIN && d <= INT32_MAX && d == static_cast<double>(static_cast<int>(d));
-}
-
 // Absent or null keeps the default; a value of another type is an error.
 struct Reader {
     const Json& json;
@@ -36,10 +29,8 @@ struct Reader {
     }
     void integer(const char* name, int& target) {
         if (const Json* value = member(name)) {
-            if (value->is_number_integer() && *value >= INT32_MIN && *value <= INT32_MAX)
-                target = value->get<int>();
-            else if (isWholeInt(*value))
-                target = static_cast<int>(value->get<double>());
+            if (const std::optional<int32_t> whole = int32FromJson(*value))
+                target = *whole;
             else
                 fail(name, "a whole number");
         }

@@ -2,6 +2,9 @@
 
 #include "core/Unicode.h"
 
+#include <cmath>
+#include <limits>
+
 namespace tavelle {
 
 Json toJson(const AppRule& rule) {
@@ -66,6 +69,30 @@ Json toJson(const Decision& decision) {
         {"languageSource", decision.languageSource ? toJson(*decision.languageSource) : Json()},
         {"codeSignals", std::move(signals)},
     };
+}
+
+std::optional<int32_t> int32FromJson(const Json& json) {
+    constexpr auto low = std::numeric_limits<int32_t>::min();
+    constexpr auto high = std::numeric_limits<int32_t>::max();
+    // Unsigned first: nlohmann counts unsigned numbers as integers too, and a signed
+    // conversion would turn the largest of them negative.
+    if (json.is_number_unsigned()) {
+        const auto value = json.get<uint64_t>();
+        return value <= static_cast<uint64_t>(high)
+                   ? std::optional<int32_t>(static_cast<int32_t>(value))
+                   : std::nullopt;
+    }
+    if (json.is_number_integer()) {
+        const auto value = json.get<int64_t>();
+        return value >= low && value <= high ? std::optional<int32_t>(static_cast<int32_t>(value))
+                                             : std::nullopt;
+    }
+    if (json.is_number_float()) {
+        const double value = json.get<double>();
+        if (value >= low && value <= high && value == std::trunc(value))
+            return static_cast<int32_t>(value);
+    }
+    return std::nullopt;
 }
 
 Expected<Json> parseJson(std::string_view text) {

@@ -7,7 +7,9 @@
 #include "core/QuoteModes.h"
 #include "core/RawValues.h"
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 namespace tavelle {
@@ -15,7 +17,9 @@ namespace tavelle {
 using Json = nlohmann::json;
 
 // Enumerations travel as their raw values; readers are strict about types and case.
-template <class Enum> Json toJson(Enum value) { return Json(std::string(rawValue(value))); }
+template <class Enum> Json toJson(Enum value) {
+    return Json(std::string(rawValue(value)));
+}
 
 template <class Enum> Expected<Enum> enumFromJson(const Json& json, std::string_view what) {
     if (!json.is_string())
@@ -24,6 +28,10 @@ template <class Enum> Expected<Enum> enumFromJson(const Json& json, std::string_
         return *value;
     return Expected<Enum>::failure(std::string(what) + " has an unknown value");
 }
+
+// A JSON number that is a whole number within the 32-bit signed range (written as an integer
+// or as a number with a zero fraction); nullopt for anything else, whatever its size or sign.
+std::optional<int32_t> int32FromJson(const Json& json);
 
 Json toJson(const AppRule& rule);
 Expected<AppRule> appRuleFromJson(const Json& json);

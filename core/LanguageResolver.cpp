@@ -1,5 +1,8 @@
 #include "core/LanguageResolver.h"
 
+#include <cstdio>
+#include <functional>
+
 namespace tavelle {
 
 namespace {
@@ -34,29 +37,33 @@ LanguageResolution LanguageResolver::resolve(std::string_view before,
     return resolve(TextBeforeCursor(before), inputs);
 }
 
-LanguageResolution LanguageResolver::resolve(const TextBeforeCursor& text,
-                                             const LanguageInputs& inputs) {
+LanguageResolver::Detection LanguageResolver::detect(const TextBeforeCursor& text) {
     const LanguageGuess lastWords = detector_->guess(text.lastWords(lastWordsCount));
-    if (passesNormal(lastWords, settings_) || passesShort(lastWords, settings_)) {
-        remember(lastWords.language, inputs);
-        return {lastWords.language, LanguageSource::detected, lastWords.confidence};
-    }
+    if (passesNormal(lastWords, settings_) || passesShort(lastWords, settings_))
+        return {lastWords.language, lastWords.confidence};
 
     const LanguageGuess paragraph = detector_->guess(text.paragraph());
     std::optional<double> paragraphConfidence;
     if (paragraph.letters >= static_cast<size_t>(std::max(settings_.minimumLetters, 0)))
         paragraphConfidence = paragraph.confidence;
-    if (passesNormal(paragraph, settings_)) {
-        remember(paragraph.language, inputs);
-        return {paragraph.language, LanguageSource::detected, paragraph.confidence};
+    if (passesNormal(paragraph, settings_))
+        return {paragraph.language, paragraph.confidence};
+    if (passesShort(paragraph, settings_))
+        return {paragraph.language, paragraphConfidence};
+    return {std::nullopt, paragraphConfidence};
+}
+
+LanguageResolution LanguageResolver::resolve(const TextBeforeCursor& text,
+                                             const LanguageInputs& inputs) {
+    const Detection detection = detect(text);
+    if (detection.language) {
+        remember(*detection.language, inputs);
+        return {*detection.language, LanguageSource::detected, detection.confidence};
     }
-    if (passesShort(paragraph, settings_)) {
-        remember(paragraph.language, inputs);
-        return {paragraph.language, LanguageSource::detected, paragraphConfidence};
-    }
+    const std::optional<double> paragraphConfidence = detection.confidence;
 
     // A time in the future (a clock set back) counts as fresh.
-    if (auto entry = sticky_.find(inputs.window);
+    if (auto entry = sticky_.find(keyOf(inputs.window));
         entry != sticky_.end() && inputs.now - entry->second.time <= settings_.stickySeconds)
         return {entry->second.language, LanguageSource::sticky, paragraphConfidence};
 
@@ -72,11 +79,36 @@ LanguageResolution LanguageResolver::resolve(const TextBeforeCursor& text,
     return {QuoteLanguage::english, LanguageSource::systemLanguage, paragraphConfidence};
 }
 
+std::string LanguageResolver::keyOf(const std::string& window) {
+    if (window.size() <= keyLimit)
+        return window;
+    // Distinct long names stay distinct (but for a 64-bit collision) without being kept.
+    char digest[48];
+    std::snprintf(digest, sizeof digest, "\x01%016llx:%zu",
+                  static_cast<unsigned long long>(std::hash<std::string>{}(window)), window.size());
+    return window.substr(0, keyLimit - 40) + digest;
+}
+
+size_t LanguageResolver::rememberedKeyBytes() const {
+    size_t bytes = 0;
+    for (const auto& entry : sticky_)
+        bytes += entry.first.size();
+    return bytes;
+}
+
 void LanguageResolver::remember(QuoteLanguage language, const LanguageInputs& inputs) {
     std::erase_if(sticky_, [&](const auto& entry) {
         return inputs.now - entry.second.time > settings_.stickySeconds;
     });
-    sticky_[inputs.window] = {language, inputs.now};
+    std::string key = keyOf(inputs.window);
+    if (sticky_.size() >= windowLimit && !sticky_.contains(key)) {
+        auto oldest = sticky_.begin();
+        for (auto entry = sticky_.begin(); entry != sticky_.end(); ++entry)
+            if (entry->second.order < oldest->second.order)
+                oldest = entry;
+        sticky_.erase(oldest);
+    }
+    sticky_[std::move(key)] = {language, inputs.now, nextOrder_++};
 }
 
 } // namespace tavelle

@@ -5,6 +5,7 @@
 #include "core/QuoteLanguage.h"
 #include "core/RawValues.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +55,12 @@ struct LanguageResolution {
 // fallbacks.
 class LanguageResolver {
 public:
+    // The window memory is bounded whatever the caller passes as window names: at most this
+    // many windows (the least recently detected one goes first), each kept under a key of at
+    // most keyLimit bytes (a longer name is kept as its digest).
+    static constexpr size_t windowLimit = 128;
+    static constexpr size_t keyLimit = 256;
+
     LanguageResolver(DetectionSettings settings, std::shared_ptr<LanguageDetector> detector);
 
     const DetectionSettings& settings() const { return settings_; }
@@ -61,18 +68,34 @@ public:
     void setSettings(const DetectionSettings& settings);
 
     LanguageResolution resolve(std::string_view before, const LanguageInputs& inputs);
+
+    // Detection alone, on the last words and then the paragraph, leaving the window memory
+    // alone: the language when a guess passes the thresholds, and the confidence a
+    // resolution reports.
+    struct Detection {
+        std::optional<QuoteLanguage> language;
+        std::optional<double> confidence;
+    };
+    Detection detect(const TextBeforeCursor& text);
     LanguageResolution resolve(const TextBeforeCursor& text, const LanguageInputs& inputs);
+
+    // Windows remembered now, and the bytes their keys hold.
+    size_t rememberedWindows() const { return sticky_.size(); }
+    size_t rememberedKeyBytes() const;
 
 private:
     struct Remembered {
         QuoteLanguage language;
         double time;
+        uint64_t order; // when it was last set, for dropping the oldest
     };
     void remember(QuoteLanguage language, const LanguageInputs& inputs);
+    static std::string keyOf(const std::string& window);
 
     DetectionSettings settings_;
     std::shared_ptr<LanguageDetector> detector_;
     std::unordered_map<std::string, Remembered> sticky_;
+    uint64_t nextOrder_ = 0;
 };
 
 } // namespace tavelle

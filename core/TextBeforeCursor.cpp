@@ -185,8 +185,8 @@ int TextBeforeCursor::densityScore() const {
         }
         if (c == '{' || c == '}' || c == ';')
             ++score;
-        if (!pairEndsHere && i > from && ((c == '>' && text_.is(i - 1, '=')) ||
-                                          (c == ':' && text_.is(i - 1, ':')))) {
+        if (!pairEndsHere && i > from &&
+            ((c == '>' && text_.is(i - 1, '=')) || (c == ':' && text_.is(i - 1, ':')))) {
             ++score;
             pairEndsHere = true;
         } else {
@@ -201,34 +201,47 @@ bool TextBeforeCursor::isBetweenLetters(size_t index, size_t from) const {
            text_.isLetter(index + 1);
 }
 
-std::optional<QuoteLanguage> TextBeforeCursor::openDoubleQuoteLanguage() const {
-    std::optional<QuoteLanguage> state;
+std::optional<TextBeforeCursor::OpenQuote> TextBeforeCursor::openDoubleQuote() const {
+    std::optional<OpenQuote> state;
     for (size_t i = paragraphStart_; i < text_.size(); ++i) {
         if (text_.is(i, 0x201E))
-            state = QuoteLanguage::german;
+            state = OpenQuote{i, QuoteLanguage::german};
         else if (text_.is(i, 0x201C))
-            state = state == QuoteLanguage::german ? std::nullopt
-                                                   : std::optional(QuoteLanguage::english);
+            state = state && state->language == QuoteLanguage::german
+                        ? std::nullopt
+                        : std::optional(OpenQuote{i, QuoteLanguage::english});
         else if (text_.is(i, 0x201D))
             state.reset();
     }
     return state;
 }
 
-std::optional<QuoteLanguage> TextBeforeCursor::openSingleQuoteLanguage() const {
-    std::optional<QuoteLanguage> state;
+std::optional<TextBeforeCursor::OpenQuote> TextBeforeCursor::openSingleQuote() const {
+    std::optional<OpenQuote> state;
     for (size_t i = paragraphStart_; i < text_.size(); ++i) {
         if (text_.is(i, 0x201A)) {
-            state = QuoteLanguage::german;
+            state = OpenQuote{i, QuoteLanguage::german};
         } else if (text_.is(i, 0x2018)) {
-            state = state == QuoteLanguage::german ? std::nullopt
-                                                   : std::optional(QuoteLanguage::english);
+            state = state && state->language == QuoteLanguage::german
+                        ? std::nullopt
+                        : std::optional(OpenQuote{i, QuoteLanguage::english});
         } else if (text_.is(i, 0x2019)) {
-            if (!isBetweenLetters(i, paragraphStart_) && state == QuoteLanguage::english)
+            if (!isBetweenLetters(i, paragraphStart_) && state &&
+                state->language == QuoteLanguage::english)
                 state.reset();
         }
     }
     return state;
+}
+
+std::optional<QuoteLanguage> TextBeforeCursor::openDoubleQuoteLanguage() const {
+    const auto open = openDoubleQuote();
+    return open ? std::optional(open->language) : std::nullopt;
+}
+
+std::optional<QuoteLanguage> TextBeforeCursor::openSingleQuoteLanguage() const {
+    const auto open = openSingleQuote();
+    return open ? std::optional(open->language) : std::nullopt;
 }
 
 bool TextBeforeCursor::hasOpenSingleQuote(const QuoteStyle& style) const {
@@ -238,7 +251,8 @@ bool TextBeforeCursor::hasOpenSingleQuote(const QuoteStyle& style) const {
         const std::string_view c = text_.character(i);
         if (c == style.singleOpen)
             open = true;
-        else if (c == style.singleClose && !(closeIsApostrophe && isBetweenLetters(i, paragraphStart_)))
+        else if (c == style.singleClose &&
+                 !(closeIsApostrophe && isBetweenLetters(i, paragraphStart_)))
             open = false;
     }
     return open;

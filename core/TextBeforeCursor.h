@@ -43,6 +43,14 @@ public:
     bool isInURL() const;
     int densityScore() const;
 
+    // A curly quote still open at the end of the text: where it stands and whose it is.
+    struct OpenQuote {
+        size_t index;
+        QuoteLanguage language;
+        bool operator==(const OpenQuote&) const = default;
+    };
+    std::optional<OpenQuote> openDoubleQuote() const;
+    std::optional<OpenQuote> openSingleQuote() const;
     std::optional<QuoteLanguage> openDoubleQuoteLanguage() const;
     std::optional<QuoteLanguage> openSingleQuoteLanguage() const;
     bool hasOpenSingleQuote(const QuoteStyle& style) const;

@@ -17,6 +17,18 @@ bool mayJoin(UChar32 previous, UChar32 next) {
 
 } // namespace
 
+// Room for a full buffer of ordinary characters from the start: the text never sits in the
+// string's own inline storage, which stays behind when the string moves to the heap.
+constexpr size_t reservedBytes = TypedBuffer::limit * 4;
+
+TypedBuffer::TypedBuffer() {
+    text_.reserve(reservedBytes);
+}
+
+TypedBuffer::~TypedBuffer() {
+    wipeString(text_);
+}
+
 void TypedBuffer::append(std::string_view characters) {
     if (characters.empty())
         return;
@@ -43,17 +55,17 @@ void TypedBuffer::append(std::string_view characters) {
     }
     // Otherwise the new text may join the last character (a combining mark, a ZWJ
     // sequence, CR LF): segment the last character together with it.
-    std::string tail;
+    WipedString tail;
     if (!lengths_.empty()) {
         tail = text_.substr(text_.size() - lengths_.back());
-        text_.resize(text_.size() - lengths_.back());
+        dropBytes(lengths_.back());
         lengths_.pop_back();
     }
-    tail += unicode::sanitized(characters);
+    tail.append(unicode::sanitized(characters));
     const SegmentedText segmented(tail);
     for (size_t i = 0; i < segmented.size(); ++i)
         lengths_.push_back(segmented[i].end - segmented[i].begin);
-    text_ += segmented.utf8();
+    text_.append(segmented.utf8());
     trimFront();
 }
 
@@ -63,19 +75,30 @@ void TypedBuffer::trimFront() {
         bytes += lengths_.front();
         lengths_.pop_front();
     }
-    if (bytes)
+    if (bytes) {
+        // Erasing moves the rest forward; the copy of the end it leaves is zeroed too.
         text_.erase(0, bytes);
+        const size_t end = text_.size();
+        text_.resize(end + bytes);
+        dropBytes(bytes);
+    }
+}
+
+void TypedBuffer::dropBytes(size_t bytes) {
+    const size_t end = text_.size() - bytes;
+    wipeMemory(text_.data() + end, bytes);
+    text_.resize(end);
 }
 
 void TypedBuffer::deleteLast() {
     if (lengths_.empty())
         return;
-    text_.resize(text_.size() - lengths_.back());
+    dropBytes(lengths_.back());
     lengths_.pop_back();
 }
 
 void TypedBuffer::reset() {
-    text_.clear();
+    wipeString(text_);
     lengths_.clear();
 }
 

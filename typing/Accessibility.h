@@ -21,6 +21,8 @@ struct ElementRole {
     std::optional<std::string> subrole; // a finer kind where the platform has one, e.g. "searchbox"
     bool isPassword = false;            // an element for secret entry: nothing more may be read
     bool isSearchField = false;
+    bool isTerminal = false; // a terminal emulator's screen
+    bool isURLField = false; // the field takes a web or e-mail address
     bool operator==(const ElementRole&) const = default;
 };
 

@@ -68,6 +68,7 @@ std::optional<CursorContext> ContextReader::read(int32_t pid) {
     const std::optional<ElementRole> role = gated([&](Timeout t) { return focused->role(t); });
     if (role) {
         context.role = role->name;
+        context.isTerminal = role->isTerminal;
         if (role->subrole && !role->subrole->empty())
             context.role += (context.role.empty() ? "" : " ") + *role->subrole;
         if (role->isPassword) {
@@ -75,6 +76,7 @@ std::optional<CursorContext> ContextReader::read(int32_t pid) {
             return context; // nothing more is read from a password field
         }
         context.isSearchField = role->isSearchField;
+        context.isURLField = role->isURLField;
     }
 
     const std::optional<TextRange> selection =

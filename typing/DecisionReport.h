@@ -25,6 +25,9 @@ struct DecisionReport {
     TextSource textSource = TextSource::typed;
     int64_t characters = 0; // of the chosen text
     std::optional<FieldFacts> field;
+    // Set when the closing quote also rewrote its pair's opening quote, which had this
+    // language, into the language recognised with the quoted words.
+    std::optional<QuoteLanguage> openingRewrittenFrom;
     bool operator==(const DecisionReport&) const = default;
 };
 

@@ -44,6 +44,7 @@ struct KeyEvent {
     uint32_t layout = 0;    // index of the active keyboard layout (XKB group)
     std::string text;       // UTF-8 text the key produces by itself; empty for a dead key
     int32_t pid = 0;        // process that receives the key; 0 when unknown
+    uint64_t window = 0;    // the platform's id of the window that receives it; 0 when unknown
     bool isOwn = false;     // posted by Tavelle's own injector
     // A password prompt or another client holds the keyboard for secret entry.
     bool isSecureInput = false;

@@ -32,7 +32,6 @@ bool KeyTap::endsTypingRun(uint32_t keysym) {
     case XKB_KEY_Page_Up:
     case XKB_KEY_Page_Down:
     case XKB_KEY_Delete:
-    case XKB_KEY_Escape:
     case XKB_KEY_KP_Left:
     case XKB_KEY_KP_Right:
     case XKB_KEY_KP_Up:
@@ -42,6 +41,24 @@ bool KeyTap::endsTypingRun(uint32_t keysym) {
     case XKB_KEY_KP_Page_Up:
     case XKB_KEY_KP_Page_Down:
     case XKB_KEY_KP_Delete:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Return ends the run in every field: the tap cannot tell a single-line field from a
+// multi-line one without asking the application on every key, and a multi-line field's own
+// text still gives the next decision its context.
+bool KeyTap::leavesField(uint32_t keysym) {
+    switch (keysym) {
+    case XKB_KEY_Tab:
+    case XKB_KEY_ISO_Left_Tab:
+    case XKB_KEY_KP_Tab:
+    case XKB_KEY_Return:
+    case XKB_KEY_KP_Enter:
+    case XKB_KEY_ISO_Enter:
+    case XKB_KEY_Escape:
         return true;
     default:
         return false;
@@ -80,6 +97,13 @@ void KeyTap::forget() {
     deadKeys_.reset();
 }
 
+// The report of the focus may come before or after the key that moved it: a key that leaves
+// the field ends the run but cannot tell what the next field is.
+void KeyTap::focusChanged(bool toSecureField) {
+    forget();
+    inSecureField_ = toSecureField;
+}
+
 void KeyTap::log(std::string_view line) {
     if (log_ && decider_.keepsDebugLog())
         log_->write("KeyTap", line);
@@ -92,9 +116,15 @@ KeyVerdict KeyTap::keyDown(const KeyEvent& event) {
         forget();
         return KeyVerdict::pass;
     }
-    if (event.pid != targetProcess_) {
+    if (event.pid != targetProcess_ || event.window != targetWindow_) {
         forget();
+        inSecureField_ = false;
         targetProcess_ = event.pid;
+        targetWindow_ = event.window;
+    }
+    if (leavesField(event.keysym)) {
+        forget();
+        return KeyVerdict::pass;
     }
     if (event.modifiers & shortcutModifiers) {
         forget();
@@ -104,6 +134,8 @@ KeyVerdict KeyTap::keyDown(const KeyEvent& event) {
 
     if (event.keysym == XKB_KEY_BackSpace) {
         deadKeys_.reset();
+        if (inSecureField_)
+            return KeyVerdict::pass;
         if (auto rewrite = followUp_.backspace()) {
             if (held) {
                 carryOut(rewrite->deleteCount, rewrite->insert, rewrite->deleteCount);
@@ -126,8 +158,15 @@ KeyVerdict KeyTap::keyDown(const KeyEvent& event) {
         deadKeys_.translate(event.keycode, event.modifiers, event.layout, event.text);
     const bool isQuoteKey = !(event.modifiers & Modifier::altGr) && (text == "\"" || text == "'");
     if (isQuoteKey) {
-        const std::optional<FollowUp::Rewrite> edit =
-            decider_.decide(text, buffer_.text(), targetProcess_);
+        const EditDecider::Answer answer = decider_.decide(text, buffer_.text(), targetProcess_);
+        if (answer.isSecureField) {
+            forget();
+            inSecureField_ = true;
+            return KeyVerdict::pass;
+        }
+        // Asked again in what was a password field: the focus has moved on unnoticed.
+        inSecureField_ = false;
+        const std::optional<FollowUp::Rewrite>& edit = answer.edit;
         if (edit && (edit->deleteCount > 0 || edit->insert != text)) {
             const SegmentedText current(buffer_.text());
             const size_t count = std::min<size_t>(
@@ -144,7 +183,8 @@ KeyVerdict KeyTap::keyDown(const KeyEvent& event) {
         }
     }
     followUp_.reset();
-    buffer_.append(text);
+    if (!inSecureField_)
+        buffer_.append(text);
     return KeyVerdict::pass;
 }
 

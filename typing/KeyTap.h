@@ -31,15 +31,21 @@ public:
 
     KeyVerdict keyDown(const KeyEvent& event) override;
     void pointerDown() override { forget(); }
+    void focusChanged(bool toSecureField) override;
     void interrupted(KeySourceInterruption why) override;
 
     const TypedBuffer& buffer() const { return buffer_; }
     const FollowUp& followUp() const { return followUp_; }
     const DeadKeys& deadKeys() const { return deadKeys_; }
     int32_t targetProcess() const { return targetProcess_; }
+    // The decider found a password field (or the platform reported one): nothing is kept
+    // until the platform reports another field, a quote key finds one, or the window changes.
+    bool isInSecureField() const { return inSecureField_; }
 
-    // Keys after which the caret may be anywhere: the typing run ends.
+    // Keys after which the caret may be anywhere in the field: the typing run ends.
     static bool endsTypingRun(uint32_t keysym);
+    // Keys that commonly move the focus to another field (or close the window).
+    static bool leavesField(uint32_t keysym);
 
 private:
     void forget();
@@ -55,6 +61,8 @@ private:
     TypedBuffer buffer_;
     FollowUp followUp_;
     int32_t targetProcess_ = 0;
+    uint64_t targetWindow_ = 0;
+    bool inSecureField_ = false;
 };
 
 } // namespace tavelle

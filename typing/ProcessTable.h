@@ -27,6 +27,10 @@ public:
     virtual std::optional<uint64_t> startTime(int32_t pid) = 0;
     // Absolute path of the process's executable.
     virtual std::optional<std::string> executable(int32_t pid) = 0;
+    // The process's arguments, the program's own name first; nullopt when unreadable.
+    virtual std::optional<std::vector<std::string>> commandLine(int32_t pid) = 0;
+    // One process's record (its parent, session, ...), without reading the whole table.
+    virtual std::optional<ProcessRecord> process(int32_t pid) = 0;
     // All processes; nullopt when the table cannot be read.
     virtual std::optional<std::vector<ProcessRecord>> processes() = 0;
     // Whether the process holds the master side of a pseudo-terminal open (/dev/ptmx).

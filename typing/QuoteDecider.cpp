@@ -6,9 +6,16 @@
 
 namespace tavelle {
 
+namespace {
+
+// How much of the typed text through an opening quote identifies it later.
+constexpr size_t openingTailCharacters = 32;
+
+} // namespace
+
 QuoteDecider::QuoteDecider(Platform platform, std::shared_ptr<LanguageDetector> detector,
                            ReportCallback reportDecision)
-    : platform_(std::move(platform)), engine_(CodeCheckTuning::standard()),
+    : platform_(std::move(platform)), engine_(CodeCheckTuning::standard()), detector_(detector),
       resolver_(DetectionSettings(), std::move(detector)),
       reader_(
           platform_.accessibility, platform_.clock,
@@ -16,8 +23,8 @@ QuoteDecider::QuoteDecider(Platform platform, std::shared_ptr<LanguageDetector> 
           [apps = &platform_.apps](int32_t pid) { return apps->appFor(pid); }),
       terminals_(platform_.processes), reportDecision_(std::move(reportDecision)) {}
 
-std::optional<FollowUp::Rewrite> QuoteDecider::decide(std::string_view quote,
-                                                      std::string_view typed, int32_t pid) {
+EditDecider::Answer QuoteDecider::decide(std::string_view quote, std::string_view typed,
+                                         int32_t pid) {
     const AppInfo app = reader_.app(pid);
     AppRule rule = AppRule::standard();
     if (app.bundleID)
@@ -32,13 +39,14 @@ std::optional<FollowUp::Rewrite> QuoteDecider::decide(std::string_view quote,
     if (readsField) {
         context = reader_.read(pid);
         if (context && context->isSecureField)
-            return std::nullopt;
+            return Answer::secureField();
     }
     const ChosenText chosen = chooseText(
         context ? std::optional<std::string_view>(context->before) : std::nullopt, typed);
     const TextBeforeCursor& text = chosen.text;
     if (readsField)
-        isTerminal = terminals_.isTerminal(pid, now);
+        isTerminal =
+            terminals_.isTerminal(pid, context ? context->isTerminal : std::optional<bool>(), now);
 
     LanguageInputs inputs;
     inputs.window = context && context->window ? *context->window : app.name;
@@ -54,6 +62,7 @@ std::optional<FollowUp::Rewrite> QuoteDecider::decide(std::string_view quote,
     appContext.appRule = rule;
     appContext.isTerminal = isTerminal;
     appContext.isSearchField = context && context->isSearchField;
+    appContext.isURLField = context && context->isURLField;
     // A field that lags behind the typing also reports a stale character after its caret.
     if (context && chosen.source == TextSource::accessibility)
         appContext.characterAfter = context->after;
@@ -61,7 +70,23 @@ std::optional<FollowUp::Rewrite> QuoteDecider::decide(std::string_view quote,
     appContext.languageConfidence = resolution.confidence;
     appContext.rewritableCharacters = static_cast<int>(chosen.rewritable);
 
-    const Decision decision = engine_.decide(quote, text, appContext);
+    Decision decision = engine_.decide(quote, text, appContext);
+    std::optional<Revision> revision;
+    if (quote == "\"" && decision.languageSource == Decision::LanguageSource::openingQuote &&
+        decision.output.kind == Decision::Output::Kind::replace)
+        revision = reviseOpening(typed, pid, chosen, resolution, appContext);
+    if (revision) {
+        decision = revision->decision;
+        typedOpening_.reset();
+    } else if (decision.output.kind == Decision::Output::Kind::replace && decision.language &&
+               decision.output.character ==
+                   QuoteStyle::forLanguage(*decision.language).doubleOpen) {
+        const SegmentedText through(std::string(typed) + decision.output.character);
+        typedOpening_ = TypedOpening{
+            pid,
+            std::string(through.slice(
+                through.size() - std::min(through.size(), openingTailCharacters), through.size()))};
+    }
 
     DecisionReport report;
     report.appName = app.name;
@@ -79,12 +104,16 @@ std::optional<FollowUp::Rewrite> QuoteDecider::decide(std::string_view quote,
     report.characters = static_cast<int64_t>(text.characters().size());
     if (context)
         report.field = context->field;
+    if (revision)
+        report.openingRewrittenFrom = revision->from;
 
     if (keepsDebugLog() && platform_.log)
         platform_.log->write("Decision", logLine(report, decision, context, quote));
     if (reportDecision_)
         reportDecision_(report);
 
+    if (revision)
+        return revision->edit;
     switch (decision.output.kind) {
     case Decision::Output::Kind::replace:
         return FollowUp::Rewrite{0, decision.output.character};
@@ -94,6 +123,74 @@ std::optional<FollowUp::Rewrite> QuoteDecider::decide(std::string_view quote,
         break;
     }
     return std::nullopt;
+}
+
+namespace {
+
+bool isCurlyQuote(const SegmentedText& text, size_t index) {
+    for (int32_t quote : {0x201E, 0x201C, 0x201D, 0x201A, 0x2018})
+        if (text.is(index, quote))
+            return true;
+    return false;
+}
+
+} // namespace
+
+// The opening quote was given a fallback language (the text before it was too short or
+// unclear to judge) and the engine closes in that language; the quoted words now make the
+// language clear. One rewrite turns the pair into the recognised language's quotes.
+std::optional<QuoteDecider::Revision>
+QuoteDecider::reviseOpening(std::string_view typed, int32_t pid, const ChosenText& chosen,
+                            const LanguageResolution& now, const AppContext& context) {
+    // Only a confident recognition, and only where the field agrees with what was typed.
+    if (now.source != LanguageSource::detected ||
+        chosen.source == TextSource::typedOverAccessibility || !typedOpening_ ||
+        typedOpening_->pid != pid)
+        return std::nullopt;
+    const TextBeforeCursor& text = chosen.text;
+    const SegmentedText& characters = text.characters();
+    const auto open = text.openDoubleQuote();
+    if (!open || open->language == now.language)
+        return std::nullopt;
+    // The opening must lie in what the key tap saw typed, as for the pairing rewrite, and be
+    // the one this decider typed there, not one the user typed through the layout.
+    const size_t span = characters.size() - open->index;
+    if (span > chosen.rewritable)
+        return std::nullopt;
+    const SegmentedText typedText(typed);
+    if (typedText.size() < span ||
+        !typedText.slice(0, typedText.size() - span + 1).ends_with(typedOpening_->tail))
+        return std::nullopt;
+    // Quotes inside the pair would stay in the other language: leave such a pair alone.
+    for (size_t i = open->index + 1; i < characters.size(); ++i)
+        if (isCurlyQuote(characters, i))
+            return std::nullopt;
+
+    const TextBeforeCursor before(characters.slice(0, open->index));
+    // An opening the text before it decided confidently is never revisited.
+    if (resolver_.detect(before).language)
+        return std::nullopt;
+    // Words before the opening that lean to its language: text of that language quoting
+    // words of the other one on purpose, like a German sentence naming an English title.
+    const LanguageGuess lean = detector_->guess(before.paragraph());
+    if (lean.letters > 0 && lean.language == open->language)
+        return std::nullopt;
+
+    const QuoteStyle& style = QuoteStyle::forLanguage(now.language);
+    std::string reopened(before.text());
+    reopened += style.doubleOpen;
+    reopened += characters.slice(open->index + 1, characters.size());
+    // The engine decides the closing quote after the new opening, by its usual rules.
+    const Decision revised = engine_.decide("\"", TextBeforeCursor(reopened), context);
+    const std::string_view close = style.doubleClose;
+    if (revised.output.kind != Decision::Output::Kind::replace ||
+        revised.output.character != close ||
+        revised.languageSource != Decision::LanguageSource::detection)
+        return std::nullopt;
+    std::string insert(reopened, before.text().size());
+    insert += close;
+    return Revision{revised, FollowUp::Rewrite{static_cast<int>(span), std::move(insert)},
+                    open->language};
 }
 
 namespace {
@@ -152,6 +249,8 @@ std::string QuoteDecider::logLine(const DecisionReport& report, const Decision& 
     line += rawValue(report.textSource);
     line += ' ' + std::to_string(report.characters) + " chars, typed ";
     line += quote == "\"" ? "double" : "single";
+    if (report.openingRewrittenFrom)
+        line += ", opening rewritten from " + std::string(rawValue(*report.openingRewrittenFrom));
     return line;
 }
 

@@ -45,8 +45,7 @@ public:
     QuoteDecider(Platform platform, std::shared_ptr<LanguageDetector> detector,
                  ReportCallback reportDecision);
 
-    std::optional<FollowUp::Rewrite> decide(std::string_view quote, std::string_view typed,
-                                            int32_t pid) override;
+    Answer decide(std::string_view quote, std::string_view typed, int32_t pid) override;
     bool keepsDebugLog() const override { return resolver_.settings().keepsDebugLog; }
 
     const Rules& rules() const { return rules_; }
@@ -70,9 +69,27 @@ public:
                                const std::optional<CursorContext>& context, std::string_view quote);
 
 private:
+    // The closing quote's edit when the pair's opening is given the language recognised now.
+    struct Revision {
+        Decision decision;
+        FollowUp::Rewrite edit;
+        QuoteLanguage from; // the opening's language before
+    };
+    std::optional<Revision> reviseOpening(std::string_view typed, int32_t pid,
+                                          const ChosenText& chosen, const LanguageResolution& now,
+                                          const AppContext& context);
+
+    // The last opening double quote this decider typed: the end of the typed text through it.
+    struct TypedOpening {
+        int32_t pid;
+        std::string tail;
+    };
+    std::optional<TypedOpening> typedOpening_;
+
     Platform platform_;
     Rules rules_;
     QuoteEngine engine_;
+    std::shared_ptr<LanguageDetector> detector_; // shared with the resolver
     LanguageResolver resolver_;
     ContextReader reader_;
     TerminalDetector terminals_;

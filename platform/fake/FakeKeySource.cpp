@@ -42,6 +42,11 @@ void FakeKeySource::click() {
         sink_->pointerDown();
 }
 
+void FakeKeySource::focusChanged(bool toSecureField) {
+    if (sink_)
+        sink_->focusChanged(toSecureField);
+}
+
 void FakeKeySource::switchOff(KeySourceInterruption why) {
     if (sink_)
         sink_->interrupted(why);
@@ -61,6 +66,8 @@ void FakeKeySource::applicationCommitted() {
 
 void FakeKeySource::deliverToApplication(const KeyEvent& event) {
     if (event.modifiers & (Modifier::control | Modifier::alt | Modifier::super))
+        return;
+    if (applicationTakes && applicationTakes(event))
         return;
     switch (event.keysym) {
     case XKB_KEY_BackSpace:

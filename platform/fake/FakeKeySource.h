@@ -27,6 +27,8 @@ public:
     // The user presses a key: delivered (held or observed) and applied to the field.
     KeyVerdict press(KeyEvent event);
     void click();
+    // The platform noticed the focus move (an accessibility focus event).
+    void focusChanged(bool toSecureField = false);
     void switchOff(KeySourceInterruption why);
     // An event Tavelle posted passing by the source again.
     void echo(KeyEvent event);
@@ -40,6 +42,9 @@ public:
 
     // The application's own composition of dead keys; none: each key inserts its text.
     std::optional<DeadKeys> composer;
+    // The application's own use of a key before it types anything: true when it took the key
+    // (a Tab that moves the focus to the next field).
+    std::function<bool(const KeyEvent&)> applicationTakes;
     bool hasAccess = true;
     bool refusesStart = false;
     int resumes = 0;

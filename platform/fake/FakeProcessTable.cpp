@@ -14,6 +14,18 @@ std::optional<std::string> FakeProcessTable::executable(int32_t pid) {
     return std::nullopt;
 }
 
+std::optional<std::vector<std::string>> FakeProcessTable::commandLine(int32_t pid) {
+    if (auto found = commandLines.find(pid); found != commandLines.end())
+        return found->second;
+    return std::nullopt;
+}
+
+std::optional<ProcessRecord> FakeProcessTable::process(int32_t pid) {
+    if (auto found = records.find(pid); found != records.end())
+        return found->second;
+    return std::nullopt;
+}
+
 std::optional<std::vector<ProcessRecord>> FakeProcessTable::processes() {
     ++tableReads;
     if (!tableReadable)
@@ -35,6 +47,7 @@ void FakeProcessTable::remove(int32_t pid) {
     records.erase(pid);
     startTimes.erase(pid);
     executables.erase(pid);
+    commandLines.erase(pid);
     ptyMasters.erase(pid);
 }
 

@@ -12,6 +12,8 @@ class FakeProcessTable final : public ProcessTable {
 public:
     std::optional<uint64_t> startTime(int32_t pid) override;
     std::optional<std::string> executable(int32_t pid) override;
+    std::optional<std::vector<std::string>> commandLine(int32_t pid) override;
+    std::optional<ProcessRecord> process(int32_t pid) override;
     std::optional<std::vector<ProcessRecord>> processes() override;
     bool holdsPseudoTerminalMaster(int32_t pid) override { return ptyMasters.count(pid) > 0; }
 
@@ -22,6 +24,7 @@ public:
     std::map<int32_t, ProcessRecord> records;
     std::map<int32_t, uint64_t> startTimes;
     std::map<int32_t, std::string> executables;
+    std::map<int32_t, std::vector<std::string>> commandLines;
     std::set<int32_t> ptyMasters;
     bool tableReadable = true;
     int tableReads = 0;

@@ -1,10 +1,12 @@
 #include "platform/linux/DesktopAppLookup.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 namespace tavelle {
 
@@ -179,53 +181,118 @@ std::optional<std::string> DesktopAppLookup::flatpakIdFromInfo(std::string_view 
     return std::nullopt;
 }
 
-void DesktopAppLookup::indexIfStale() {
-    if (indexed_ && std::chrono::steady_clock::now() - indexedAt_ < std::chrono::minutes(1))
-        return;
-    indexEntries();
+void DesktopAppLookup::indexEntries() {
+    reading_ = {};
+    indexedAt_ = std::chrono::steady_clock::now();
+    takeIndex(readIndex(options_.dataDirs));
 }
 
-void DesktopAppLookup::indexEntries() {
-    indexed_ = true;
+void DesktopAppLookup::refreshEntries() {
+    if (reading_.valid()) {
+        if (reading_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            takeIndex(reading_.get());
+        return;
+    }
+    if (indexed_ && std::chrono::steady_clock::now() - indexedAt_ < options_.refreshAfter)
+        return;
     indexedAt_ = std::chrono::steady_clock::now();
-    idPaths_.clear();
-    executableIds_.clear();
-    const auto ordered = entryFiles(options_.dataDirs);
-    for (const auto& [id, path] : ordered)
-        idPaths_[id] = path;
-    // Visible entries first, so that a helper entry with NoDisplay does not name an app.
-    for (const bool visiblePass : {true, false}) {
-        for (const auto& [id, path] : ordered) {
-            const auto content = readFile(path, DesktopEntry::sizeLimit);
-            if (!content)
+    reading_ = std::async(std::launch::async, readIndex, options_.dataDirs);
+}
+
+void DesktopAppLookup::finishRefresh() {
+    if (reading_.valid())
+        takeIndex(reading_.get());
+}
+
+void DesktopAppLookup::takeIndex(Index index) {
+    indexed_ = true;
+    idPaths_ = std::move(index.idPaths);
+    byPath_ = std::move(index.byPath);
+    byName_ = std::move(index.byName);
+}
+
+DesktopAppLookup::Index DesktopAppLookup::readIndex(const std::vector<std::string>& dataDirs) {
+    Index index;
+    const auto ordered = entryFiles(dataDirs);
+    const std::vector<std::string> searchPath = splitPaths(std::getenv("PATH"));
+    for (const auto& [id, path] : ordered) {
+        index.idPaths[id] = path;
+        const auto content = readFile(path, DesktopEntry::sizeLimit);
+        if (!content)
+            continue;
+        const auto entry = DesktopEntry::parse(*content);
+        if (!entry || entry->type != "Application" || entry->hidden)
+            continue;
+        Starter starter{id, DesktopEntry::arguments(entry->exec), !entry->noDisplay,
+                        std::ranges::find(entry->categories, "Settings") !=
+                            entry->categories.end()};
+        std::set<std::string> paths, names;
+        for (const std::string* command : {&entry->tryExec, &entry->exec}) {
+            auto program = DesktopEntry::program(*command);
+            if (!program)
                 continue;
-            const auto entry = DesktopEntry::parse(*content);
-            if (!entry || entry->type != "Application" || entry->hidden)
-                continue;
-            if (entry->noDisplay == visiblePass)
-                continue;
-            for (const std::string* command : {&entry->tryExec, &entry->exec}) {
-                auto program = DesktopEntry::program(*command);
-                if (!program)
-                    continue;
-                std::string resolved;
-                if ((*program)[0] == '/') {
-                    resolved = realPath(*program);
-                } else if (program->find('/') == std::string::npos) {
-                    for (const std::string& dir : splitPaths(std::getenv("PATH"))) {
-                        std::error_code error;
-                        const fs::path candidate = fs::path(dir) / *program;
-                        if (fs::exists(candidate, error)) {
-                            resolved = realPath(candidate.string());
-                            break;
-                        }
+            std::string resolved;
+            if ((*program)[0] == '/') {
+                resolved = realPath(*program);
+            } else if (program->find('/') == std::string::npos) {
+                for (const std::string& dir : searchPath) {
+                    std::error_code error;
+                    const fs::path candidate = fs::path(dir) / *program;
+                    if (fs::exists(candidate, error)) {
+                        resolved = realPath(candidate.string());
+                        break;
                     }
                 }
-                if (!resolved.empty())
-                    executableIds_.try_emplace(resolved, id);
             }
+            if (resolved.empty())
+                continue;
+            // By its own name and by the name of what it links to (libreoffice -> soffice).
+            paths.insert(resolved);
+            names.insert(fs::path(*program).filename().string());
+            names.insert(fs::path(resolved).filename().string());
         }
+        for (const std::string& resolved : paths)
+            index.byPath[resolved].push_back(starter);
+        for (const std::string& name : names)
+            index.byName[name].push_back(starter);
     }
+    return index;
+}
+
+std::optional<std::string> DesktopAppLookup::unwrapped(const std::string& executable) {
+    const fs::path path(executable);
+    const std::string name = path.filename().string();
+    for (const std::string_view suffix : {".bin", "-bin", ".real", "-real", ".wrapped", "-wrapped"})
+        if (name.size() > suffix.size() && name.ends_with(suffix))
+            return (path.parent_path() / name.substr(0, name.size() - suffix.size())).string();
+    return std::nullopt;
+}
+
+const DesktopAppLookup::Starter*
+DesktopAppLookup::bestStarter(const std::vector<Starter>& starters,
+                              const std::vector<std::string>& commandLine) {
+    // How well an entry fits: all its arguments among the process's (the more the better),
+    // then visible, then not a settings entry. An entry that passes an argument the process
+    // lacks did not start it (an interpreter's entry names one script, not every one).
+    auto fit = [&](const Starter& starter) -> std::optional<std::tuple<int, bool, bool>> {
+        int arguments = -static_cast<int>(starter.arguments.size()); // unknown: the fewest
+        if (!commandLine.empty()) {
+            for (const std::string& argument : starter.arguments)
+                if (std::find(commandLine.begin() + 1, commandLine.end(), argument) ==
+                    commandLine.end())
+                    return std::nullopt;
+            arguments = static_cast<int>(starter.arguments.size());
+        }
+        return std::tuple(arguments, starter.visible, !starter.settings);
+    };
+    const Starter* best = nullptr;
+    std::optional<std::tuple<int, bool, bool>> bestFit;
+    for (const Starter& starter : starters)
+        if (auto score = fit(starter); score && (!bestFit || *score > *bestFit)) {
+            best = &starter;
+            bestFit = score;
+        }
+    return best;
 }
 
 std::optional<DesktopAppLookup::Found> DesktopAppLookup::entryForId(const std::string& id) {
@@ -233,11 +300,7 @@ std::optional<DesktopAppLookup::Found> DesktopAppLookup::entryForId(const std::s
         return std::nullopt;
     if (!indexed_)
         indexEntries();
-    auto path = idPaths_.find(id);
-    if (path == idPaths_.end()) {
-        indexIfStale();
-        path = idPaths_.find(id);
-    }
+    const auto path = idPaths_.find(id);
     if (path == idPaths_.end())
         return std::nullopt;
     const auto content = readFile(path->second, DesktopEntry::sizeLimit);
@@ -249,19 +312,51 @@ std::optional<DesktopAppLookup::Found> DesktopAppLookup::entryForId(const std::s
     return Found{id, std::move(entry).value()};
 }
 
-std::optional<DesktopAppLookup::Found>
-DesktopAppLookup::entryForExecutable(const std::string& executable) {
+const std::vector<DesktopAppLookup::Starter>*
+DesktopAppLookup::startersOf(const std::string& executable) {
+    auto find = [&]() -> const std::vector<Starter>* {
+        std::string resolved = realPath(executable);
+        if (auto found = byPath_.find(resolved); found != byPath_.end())
+            return &found->second;
+        if (auto plain = unwrapped(resolved)) {
+            if (auto found = byPath_.find(realPath(*plain)); found != byPath_.end())
+                return &found->second;
+            resolved = *plain;
+        }
+        if (auto found = byName_.find(fs::path(resolved).filename().string());
+            found != byName_.end())
+            return &found->second;
+        return nullptr;
+    };
     if (!indexed_)
         indexEntries();
-    const std::string resolved = realPath(executable);
-    auto id = executableIds_.find(resolved);
-    if (id == executableIds_.end()) {
-        indexIfStale();
-        id = executableIds_.find(resolved);
-    }
-    if (id == executableIds_.end())
+    return find();
+}
+
+std::optional<DesktopAppLookup::Found> DesktopAppLookup::entryForProcess(int32_t pid) {
+    // A helper process is its program's: walk up while the parents run from the same folder.
+    constexpr int ancestorLimit = 8;
+    const auto executable = processes_.executable(pid);
+    if (!executable)
         return std::nullopt;
-    return entryForId(id->second);
+    const fs::path folder = fs::path(*executable).parent_path();
+    for (int level = 0; level <= ancestorLimit && pid > 1; ++level) {
+        const auto current = level == 0 ? executable : processes_.executable(pid);
+        if (!current || fs::path(*current).parent_path() != folder)
+            break;
+        if (const auto* starters = startersOf(*current)) {
+            const auto commandLine = processes_.commandLine(pid);
+            const Starter* starter =
+                bestStarter(*starters, commandLine.value_or(std::vector<std::string>{}));
+            if (auto found = starter ? entryForId(starter->id) : std::nullopt)
+                return found;
+        }
+        const auto record = processes_.process(pid);
+        if (!record || record->parent == pid)
+            break;
+        pid = record->parent;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> DesktopAppLookup::flatpakId(int32_t pid) const {
@@ -322,9 +417,8 @@ AppInfo DesktopAppLookup::appFor(int32_t pid) {
         }
         if (auto found = entryFromCgroup(pid))
             return infoFor(*found);
-        if (auto executable = processes_.executable(pid))
-            if (auto found = entryForExecutable(*executable))
-                return infoFor(*found);
+        if (auto found = entryForProcess(pid))
+            return infoFor(*found);
     }
     return AppInfo{std::nullopt, "pid " + std::to_string(pid)};
 }

@@ -48,6 +48,21 @@ std::string unescape(std::string_view value) {
     return unicode::sanitized(result);
 }
 
+// A list value: entries separated by ';', the last one optionally terminated.
+std::vector<std::string> splitList(const std::string& value) {
+    std::vector<std::string> items;
+    size_t start = 0;
+    while (start < value.size() && items.size() < 64) {
+        size_t end = value.find(';', start);
+        if (end == std::string::npos)
+            end = value.size();
+        if (end > start)
+            items.push_back(value.substr(start, end - start));
+        start = end + 1;
+    }
+    return items;
+}
+
 bool isTrue(std::string_view value) {
     return value == "true";
 }
@@ -81,7 +96,8 @@ Expected<DesktopEntry> DesktopEntry::parse(std::string_view content) {
     DesktopEntry entry;
     bool inMainGroup = false;
     bool sawMainGroup = false;
-    bool seenType = false, seenName = false, seenExec = false, seenTryExec = false;
+    bool seenType = false, seenName = false, seenExec = false, seenTryExec = false,
+         seenCategories = false;
     while (!content.empty()) {
         const size_t end = content.find('\n');
         const std::string_view line = trim(content.substr(0, end));
@@ -117,6 +133,10 @@ Expected<DesktopEntry> DesktopEntry::parse(std::string_view content) {
             setOnce(entry.exec, seenExec);
         } else if (key == "TryExec") {
             setOnce(entry.tryExec, seenTryExec);
+        } else if (key == "Categories") {
+            if (!seenCategories)
+                entry.categories = splitList(unescape(value));
+            seenCategories = true;
         } else if (key == "NoDisplay") {
             entry.noDisplay = isTrue(value);
         } else if (key == "Hidden") {
@@ -149,8 +169,11 @@ std::string DesktopEntry::localizedName(const std::vector<std::string>& locales)
     return name;
 }
 
-std::optional<std::string> DesktopEntry::program(std::string_view exec) {
-    // Words by the Exec quoting rules: double quotes group, a backslash escapes inside them.
+namespace {
+
+// The words of an Exec line by its quoting rules (double quotes group, a backslash escapes
+// inside them), after any "env VAR=value" prefix; empty when the quoting is broken.
+std::vector<std::string> execWords(std::string_view exec) {
     std::vector<std::string> words;
     std::string word;
     bool inWord = false, quoted = false;
@@ -178,7 +201,9 @@ std::optional<std::string> DesktopEntry::program(std::string_view exec) {
         if (words.size() > 64)
             break;
     }
-    if (inWord && !quoted)
+    if (quoted)
+        return {};
+    if (inWord)
         words.push_back(std::move(word));
     size_t first = 0;
     if (first < words.size() && (words[first] == "env" || words[first] == "/usr/bin/env")) {
@@ -186,9 +211,30 @@ std::optional<std::string> DesktopEntry::program(std::string_view exec) {
         while (first < words.size() && words[first].find('=') != std::string::npos)
             ++first;
     }
-    if (first >= words.size() || words[first].empty() || words[first][0] == '%')
+    words.erase(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(first));
+    return words;
+}
+
+bool isFieldCode(const std::string& word) {
+    return word.size() == 2 && word[0] == '%' && word[1] != '%';
+}
+
+} // namespace
+
+std::optional<std::string> DesktopEntry::program(std::string_view exec) {
+    const std::vector<std::string> words = execWords(exec);
+    if (words.empty() || words[0].empty() || words[0][0] == '%')
         return std::nullopt;
-    return words[first];
+    return words[0];
+}
+
+std::vector<std::string> DesktopEntry::arguments(std::string_view exec) {
+    std::vector<std::string> words = execWords(exec);
+    if (words.empty())
+        return {};
+    words.erase(words.begin());
+    std::erase_if(words, isFieldCode);
+    return words;
 }
 
 } // namespace tavelle

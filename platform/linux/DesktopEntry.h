@@ -20,6 +20,7 @@ struct DesktopEntry {
     std::map<std::string, std::string> localizedNames; // Name[xx_YY] by locale key
     std::string exec;
     std::string tryExec;
+    std::vector<std::string> categories;
     bool noDisplay = false;
     bool hidden = false;
 
@@ -29,6 +30,8 @@ struct DesktopEntry {
     std::string localizedName(const std::vector<std::string>& locales) const;
     // The program an Exec line starts: its first word, unquoted, after any "env VAR=value".
     static std::optional<std::string> program(std::string_view exec);
+    // The words an Exec line passes after its program, without field codes (%U, %f, ...).
+    static std::vector<std::string> arguments(std::string_view exec);
 };
 
 } // namespace tavelle

@@ -122,6 +122,29 @@ std::optional<std::string> ProcfsProcessTable::executable(int32_t pid) {
     return path;
 }
 
+std::optional<std::vector<std::string>> ProcfsProcessTable::commandLine(int32_t pid) {
+    if (pid <= 0)
+        return std::nullopt;
+    constexpr size_t limit = 64 * 1024;
+    const auto content = readSmallFile(root_ + "/" + std::to_string(pid) + "/cmdline", limit);
+    if (!content || content->empty())
+        return std::nullopt; // a kernel thread, a zombie, or gone
+    std::vector<std::string> arguments;
+    std::string_view rest = *content;
+    while (!rest.empty() && arguments.size() < 256) {
+        const size_t end = rest.find('\0');
+        arguments.emplace_back(rest.substr(0, end));
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    }
+    return arguments;
+}
+
+std::optional<ProcessRecord> ProcfsProcessTable::process(int32_t pid) {
+    if (auto parsed = stat(pid))
+        return std::move(parsed->record);
+    return std::nullopt;
+}
+
 std::optional<std::vector<ProcessRecord>> ProcfsProcessTable::processes() {
     DIR* directory = ::opendir(root_.c_str());
     if (!directory)

@@ -15,6 +15,8 @@ public:
     // Clock ticks since boot, from /proc/<pid>/stat.
     std::optional<uint64_t> startTime(int32_t pid) override;
     std::optional<std::string> executable(int32_t pid) override;
+    std::optional<std::vector<std::string>> commandLine(int32_t pid) override;
+    std::optional<ProcessRecord> process(int32_t pid) override;
     std::optional<std::vector<ProcessRecord>> processes() override;
     bool holdsPseudoTerminalMaster(int32_t pid) override;
 

@@ -1,6 +1,7 @@
+#include "core/Unicode.h"
 #include "recognizer/NgramRecognizer.h"
-#include "tools/cli/Commands.h"
 #include "tests/convert/DirectRetyper.h"
+#include "tools/cli/Commands.h"
 #include "tools/cli/PipelineRetyper.h"
 #include "tools/cli/Recognition.h"
 
@@ -103,7 +104,21 @@ TEST(ConvertPipeline, MatchesTheDirectPathWithDetection) {
         inputs.window = "record " + std::to_string(i);
         inputs.systemLanguages = {"en-US"};
         cli::DirectRetyper direct(std::nullopt, resolver.get(), inputs);
-        ASSERT_EQ(pipeline.retype(texts[i], inputs.window), direct.retype(texts[i])) << texts[i];
+        const std::string piped = pipeline.retype(texts[i], inputs.window);
+        const std::string expected = direct.retype(texts[i]);
+        if (piped == expected)
+            continue;
+        // The pipeline also gives a pair whose opening was a fallback the language its
+        // quoted words make clear: only curly double quotes may differ.
+        const SegmentedText a(piped), b(expected);
+        ASSERT_EQ(a.size(), b.size()) << texts[i];
+        for (size_t c = 0; c < a.size(); ++c) {
+            if (a.character(c) == b.character(c))
+                continue;
+            for (const SegmentedText* side : {&a, &b})
+                EXPECT_TRUE(side->is(c, 0x201E) || side->is(c, 0x201C) || side->is(c, 0x201D))
+                    << texts[i];
+        }
     }
 }
 

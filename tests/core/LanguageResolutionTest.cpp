@@ -90,18 +90,48 @@ TEST(LanguageResolver, FallbackCascade) {
     };
     const auto de = QuoteLanguage::german, en = QuoteLanguage::english;
     const Case cases[] = {
-        {"system languages in order", {}, {}, {"fr-FR", "de-DE"}, {}, true,
+        {"system languages in order",
+         {},
+         {},
+         {"fr-FR", "de-DE"},
+         {},
+         true,
          {de, LanguageSource::systemLanguage, 0.2}},
-        {"keyboard when no system language fits", {}, {}, {"fr-FR"}, de, true,
+        {"keyboard when no system language fits",
+         {},
+         {},
+         {"fr-FR"},
+         de,
+         true,
          {de, LanguageSource::keyboardLayout, 0.2}},
-        {"keyboard switched off", {}, {}, {"fr-FR"}, de, false,
+        {"keyboard switched off",
+         {},
+         {},
+         {"fr-FR"},
+         de,
+         false,
          {en, LanguageSource::systemLanguage, 0.2}},
-        {"English system language beats the keyboard", {}, {}, {"en-US"}, de, true,
+        {"English system language beats the keyboard",
+         {},
+         {},
+         {"en-US"},
+         de,
+         true,
          {en, LanguageSource::systemLanguage, 0.2}},
         {"app default first", de, en, {"en-US"}, {}, true, {de, LanguageSource::appDefault, 0.2}},
-        {"fallback setting beats system", {}, de, {"en-US"}, en, true,
+        {"fallback setting beats system",
+         {},
+         de,
+         {"en-US"},
+         en,
+         true,
          {de, LanguageSource::fallbackSetting, 0.2}},
-        {"upper-case system tag", {}, {}, {"DE_at"}, {}, true,
+        {"upper-case system tag",
+         {},
+         {},
+         {"DE_at"},
+         {},
+         true,
          {de, LanguageSource::systemLanguage, 0.2}},
     };
     for (const Case& c : cases) {
@@ -164,6 +194,71 @@ TEST(LanguageResolver, StickyZeroSecondsAndSettingsChanges) {
     EXPECT_NE(f.resolver.resolve("", at(5)).source, LanguageSource::sticky);
 }
 
+// A stream of distinct windows (the context reader's keys, or names a caller makes up) keeps
+// the memory bounded: the least recently detected windows go first.
+TEST(LanguageResolver, WindowMemoryIsBoundedDroppingTheOldest) {
+    constexpr size_t limit = LanguageResolver::windowLimit;
+    Fixture f;
+    f.recognizer->answers["Guten Morgen"] = {{"de", 0.99}};
+    const auto window = [](size_t i) { return "window " + std::to_string(i); };
+    const auto detect = [&](size_t i) {
+        f.resolver.resolve("Guten Morgen", at(1, window(i).c_str()));
+    };
+    const auto isSticky = [&](size_t i) {
+        return f.resolver.resolve("", at(2, window(i).c_str())).source == LanguageSource::sticky;
+    };
+    for (size_t i = 0; i < limit; ++i)
+        detect(i);
+    EXPECT_TRUE(isSticky(0));
+    detect(0); // detected again: now the most recent
+    detect(limit);
+    EXPECT_TRUE(isSticky(0));
+    EXPECT_FALSE(isSticky(1));
+    EXPECT_TRUE(isSticky(2));
+    EXPECT_TRUE(isSticky(limit));
+
+    for (size_t i = limit + 1; i < 4 * limit; ++i) {
+        detect(i);
+        ASSERT_LE(f.resolver.rememberedWindows(), limit);
+    }
+    for (size_t i = 0; i < 4 * limit; ++i)
+        ASSERT_EQ(isSticky(i), i >= 3 * limit) << i;
+}
+
+TEST(LanguageResolver, LongWindowNamesAreKeptShortAndApart) {
+    Fixture f;
+    f.recognizer->answers["Guten Morgen"] = {{"de", 0.99}};
+    f.recognizer->answers["Good morning"] = {{"en", 0.99}};
+    const std::string common(1 << 20, 'w');
+    LanguageInputs first = at(1);
+    first.window = common + "1";
+    LanguageInputs second = at(1);
+    second.window = common + "2";
+    f.resolver.resolve("Guten Morgen", first);
+    f.resolver.resolve("Good morning", second);
+    EXPECT_LE(f.resolver.rememberedKeyBytes(), 2 * LanguageResolver::keyLimit);
+    EXPECT_EQ(f.resolver.resolve("", first),
+              (LanguageResolution{QuoteLanguage::german, LanguageSource::sticky, std::nullopt}));
+    EXPECT_EQ(f.resolver.resolve("", second),
+              (LanguageResolution{QuoteLanguage::english, LanguageSource::sticky, std::nullopt}));
+    // A name just at the limit is its own key; one byte more is not mistaken for it.
+    LanguageInputs atLimit = at(1);
+    atLimit.window = std::string(LanguageResolver::keyLimit, 'k');
+    f.resolver.resolve("Guten Morgen", atLimit);
+    LanguageInputs overLimit = at(1);
+    overLimit.window = atLimit.window + "k";
+    EXPECT_NE(f.resolver.resolve("", overLimit).source, LanguageSource::sticky);
+    EXPECT_EQ(f.resolver.resolve("", atLimit).source, LanguageSource::sticky);
+
+    for (int i = 0; i < 300; ++i) {
+        LanguageInputs inputs = at(1);
+        inputs.window = common + std::to_string(i);
+        f.resolver.resolve("Guten Morgen", inputs);
+    }
+    EXPECT_LE(f.resolver.rememberedKeyBytes(),
+              LanguageResolver::windowLimit * LanguageResolver::keyLimit);
+}
+
 TEST(DetectionSettingsJson, ReadingAndWriting) {
     EXPECT_EQ(*detectionSettingsFromJson(Json::object()), DetectionSettings());
     DetectionSettings sticky;
@@ -183,4 +278,42 @@ TEST(DetectionSettingsJson, ReadingAndWriting) {
     german.fallbackLanguage = QuoteLanguage::german;
     EXPECT_EQ(toJson(german)["fallbackLanguage"], "de");
     EXPECT_EQ(*detectionSettingsFromJson(toJson(german)), german);
+}
+
+// Whole numbers are read exactly: one outside the 32-bit range is refused however the JSON
+// reader stores it (signed, unsigned or as a floating-point number).
+TEST(DetectionSettingsJson, WholeNumbersOutsideTheRangeAreRefused) {
+    struct Case {
+        const char* number;
+        std::optional<int> read; // nullopt: a decoding error
+    };
+    const Case cases[] = {
+        {"0", 0},
+        {"-1", -1},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483648},
+        {"2147483648", std::nullopt},
+        {"-2147483649", std::nullopt},
+        {"4294967295", std::nullopt},
+        {"4294967296", std::nullopt},
+        {"18446744073709551615", std::nullopt},
+        {"9223372036854775807", std::nullopt},
+        {"-9223372036854775808", std::nullopt},
+        {"30.0", 30},
+        {"2147483648.0", std::nullopt},
+        {"1.8446744073709552e19", std::nullopt},
+        {"-4294967295.0", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        for (const char* member : {"minimumLetters", "shortTextMinimumLetters"}) {
+            SCOPED_TRACE(std::string(member) + " = " + c.number);
+            const auto read = detectionSettingsFromJson(
+                Json::parse(std::string("{\"") + member + "\": " + c.number + "}"));
+            ASSERT_EQ(static_cast<bool>(read), c.read.has_value());
+            if (c.read)
+                EXPECT_EQ(std::string(member) == "minimumLetters" ? read->minimumLetters
+                                                                  : read->shortTextMinimumLetters,
+                          *c.read);
+        }
+    }
 }

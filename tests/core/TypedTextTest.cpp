@@ -22,6 +22,41 @@ TEST(TypedBuffer, KeepsTheLastCharacters) {
     EXPECT_EQ(buffer.text(), std::string(300, 'b'));
 }
 
+// What was typed may be a password: once the buffer lets characters go, its memory holds
+// them no more, however they went.
+TEST(TypedBuffer, LeavesNothingBehindInItsMemory) {
+    const auto holds = [](const TypedBuffer& buffer, std::string_view text) {
+        return buffer.storage().find(text) != std::string_view::npos;
+    };
+    TypedBuffer buffer;
+    buffer.append("s3cret");
+    ASSERT_TRUE(holds(buffer, "s3cret"));
+    buffer.reset();
+    EXPECT_FALSE(holds(buffer, "s3c"));
+
+    buffer.append("passw0rd");
+    for (int i = 0; i < 5; ++i)
+        buffer.deleteLast();
+    EXPECT_EQ(buffer.text(), "pas");
+    EXPECT_FALSE(holds(buffer, "w0rd"));
+
+    // Dropped from the front by the limit.
+    buffer.reset();
+    buffer.append("g3heim");
+    for (size_t i = 0; i < TypedBuffer::limit; ++i)
+        buffer.append("a");
+    EXPECT_FALSE(holds(buffer, "g3h"));
+    EXPECT_FALSE(holds(buffer, "eim"));
+
+    // A character joined by a combining mark is taken out and put back.
+    buffer.reset();
+    buffer.append("x");
+    buffer.append("e");
+    buffer.append("\u0301");
+    buffer.reset();
+    EXPECT_FALSE(holds(buffer, "e\u0301"));
+}
+
 TEST(TypedBuffer, CountsUserPerceivedCharacters) {
     TypedBuffer buffer;
     buffer.deleteLast();

@@ -104,6 +104,23 @@ def password_field_untouched():
 
 
 @case
+def text_stays_in_its_field():
+    # A login form: what was typed in the name and the password field never reaches the next
+    # field, where a pairing quote would otherwise type it back in clear.
+    with session() as s:
+        s.start_tavelle()
+        app = harness.App(s, ["zenity", "--forms", "--text=Login", "--add-entry=Name",
+                              "--add-password=Password", "--add-entry=Note"])
+        s.type("'bob")
+        s.key("Tab")
+        s.type("s3cret")
+        s.key("Tab")
+        s.type("ok'")
+        s.key("Tab", "Tab")  # past Cancel to OK, which Return presses
+        expect(app.finish(), "’bob|s3cret|ok’", "the fields of a form")
+
+
+@case
 def keyboard_held_by_another_client():
     with session() as s:
         s.start_tavelle()
@@ -162,6 +179,54 @@ def layout_us_intl_machine_speed():
             app = zenity_entry(s)
             s.key(*keys, delay=0)
             expect(app.finish(), "He said “hi” it’s café śo’", f"us(intl), round {round + 1}")
+
+
+@case
+def dead_key_lets_go_of_the_keyboard():
+    with session(lang="en_US.UTF-8", layout=("us", "intl")) as s:
+        s.start_tavelle()
+        app = zenity_entry(s)
+        s.type("ab ")
+        s.key("dead_acute")
+        # A prompt that wants the keyboard while a dead key waits gets it (it tries for 1 s).
+        grabber = s.spawn([os.path.join(OPTIONS.tools, "tavelle-e2e-grabber")],
+                          stdout=subprocess.PIPE, text=True)
+        expect(grabber.stdout.readline().strip(), "grabbed", "a grab while a dead key waits")
+        grabber.kill()
+        grabber.wait()
+        s.focus(app.window)
+        s.type("c")                   # composes with the dead key, as with the plain layout
+        s.type(" ")
+        s.key("dead_acute")
+        time.sleep(2.5)               # left waiting, the dead key goes to the application
+        s.key("e")
+        s.type(" ")
+        s.key("dead_diaeresis")
+        time.sleep(0.5)               # a pause as people make it: still a quote
+        s.key("space")
+        s.type("x")
+        expect(app.finish(), "ab ć é “x", "dead keys left waiting")
+
+
+@case
+def dead_key_then_shortcut():
+    # What zenity makes of these keys with the plain layout: Control+A after a dead key is
+    # passed on as a shortcut, and the dead key still waits for the next key.
+    rows = [
+        (["ab", "dead_acute", "ctrl+a", "Right", "z"], "ab´z"),
+        (["ab", "dead_acute", "ctrl+a", "dead_acute", "e", "End", "z"], "ab´ez"),
+        (["ab", "dead_acute", "ctrl+a", "z"], "abź"),
+    ]
+    with session(lang="en_US.UTF-8", layout=("us", "intl")) as s:
+        s.start_tavelle()
+        for keys, wanted in rows:
+            app = zenity_entry(s)
+            for key in keys:
+                if len(key) <= 2:
+                    s.type(key)
+                else:
+                    s.key(key)
+            expect(app.finish(), wanted, " ".join(keys))
 
 
 @case

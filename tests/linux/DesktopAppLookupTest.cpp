@@ -131,6 +131,27 @@ TEST(DesktopAppLookup, FindsTheEntryOfTheExecutable) {
     EXPECT_EQ(other.appFor(Desktop::pid), (AppInfo{"org.example.Tool", "Tool"}));
 }
 
+// A key press waits for the lookup: however old the index, a lookup never reads the entries
+// again; the main loop's refresh does, on a thread of its own.
+TEST(DesktopAppLookup, LookupsNeverReadTheEntriesAgain) {
+    Desktop desktop;
+    desktop.processes.executables[Desktop::pid] = "/opt/other/tool";
+    DesktopAppLookup lookup(desktop.processes, {desktop.proc.path.string(),
+                                                {desktop.data.path.string()},
+                                                {},
+                                                std::chrono::steady_clock::duration::zero()});
+    lookup.indexEntries();
+    desktop.data.write("applications/org.example.Tool.desktop",
+                       "[Desktop Entry]\nType=Application\nName=Tool\nExec=/opt/other/tool\n");
+    EXPECT_EQ(lookup.appFor(Desktop::pid), (AppInfo{std::nullopt, "pid 321"}));
+    EXPECT_EQ(lookup.displayName("org.example.Tool"), std::nullopt);
+
+    lookup.refreshEntries();
+    lookup.finishRefresh();
+    EXPECT_EQ(lookup.appFor(Desktop::pid), (AppInfo{"org.example.Tool", "Tool"}));
+    EXPECT_EQ(lookup.displayName("org.example.Tool"), "Tool");
+}
+
 TEST(DesktopAppLookup, PrefersTheFlatpakIdAndThenTheLaunchScope) {
     Desktop desktop;
     const std::string base = std::to_string(Desktop::pid) + "/";
@@ -163,4 +184,102 @@ TEST(DesktopAppLookup, ARealProcessFoundThroughPath) {
     fake.executables[77] = "/bin/sleep"; // through a symbolic link on merged-/usr systems
     DesktopAppLookup lookup(fake, {"/proc", {data.path.string()}, {}});
     EXPECT_EQ(lookup.appFor(77), (AppInfo{"org.example.Sleeper", "Sleeper"}));
+}
+
+TEST(DesktopEntry, ExecArgumentsWithoutFieldCodes) {
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"libreoffice --writer %U", {"--writer"}},
+        {"env A=1 xfce4-terminal --preferences", {"--preferences"}},
+        {"\"/opt/My App/run\" \"two words\" %f %%", {"two words", "%%"}},
+        {"gedit", {}},
+        {"run \"unterminated", {}},
+    };
+    for (const auto& [exec, arguments] : cases)
+        EXPECT_EQ(DesktopEntry::arguments(exec), arguments) << exec;
+    const auto entry =
+        DesktopEntry::parse("[Desktop Entry]\nCategories=GTK;Settings;X-XFCE-SettingsDialog\n");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->categories,
+              (std::vector<std::string>{"GTK", "Settings", "X-XFCE-SettingsDialog"}));
+}
+
+namespace {
+
+// Programs as distributions install them: a program with its settings entry, an office suite
+// behind a link to its start script whose processes run soffice.bin, a browser behind a
+// wrapper script with helper processes, an interpreter's entry for one script.
+struct Programs {
+    Programs() {
+        root.write("lib/office/program/soffice", "#!/bin/sh\n");
+        root.write("lib/office/program/soffice.bin", "");
+        root.write("lib/office/program/oosplash", "");
+        fs::create_directories(root.path / "bin");
+        fs::create_symlink(root.path / "lib/office/program/soffice", root.path / "bin/office");
+        root.write("bin/browser", "#!/bin/sh\nexec /lib/browser/browser \"$@\"\n");
+        root.write("lib/browser/browser", "");
+        const std::string bin = (root.path / "bin").string();
+        auto entry = [&](const std::string& id, const std::string& body) {
+            data.write("applications/" + id + ".desktop",
+                       "[Desktop Entry]\nType=Application\n" + body);
+        };
+        entry("a-terminal-settings", "Name=Terminal Preferences\nCategories=Settings;\n"
+                                     "Exec=/opt/term/bin/terminal --preferences\n");
+        entry("terminal", "Name=Terminal\nExec=/opt/term/bin/terminal\n");
+        entry("office-calc", "Name=Office Calc\nExec=" + bin + "/office --calc %U\n");
+        entry("office-startcenter", "Name=Office\nExec=" + bin + "/office %U\n");
+        entry("office-writer", "Name=Office Writer\nExec=" + bin + "/office --writer %U\n");
+        entry("browser", "Name=Browser\nExec=" + bin + "/browser %U\n");
+        entry("script", "Name=Script\nExec=/usr/bin/python3 /opt/script/main.py\n");
+    }
+    std::string path(const std::string& relative) const { return (root.path / relative).string(); }
+
+    TempDir root, data, proc;
+};
+
+} // namespace
+
+TEST(DesktopAppLookup, WrappersHelpersAndTheMainEntryOfAProgram) {
+    Programs programs;
+    struct Process {
+        int32_t pid, parent;
+        std::string executable;
+        std::vector<std::string> commandLine; // empty: unreadable
+    };
+    const Process table[] = {
+        {10, 1, "/opt/term/bin/terminal", {"terminal"}},
+        {11, 1, "/opt/term/bin/terminal", {"terminal", "--preferences"}},
+        {12, 1, "/opt/term/bin/terminal", {}},
+        {20, 1, programs.path("lib/office/program/oosplash"), {"oosplash", "--writer"}},
+        {21, 20, programs.path("lib/office/program/soffice.bin"), {"soffice.bin", "--writer"}},
+        {22, 1, programs.path("lib/office/program/soffice.bin"), {"soffice.bin"}},
+        {30, 1, programs.path("lib/browser/browser"), {"browser", "--no-sandbox"}},
+        {31, 30, programs.path("lib/browser/crash_handler"), {"crash_handler"}},
+        {32, 31, programs.path("lib/browser/browser"), {"browser", "--type=renderer"}},
+        {33, 30, "/usr/bin/xdg-open", {"xdg-open", "https://example.org"}},
+        {40, 1, "/usr/bin/python3", {"python3", "/opt/script/main.py"}},
+        {41, 1, "/usr/bin/python3", {"python3", "/opt/other.py"}},
+    };
+    FakeProcessTable processes;
+    for (const Process& p : table) {
+        processes.add({p.pid, p.parent, p.pid, "x", false}, 1, p.executable);
+        if (!p.commandLine.empty())
+            processes.commandLines[p.pid] = p.commandLine;
+    }
+    DesktopAppLookup lookup(processes,
+                            {programs.proc.path.string(), {programs.data.path.string()}, {}});
+    const std::pair<int32_t, AppInfo> cases[] = {
+        {10, {"terminal", "Terminal"}},
+        {11, {"a-terminal-settings", "Terminal Preferences"}},
+        {12, {"terminal", "Terminal"}},
+        {21, {"office-writer", "Office Writer"}},
+        {22, {"office-startcenter", "Office"}},
+        {30, {"browser", "Browser"}},
+        {31, {"browser", "Browser"}},
+        {32, {"browser", "Browser"}},
+        {33, {std::nullopt, "pid 33"}},
+        {40, {"script", "Script"}},
+        {41, {std::nullopt, "pid 41"}},
+    };
+    for (const auto& [pid, app] : cases)
+        EXPECT_EQ(lookup.appFor(pid), app) << "pid " << pid;
 }

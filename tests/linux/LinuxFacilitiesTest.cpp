@@ -3,14 +3,32 @@
 #include "platform/linux/LayoutLanguages.h"
 #include "platform/linux/LinuxTypingPlatform.h"
 #include "platform/linux/PreferredLanguages.h"
+#include "platform/linux/ProcessMemory.h"
 #include "typing/KeyTap.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 using namespace tavelle;
+
+// In a child, so that the test process itself stays as it was.
+TEST(ProcessMemory, TheProcessIsNotDumpable) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const bool before = prctl(PR_GET_DUMPABLE) == 1;
+        const bool done = keepProcessMemoryPrivate();
+        _exit(before && done && prctl(PR_GET_DUMPABLE) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
 
 TEST(LayoutLanguages, FromXkeyboardConfig) {
     const auto languages = LayoutLanguages::load();

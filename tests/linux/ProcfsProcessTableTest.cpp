@@ -88,6 +88,23 @@ TEST(ProcfsProcessTable, ReadsTheRealTable) {
     ASSERT_NE(me, all->end());
     EXPECT_EQ(me->parent, ::getppid());
     EXPECT_FALSE(ProcfsProcessTable("/nonexistent").processes());
+    EXPECT_EQ(table.process(self), *me);
+    EXPECT_FALSE(table.process(-5));
+}
+
+TEST(ProcfsProcessTable, ReadsACommandLineWithEmptyAndSpacedArguments) {
+    ProcfsProcessTable table;
+    Child child;
+    // The shell stays (it cannot hand itself over to the sleep that is not its last command).
+    const std::vector<std::string> wanted = {"sh", "-c", "sleep 60; :", "name", "", "a b"};
+    std::vector<char*> arguments;
+    for (const std::string& argument : wanted)
+        arguments.push_back(const_cast<char*>(argument.c_str()));
+    arguments.push_back(nullptr);
+    ASSERT_EQ(::posix_spawn(&child.pid, "/bin/sh", nullptr, nullptr, arguments.data(), environ), 0);
+    EXPECT_TRUE(eventually([&] { return table.commandLine(child.pid) == wanted; }));
+    EXPECT_FALSE(table.commandLine(-1));
+    EXPECT_FALSE(ProcfsProcessTable("/nonexistent").commandLine(child.pid));
 }
 
 TEST(ProcfsProcessTable, APidReusedByANewProcessHasANewStartTime) {

@@ -91,7 +91,7 @@ TEST(ContextReader, APasswordFieldStopsTheRead) {
     const auto context = r.reader.read(pid);
     ASSERT_TRUE(context);
     EXPECT_EQ(*context, (CursorContext{"", std::nullopt, std::nullopt, true, false, "password text",
-                                       std::nullopt}));
+                                       std::nullopt, false}));
     EXPECT_EQ(r.accessibility.callNames(), (std::vector<std::string>{"focusedElement", "role"}));
 }
 

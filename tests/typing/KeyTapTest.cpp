@@ -1,3 +1,4 @@
+#include "platform/fake/FakeForm.h"
 #include "tests/typing/Pipeline.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +12,9 @@ namespace {
 
 // A decider that answers from a script and remembers what it was asked.
 struct ScriptedDecider final : EditDecider {
-    std::optional<FollowUp::Rewrite> answer;
+    Answer answer;
     std::vector<std::string> typedTexts;
-    std::optional<FollowUp::Rewrite> decide(std::string_view, std::string_view typed,
-                                            int32_t) override {
+    Answer decide(std::string_view, std::string_view typed, int32_t) override {
         typedTexts.emplace_back(typed);
         return answer;
     }
@@ -135,6 +135,17 @@ TEST(KeyTap, ForgetsTheTypingRun) {
          }},
         {"switched off",
          [](Pipeline& p) { p.platform.keys.switchOff(KeySourceInterruption::timeout); }},
+        {"Tab", [](Pipeline& p) { p.press(XKB_KEY_Tab); }},
+        {"Shift+Tab", [](Pipeline& p) { p.press(XKB_KEY_ISO_Left_Tab, Modifier::shift); }},
+        {"Return", [](Pipeline& p) { p.press(XKB_KEY_Return); }},
+        {"keypad Enter", [](Pipeline& p) { p.press(XKB_KEY_KP_Enter); }},
+        {"focus notice", [](Pipeline& p) { p.platform.keys.focusChanged(); }},
+        {"another window",
+         [](Pipeline& p) {
+             KeyEvent event = p.platform.keyboard.key(XKB_KEY_F5);
+             event.window = 7;
+             p.platform.keys.press(event);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,6 +156,82 @@ TEST(KeyTap, ForgetsTheTypingRun) {
         EXPECT_TRUE(pipeline.tap.buffer().empty());
         EXPECT_FALSE(pipeline.tap.followUp().isPending());
     }
+}
+
+// A login form: the name, the password, then a visible field. Whether the focus moves by
+// Tab alone or the platform reports it too, nothing typed in one field reaches the next,
+// and the password is never typed back in clear.
+TEST(KeyTap, TextTypedInOneFieldNeverReachesAnother) {
+    for (bool reported : {false, true}) {
+        SCOPED_TRACE(reported ? "focus reported" : "Tab only");
+        Pipeline pipeline;
+        FakeForm form(pipeline.platform.field, pipeline.platform.accessibility,
+                      pipeline.platform.keys, {{false, ""}, {true, ""}, {false, ""}});
+        form.reportsFocus = reported;
+        pipeline.platform.type("'bob\t");
+        ASSERT_EQ(form.focused(), 1u);
+        for (KeyEvent event : pipeline.platform.keyboard.type("s3cret")) {
+            pipeline.platform.keys.press(event);
+            EXPECT_EQ(pipeline.tap.buffer().text().find("bob"), std::string::npos);
+            // Reported as a password field, it is not even kept until the next Tab.
+            if (reported)
+                EXPECT_TRUE(pipeline.tap.buffer().empty());
+        }
+        pipeline.press(XKB_KEY_Tab);
+        EXPECT_TRUE(pipeline.tap.buffer().empty());
+        pipeline.platform.type("ok'");
+        ASSERT_EQ(form.focused(), 2u);
+        EXPECT_EQ(form.text(1), "s3cret");
+        EXPECT_EQ(form.text(2), "ok’");
+        EXPECT_EQ(form.text(0), "’bob");
+        for (const DecisionReport& report : pipeline.reports)
+            EXPECT_LE(report.characters, 3);
+    }
+}
+
+// Once the decider finds a password field (or the platform reports one), the tap keeps
+// nothing of what is typed there until the focus moves on.
+TEST(KeyTap, APasswordFieldKeepsNothing) {
+    for (bool reported : {false, true}) {
+        SCOPED_TRACE(reported ? "focus reported" : "found by a quote key");
+        Pipeline pipeline;
+        FakeForm form(pipeline.platform.field, pipeline.platform.accessibility,
+                      pipeline.platform.keys, {{false, "name"}, {true, ""}});
+        form.reportsFocus = reported;
+        pipeline.press(XKB_KEY_Tab);
+        pipeline.platform.type(reported ? "s3\"" : "\"");
+        EXPECT_TRUE(pipeline.tap.isInSecureField());
+        EXPECT_TRUE(pipeline.tap.buffer().empty());
+        pipeline.platform.type("cr'et");
+        pipeline.press(XKB_KEY_BackSpace);
+        pipeline.press(XKB_KEY_Left);
+        pipeline.platform.type("x");
+        EXPECT_TRUE(pipeline.tap.buffer().empty());
+        EXPECT_TRUE(pipeline.tap.isInSecureField());
+        EXPECT_EQ(form.text(1), reported ? "s3\"cr'xe" : "\"cr'xe");
+        EXPECT_TRUE(pipeline.reports.empty());
+
+        // Back in the name field: reported at once, or found out by the next quote key.
+        pipeline.press(XKB_KEY_Tab);
+        EXPECT_EQ(pipeline.tap.isInSecureField(), !reported);
+        pipeline.platform.type(" 'ab");
+        EXPECT_FALSE(pipeline.tap.isInSecureField());
+        EXPECT_TRUE(pipeline.tap.buffer().text().ends_with("ab"));
+        EXPECT_FALSE(pipeline.reports.empty());
+    }
+}
+
+// The focus moved into an ordinary field without notice: the next quote key finds it out.
+TEST(KeyTap, APasswordFieldLeftUnnoticedIsFoundOutByTheNextQuote) {
+    ScriptedTap scripted;
+    scripted.decider.answer = EditDecider::Answer::secureField();
+    scripted.platform.type("pw'd");
+    EXPECT_TRUE(scripted.tap.buffer().empty());
+    scripted.decider.answer = std::nullopt;
+    scripted.platform.type("'ab");
+    EXPECT_FALSE(scripted.tap.isInSecureField());
+    EXPECT_EQ(scripted.tap.buffer().text(), "'ab");
+    EXPECT_EQ(scripted.decider.typedTexts, (std::vector<std::string>{"pw", ""}));
 }
 
 TEST(KeyTap, AfterForgettingTheDecisionSeesNoTypedText) {
@@ -302,7 +389,7 @@ TEST_P(BothDeliveries, TheBufferFollowsTheField) {
         else
             pipeline.platform.type(key);
         const std::string field = pipeline.text();
-        const std::string& buffer = pipeline.tap.buffer().text();
+        const std::string_view buffer = pipeline.tap.buffer().text();
         ASSERT_LE(pipeline.tap.buffer().size(), TypedBuffer::limit);
         ASSERT_TRUE(field.ends_with(buffer)) << "step " << step << ": " << field << " | " << buffer;
     }

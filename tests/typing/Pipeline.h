@@ -13,9 +13,12 @@ namespace tavelle::testing {
 
 // The whole typing pipeline over the fake platform: keys in, the field's text out.
 struct Pipeline {
-    explicit Pipeline(std::shared_ptr<xkb_keymap> keymap = nullptr, std::string composeLocale = "")
+    // Without a detector the pipeline tells the languages apart by a few common words.
+    explicit Pipeline(std::shared_ptr<xkb_keymap> keymap = nullptr, std::string composeLocale = "",
+                      std::shared_ptr<LanguageDetector> detector = nullptr)
         : decider(platform.deciderPlatform(),
-                  std::make_shared<LanguageDetector>(std::make_unique<WordRecognizer>()),
+                  detector ? std::move(detector)
+                           : std::make_shared<LanguageDetector>(std::make_unique<WordRecognizer>()),
                   [this](const DecisionReport& report) { reports.push_back(report); }),
           tap(decider, platform.keys, platform.injector,
               DeadKeys([this] { return platform.keyboard.keymap(); },

@@ -84,7 +84,9 @@ TEST(QuoteDecider, APasswordFieldMakesNoReportAndNoLogLine) {
     Decider d;
     d.setDebugLog(true);
     d.platform.accessibility.role = ElementRole{"password text", std::nullopt, true, false};
-    EXPECT_EQ(d.decider.decide("\"", "geheim", d.platform.pid), std::nullopt);
+    // The key passes, and the tap is told why: a password field, not a quote left alone.
+    EXPECT_EQ(d.decider.decide("\"", "geheim", d.platform.pid), EditDecider::Answer::secureField());
+    EXPECT_NE(d.decider.decide("\"", "geheim", d.platform.pid), EditDecider::Answer());
     EXPECT_TRUE(d.reports.empty());
     EXPECT_TRUE(d.platform.log.lines.empty());
 }
@@ -137,14 +139,46 @@ TEST(QuoteDecider, SearchFieldsAndTerminalsCountAsCode) {
     EXPECT_EQ(search.reports.at(0).rule, Decision::Rule::code);
     EXPECT_EQ(search.reports.at(0).codeSignals, std::vector<CodeSignal>{CodeSignal::searchField});
     EXPECT_EQ(search.reports.at(0).fieldRole, "entry searchbox");
+}
 
-    Decider terminal;
-    const int32_t pid = terminal.platform.pid;
-    terminal.platform.processes.ptyMasters.insert(pid);
-    terminal.platform.processes.add({pid + 1, pid, pid + 1, "bash", true});
-    terminal.platform.field.setText("echo ");
-    EXPECT_EQ(terminal.decider.decide("\"", "echo ", pid), std::nullopt);
-    EXPECT_EQ(terminal.reports.at(0).codeSignals.front(), CodeSignal::terminal);
+TEST(QuoteDecider, TheFocusedElementDecidesTerminalsWhereItsRoleIsKnown) {
+    // An editor with a terminal panel runs shells, as a terminal emulator does: only the
+    // panel is a terminal. Without a role (or no element at all) the process test decides.
+    const ElementRole editor{"text", std::nullopt, false, false, false};
+    const ElementRole panel{"terminal", std::nullopt, false, false, true};
+    struct Case {
+        const char* what;
+        bool runsShells;
+        std::optional<ElementRole> role; // nullopt: the role cannot be read
+        bool readable = true;            // the element answers at all
+        bool isTerminal;
+    } cases[] = {
+        {"the editor of an editor with a terminal panel", true, editor, true, false},
+        {"the terminal panel", true, panel, true, true},
+        {"a terminal screen in a process without shells", false, panel, true, true},
+        {"a terminal whose role cannot be read", true, std::nullopt, true, true},
+        {"a terminal without accessibility", true, std::nullopt, false, true},
+        {"an editor without accessibility", false, std::nullopt, false, false},
+    };
+    for (const Case& c : cases) {
+        Decider d;
+        const int32_t pid = d.platform.pid;
+        if (c.runsShells) {
+            d.platform.processes.ptyMasters.insert(pid);
+            d.platform.processes.add({pid + 1, pid, pid + 1, "bash", true});
+        }
+        if (c.role)
+            d.platform.accessibility.role = *c.role;
+        else
+            d.platform.accessibility.failing.insert("role");
+        if (!c.readable)
+            d.platform.accessibility.failing.insert("focusedElement");
+        d.platform.field.setText("He said ");
+        d.decider.decide("\"", "He said ", pid);
+        const auto& signals = d.reports.at(0).codeSignals;
+        EXPECT_EQ(std::ranges::find(signals, CodeSignal::terminal) != signals.end(), c.isTerminal)
+            << c.what;
+    }
 }
 
 TEST(QuoteDecider, RulesMatchBundleIdentifiersExactly) {

@@ -53,15 +53,12 @@ std::string PipelineRetyper::retype(std::string_view text, const std::string& wi
     event.pid = platform_.pid;
     for (size_t i = 0; i < characters.size(); ++i) {
         event.text = characters.character(i);
-        // Only the keys the pipeline tells apart need their keysym.
+        // Only the keys the pipeline tells apart need their keysym. A file's line breaks and
+        // tabs are its text, committed as text: not the keys that end a typing run.
         if (event.text == "\"")
             event.keysym = XKB_KEY_quotedbl;
         else if (event.text == "'")
             event.keysym = XKB_KEY_apostrophe;
-        else if (event.text == "\n" || event.text == "\r\n" || event.text == "\r")
-            event.keysym = XKB_KEY_Return;
-        else if (event.text == "\t")
-            event.keysym = XKB_KEY_Tab;
         else
             event.keysym = 0;
         platform_.keys.press(event);

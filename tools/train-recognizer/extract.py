@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Extracts text units from installed Debian packages into one TSV file.
 
+usage: extract.py [--typographic] UNITS.tsv   (--typographic: man pages keep the
+typographic quotes they print, for bench/quotes; training reads them straightened)
+
 Each output line is: language <TAB> source <TAB> text
 The source names the file a unit came from in a language-neutral way (the gettext
 domain, the man page name, the fortune file), so that splitting by source keeps the
@@ -96,8 +99,15 @@ ROFF_SPECIAL = {"\\(aq": "'", "\\(dq": '"', "\\(em": " ", "\\(en": " ", "\\(lq":
                 "\\(co": " ", "\\(bu": " ", "\\ ": " ", "\\~": " "}
 
 
+# The quote benchmark (bench/quotes) keeps the typographic quotes that the pages print.
+TYPOGRAPHIC = {"\\(lq": "“", "\\(rq": "”", "\\[lq]": "“", "\\[rq]": "”", "\\(oq": "‘",
+               "\\(cq": "’", "\\[oq]": "‘", "\\[cq]": "’", "\\(Bq": "„", "\\[Bq]": "„",
+               "\\(bq": "‚", "\\[bq]": "‚", "``": "“", "''": "”"}
+roff_specials = ROFF_SPECIAL
+
+
 def roff_text(line):
-    for key, value in ROFF_SPECIAL.items():
+    for key, value in roff_specials.items():
         line = line.replace(key, value)
     return ROFF_ESCAPE.sub("", line)
 
@@ -236,6 +246,10 @@ def packaged_files():
 
 
 def main():
+    global roff_specials
+    if sys.argv[1] == "--typographic":
+        roff_specials = {**ROFF_SPECIAL, **TYPOGRAPHIC}
+        del sys.argv[1]
     output = sys.argv[1]
     shipped = packaged_files()
     seen = set()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/linux/x11/X11DeadKeyHold.h"
+#include "platform/linux/x11/X11HeldKey.h"
 #include "platform/linux/x11/X11KeyInjector.h"
 #include "platform/linux/x11/X11KeyOrder.h"
 #include "platform/linux/x11/X11QuoteKeys.h"
@@ -25,7 +26,7 @@ namespace tavelle {
 
 // What the grab thread hands to the main thread, in server order.
 struct X11KeyItem {
-    enum class Kind { press, release, pointer, held, keymap, lost };
+    enum class Kind { press, release, pointer, held, deadKeyLapsed, keymap, lost };
     Kind kind = Kind::press;
     uint32_t keycode = 0;
     uint32_t coreState = 0;
@@ -42,7 +43,8 @@ struct X11KeyCommand {
     enum class Action { replay, swallow, holdNext };
     uint64_t id = 0;
     Action action = Action::replay;
-    std::vector<X11KeyInjector::Key> keys; // typed in the held key's place (swallow)
+    std::vector<X11KeyInjector::Key> keys; // typed in the held key's place, or ahead of it
+    uint32_t keycode = 0;                  // the held key's
 };
 
 // Owns the grabbing connection: the passive grabs on the focus window, the raw events of the
@@ -64,7 +66,7 @@ public:
 
     std::deque<X11KeyItem> takeItems();
     // The main thread takes a held key over; false when the grab thread already let it go.
-    bool claim(uint64_t id, X11KeyCommand::Action action);
+    bool claim(uint64_t id);
     void send(X11KeyCommand command);
     // Waits until the server has carried out every verdict sent so far, so that keys it
     // held back have reached the application; false when that took longer than `limit`.
@@ -75,11 +77,6 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    struct Frozen {
-        uint64_t id = 0;
-        Clock::time_point deadline;
-        bool isDeadKey = false;
-    };
 
     static void connectionLost(Display*, void* self);
     bool keyboardGrabbedByOther();
@@ -87,17 +84,20 @@ private:
     void run();
     void runCommands();
     void applyCommand(const X11KeyCommand& command);
-    void typeInPlace(const std::vector<X11KeyInjector::Key>& keys);
+    void typeInPlace(const std::vector<X11KeyInjector::Key>& keys, uint32_t passed = 0);
     void handleRawKey(int sourceid, uint32_t keycode, bool press, uint32_t time);
     void checkWatchdog();
+    void checkDeadKey();
+    int pollTimeout() const;
     void readEvents();
     void handle(XEvent& event);
     void pump();
     void postPress(X11KeyItem item);
     bool isModifier(uint32_t keycode) const;
     void syncAndRead();
-    void allowNext();
+    void passOn();
     void hold(const X11KeyOrder::Grabbed& core);
+    bool grabEveryKey();
     void endDeadKey();
     void rebuildGrabs();
     void grabAll();
@@ -126,10 +126,10 @@ private:
     Window focus_ = None;
 
     X11KeyOrder order_;
-    std::optional<Frozen> frozen_;
+    std::optional<X11HeldKey> frozen_;
     X11DeadKeyHold deadKey_;
     uint64_t nextId_ = 0;
-    uint64_t allowed_ = 0; // SyncKeyboard thaws sent
+    uint64_t allowed_ = 0; // modifiers passed on while a dead key waits
     uint64_t focusSerial_ = 0;
     bool othersGrab_ = false; // last seen: another client holds the keyboard
 
@@ -145,7 +145,6 @@ private:
     uint64_t sentCommands_ = 0;
     uint64_t appliedCommands_ = 0;
     std::condition_variable commandsApplied_;
-    X11KeyCommand::Action claimedAction_ = X11KeyCommand::Action::replay;
 };
 
 // Wakes the other side of an eventfd, and takes its wake-up.

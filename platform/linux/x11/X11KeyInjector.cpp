@@ -1,5 +1,6 @@
 #include "platform/linux/x11/X11KeyInjector.h"
 
+#include "platform/linux/x11/X11ErrorTrap.h"
 #include "platform/linux/x11/X11Timing.h"
 
 #include <X11/XKBlib.h>
@@ -77,8 +78,10 @@ void removeMaster(Display* dpy, int pointer) {
     remove.type = XIRemoveMaster;
     remove.deviceid = pointer;
     remove.return_mode = XIFloating;
+    // Gone already (removed by another run at the same moment): nothing left to do.
+    X11ErrorTrap trap(dpy);
     XIChangeHierarchy(dpy, reinterpret_cast<XIAnyHierarchyChangeInfo*>(&remove), 1);
-    XSync(dpy, False);
+    trap.check();
 }
 
 } // namespace
@@ -393,6 +396,14 @@ bool X11KeyInjector::pressBackspace() {
     if (!keyFor(XK_BackSpace, key))
         return false;
     queue_.push_back(key);
+    return true;
+}
+
+bool X11KeyInjector::pressKeysym(uint32_t keysym) {
+    // On a scratch keycode: the keymap's own key for it may be one the key source grabs.
+    if (!own_ || scratch_.empty())
+        return false;
+    queue_.push_back(Key{{0, false, false}, keysym});
     return true;
 }
 

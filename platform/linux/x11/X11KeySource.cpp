@@ -15,12 +15,9 @@ namespace tavelle {
 
 namespace {
 
-// Errors of single requests (a grab another client holds, a window that just went away) are
-// expected and harmless.
-int ignoreErrors(Display*, XErrorEvent*) {
-    return 0;
-}
-int ignoreIOError(Display*) {
+// A lost connection is taken by the exit handler of each connection (the key path starts over
+// when the display returns); Xlib's default would end the program before that.
+int leaveToExitHandler(Display*) {
     return 0;
 }
 
@@ -30,8 +27,7 @@ X11KeySource::X11KeySource(Display* core, X11KeyboardLayout& layout, X11KeyInjec
                            X11WindowProcess& processes, std::shared_ptr<xkb_compose_table> compose)
     : core_(core), layout_(layout), injector_(injector), processes_(processes),
       compose_(std::move(compose)), deadState_(nullptr, xkb_compose_state_unref) {
-    XSetErrorHandler(ignoreErrors);
-    XSetIOErrorHandler(ignoreIOError);
+    XSetIOErrorHandler(leaveToExitHandler);
     if (compose_)
         deadState_.reset(xkb_compose_state_new(compose_.get(), XKB_COMPOSE_STATE_NO_FLAGS));
     itemsFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -92,6 +88,11 @@ bool X11KeySource::probeAccess() {
     return ok && thread_ != nullptr;
 }
 
+void X11KeySource::focusMoved(bool toSecureField) {
+    if (sink_ && !paused_)
+        sink_->focusChanged(toSecureField);
+}
+
 int32_t X11KeySource::focusPid() {
     return processes_.pidOf(focusWindow_.load());
 }
@@ -117,11 +118,15 @@ void X11KeySource::dispatch() {
         case X11KeyItem::Kind::pointer:
             if (deadState_)
                 xkb_compose_state_reset(deadState_.get());
+            pendingDeadKey_ = 0; // the grab thread dropped it
             if (!paused_)
                 sink_->pointerDown();
             break;
         case X11KeyItem::Kind::held:
             handleHeld(item);
+            break;
+        case X11KeyItem::Kind::deadKeyLapsed:
+            handDeadKeyBack(item);
             break;
         case X11KeyItem::Kind::keymap:
             layout_.refresh();
@@ -150,6 +155,7 @@ void X11KeySource::handleKey(const X11KeyItem& item) {
     }
     KeyEvent event = layout_.press(item.keycode);
     event.pid = processes_.pidOf(item.window);
+    event.window = item.window;
     event.delivery = KeyDelivery::observed;
     event.isSecureInput = item.isSecureInput;
     if (paused_)
@@ -165,6 +171,7 @@ void X11KeySource::handleKey(const X11KeyItem& item) {
 void X11KeySource::handleHeld(const X11KeyItem& item) {
     KeyEvent event = layout_.pressWithCoreState(item.keycode, item.coreState);
     event.pid = processes_.pidOf(item.window);
+    event.window = item.window;
     event.delivery = KeyDelivery::held;
     const KeyVerdict verdict = paused_ ? KeyVerdict::pass : sink_->keyDown(event);
     if (!thread_)
@@ -173,29 +180,29 @@ void X11KeySource::handleHeld(const X11KeyItem& item) {
     X11KeyCommand command{item.id,
                           verdict == KeyVerdict::swallow ? X11KeyCommand::Action::swallow
                                                          : X11KeyCommand::Action::replay,
-                          {}};
+                          {},
+                          item.keycode};
     xkb_compose_state* dead = deadState_.get();
+    bool typesFirst = command.action == X11KeyCommand::Action::swallow;
     if (item.isDeadKey && verdict == KeyVerdict::pass && dead) {
         xkb_compose_state_reset(dead);
         xkb_compose_state_feed(dead, event.keysym);
-        if (xkb_compose_state_get_status(dead) == XKB_COMPOSE_COMPOSING)
+        if (xkb_compose_state_get_status(dead) == XKB_COMPOSE_COMPOSING) {
             command.action = X11KeyCommand::Action::holdNext;
-    } else if (item.completes && dead) {
-        xkb_compose_state_feed(dead, event.keysym);
-        // The application never saw the dead key: what it would have composed is typed here.
-        if (verdict == KeyVerdict::pass &&
-            xkb_compose_state_get_status(dead) == XKB_COMPOSE_COMPOSED) {
-            char text[64] = {};
-            const int size = xkb_compose_state_get_utf8(dead, text, sizeof text);
-            if (size > 0 && static_cast<size_t>(size) < sizeof text) {
-                injector_.typeCharacter(std::string_view(text, static_cast<size_t>(size)));
-                command.action = X11KeyCommand::Action::swallow;
-            }
+            pendingDeadKey_ = event.keysym;
         }
-        xkb_compose_state_reset(dead);
+    } else if (item.completes) {
+        // The application never saw the dead key. Unless the tap replaced what they make
+        // together, it gets the dead key now and then this key, and composes them itself, as
+        // with the plain layout (a shortcut after a dead key stays a shortcut).
+        if (verdict == KeyVerdict::pass && pendingDeadKey_ != 0) {
+            injector_.pressKeysym(pendingDeadKey_);
+            typesFirst = true;
+        }
+        pendingDeadKey_ = 0;
     }
 
-    if (!thread_->claim(item.id, command.action)) {
+    if (!thread_->claim(item.id)) {
         // Too late: the grab thread passed the key on, so the edit must not be typed.
         injector_.discard();
         if (sink_)
@@ -203,13 +210,21 @@ void X11KeySource::handleHeld(const X11KeyItem& item) {
         return;
     }
     // Tavelle's events in the held key's place, typed by the grab thread ahead of the user's
-    // keys queued behind it; after a key that was let through, behind them.
-    if (command.action == X11KeyCommand::Action::swallow)
+    // keys queued behind it (after them for a key that is let through).
+    if (typesFirst)
         command.keys = injector_.take();
     thread_->send(std::move(command));
     if (injector_.hasQueued())
         thread_->awaitCommands(x11timing::verdictCarriedOut);
     injector_.flush();
+}
+
+void X11KeySource::handDeadKeyBack(const X11KeyItem&) {
+    if (pendingDeadKey_ == 0)
+        return;
+    injector_.pressKeysym(pendingDeadKey_);
+    injector_.flush();
+    pendingDeadKey_ = 0;
 }
 
 } // namespace tavelle

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# The quote benchmark: held-out text of the recognizer's sources that already uses
+# typographic quotes (bench/quotes/held-out-quotes.tsv.xz), straightened and retyped through
+# `tavelle-cli convert --each-line -z`, one paragraph per fresh field. Prints per language the
+# share of quote characters restored with the language given, on a system of the same
+# language and on one of the other language (LANG set for the run).
+#
+# usage: bench/quotes/run.sh
+# The text file is rebuilt with
+#   tools/train-recognizer/extract.py --typographic UNITS.tsv
+#   bench/quotes/held_out.py UNITS.tsv OUT.tsv && xz -9 OUT.tsv
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+top="$(cd "$here/../.." && pwd)"
+build="${TAVELLE_BUILD_DIR:-$top/build}"
+cmake -S "$top" -B "$build" >/dev/null
+cmake --build "$build" --target tavelle-cli -j4 >/dev/null
+quoted="$(mktemp)"
+trap 'rm -f "$quoted"' EXIT
+xz -dc "$here/held-out-quotes.tsv.xz" > "$quoted"
+python3 "$here/score.py" "$build/tools/cli/tavelle-cli" "$quoted"

@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""Straightens the held-out quoted text, retypes it through `tavelle-cli convert` paragraph by
+paragraph into fresh fields and prints, per language, the share of quote characters restored:
+with the language given, on a system of the same language and on one of the other language.
+
+usage: score.py TAVELLE-CLI QUOTED.tsv
+"""
+
+import os
+import subprocess
+import sys
+
+STRAIGHT = {"„": '"', "“": '"', "”": '"', "‚": "'", "‘": "'", "’": "'"}
+SYSTEM = {"de": "de_DE.UTF-8", "en": "en_US.UTF-8"}
+OTHER = {"de": "en", "en": "de"}
+# Quotes with fewer letters than this before them in their paragraph are the ones the
+# recognizer has little to judge from.
+FEW_LETTERS = 20
+
+
+def convert(cli, records, language=None, system=None):
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG")}
+    env["LANG"] = system or "C.UTF-8"
+    command = [cli, "convert", "--each-line", "-z"]
+    if language:
+        command += ["--language", language]
+    data = "".join(r + "\0" for r in records).encode("utf-8")
+    out = subprocess.run(command, input=data, env=env, capture_output=True, check=True).stdout
+    return out.decode("utf-8").split("\0")[:len(records)]
+
+
+def score(originals, outputs):
+    """(right, total, right with few letters before, total with few letters before)."""
+    right = total = few_right = few_total = 0
+    for original, output in zip(originals, outputs):
+        same_length = len(output) == len(original)
+        letters = 0
+        for i, c in enumerate(original):
+            if c in STRAIGHT:
+                ok = same_length and output[i] == c
+                total += 1
+                right += ok
+                if letters < FEW_LETTERS:
+                    few_total += 1
+                    few_right += ok
+            elif c.isalpha():
+                letters += 1
+    return right, total, few_right, few_total
+
+
+def percent(right, total):
+    return f"{100.0 * right / total:6.1f}" if total else "     -"
+
+
+def main():
+    cli, path = sys.argv[1], sys.argv[2]
+    units = {"de": [], "en": []}
+    with open(path, encoding="utf-8") as handle:
+        for line in handle:
+            language, text = line.rstrip("\n").split("\t", 1)
+            units[language].append(text)
+    print("quote characters restored, %  (in brackets: those with fewer than "
+          f"{FEW_LETTERS} letters before them)")
+    print(f"{'text':5s} {'units':>5s} {'quotes':>6s}   {'language given':>16s}   "
+          f"{'same system':>16s}   {'other system':>16s}")
+    for language in ("de", "en"):
+        originals = units[language]
+        straight = ["".join(STRAIGHT.get(c, c) for c in t) for t in originals]
+        columns = []
+        for run in ({"language": language},
+                    {"system": SYSTEM[language]},
+                    {"system": SYSTEM[OTHER[language]]}):
+            right, total, few_right, few_total = score(originals, convert(cli, straight, **run))
+            columns.append(f"{percent(right, total)} [{percent(few_right, few_total)}]")
+        print(f"{language:5s} {len(originals):5d} {total:6d}   " + "   ".join(
+            f"{c:>16s}" for c in columns))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,11 @@
+#include "platform/linux/ProcessMemory.h"
+
+#include <sys/prctl.h>
+
+namespace tavelle {
+
+bool keepProcessMemoryPrivate() {
+    return prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0;
+}
+
+} // namespace tavelle

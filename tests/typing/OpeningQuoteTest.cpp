@@ -1,0 +1,114 @@
+// The closing quote of a pair whose opening was given a fallback language rewrites the pair
+// into the language the quoted words make clear.
+#include "recognizer/NgramRecognizer.h"
+#include "tests/typing/Pipeline.h"
+
+#include <gtest/gtest.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+using namespace tavelle;
+using tavelle::testing::Pipeline;
+
+namespace {
+
+struct Case {
+    const char* name;
+    const char* system;  // the preferred language
+    const char* already; // in the field before typing starts
+    const char* typed;
+    const char* expected;
+    std::optional<QuoteLanguage> rewrittenFrom;
+};
+
+} // namespace
+
+TEST(OpeningQuote, IsRewrittenOnlyWhenItWasAFallbackAndTheQuotedWordsSayOtherwise) {
+    const std::optional<QuoteLanguage> none;
+    const Case cases[] = {
+        {"English words on a German system", "de-DE", "", "\"the cat said hello\"",
+         "“the cat said hello”", QuoteLanguage::german},
+        {"German words on an English system", "en-US", "", "\"das ist nicht wahr\"",
+         "„das ist nicht wahr“", QuoteLanguage::english},
+        {"a word before that leans to the recognised language", "de-DE", "",
+         "He \"the cat said it\"", "He “the cat said it”", QuoteLanguage::german},
+        {"quoted words that stay unclear", "de-DE", "", "\"Color Picker\"", "„Color Picker“", none},
+        {"a confident opening", "en-US", "", "Der Hund sagte \"the cat is not here, he said\"",
+         "Der Hund sagte „the cat is not here, he said“", none},
+        {"a word before that leans to the opening's language", "de-DE", "",
+         "Die \"the cat said it\"", "Die „the cat said it“", none},
+        {"an opening the field held before typing", "de-DE", "„the cat said hello", "\"",
+         "„the cat said hello“", none},
+        {"an opening before the typed text", "de-DE", "„the cat ", "said hello\"",
+         "„the cat said hello“", none},
+        {"an opening the user typed through the layout", "de-DE", "", "„the cat said hello\"",
+         "„the cat said hello“", none},
+        {"quotes inside the pair", "de-DE", "", "\"the cat said 'hi' to it\"",
+         "„the cat said ‘hi’ to it“", none},
+        {"single quotes: the pairing rewrite takes the language now", "de-DE", "",
+         "'the cat said hello'", "‘the cat said hello’", none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pipeline pipeline;
+        pipeline.platform.preferredLanguages = {c.system};
+        pipeline.platform.field.setText(c.already);
+        pipeline.platform.type(c.typed);
+        EXPECT_EQ(pipeline.text(), c.expected);
+        ASSERT_FALSE(pipeline.reports.empty());
+        const DecisionReport& last = pipeline.reports.back();
+        EXPECT_EQ(last.openingRewrittenFrom, c.rewrittenFrom);
+        if (c.rewrittenFrom) {
+            EXPECT_NE(last.language, c.rewrittenFrom);
+            EXPECT_EQ(last.languageSource, "detected");
+        }
+    }
+}
+
+TEST(OpeningQuote, BackspaceAfterTheRewriteRestoresWhatWasThere) {
+    Pipeline pipeline;
+    pipeline.platform.preferredLanguages = {"de-DE"};
+    pipeline.platform.type("\"the cat said hello");
+    ASSERT_EQ(pipeline.text(), "„the cat said hello");
+    pipeline.platform.type("\"");
+    ASSERT_EQ(pipeline.text(), "“the cat said hello”");
+    pipeline.press(XKB_KEY_BackSpace);
+    EXPECT_EQ(pipeline.text(), "„the cat said hello\"");
+    EXPECT_EQ(pipeline.tap.buffer().text(), "„the cat said hello\"");
+}
+
+TEST(OpeningQuote, AFieldThatDisagreesIsNotTouched) {
+    Pipeline pipeline;
+    pipeline.platform.preferredLanguages = {"de-DE"};
+    pipeline.platform.type("\"the cat said hello");
+    // The application changed its text behind the key tap's back.
+    pipeline.platform.field.setText("„the dog barked at noon");
+    pipeline.platform.type("\"");
+    EXPECT_EQ(pipeline.text(), "„the dog barked at noon“");
+    EXPECT_EQ(pipeline.reports.back().textSource, TextSource::typedOverAccessibility);
+    EXPECT_EQ(pipeline.reports.back().openingRewrittenFrom, std::nullopt);
+}
+
+TEST(OpeningQuote, TheDebugLogSaysWhatHappened) {
+    Pipeline pipeline;
+    pipeline.platform.preferredLanguages = {"de-DE"};
+    pipeline.setDebugLog(true);
+    pipeline.platform.type("\"the cat said hello\"");
+    std::vector<std::string> decisions;
+    for (const auto& line : pipeline.platform.log.lines)
+        if (line.category == "Decision")
+            decisions.push_back(line.text);
+    ASSERT_EQ(decisions.size(), 2u);
+    EXPECT_EQ(decisions[0].find("rewritten"), std::string::npos);
+    EXPECT_NE(decisions[1].find("curly en from detected"), std::string::npos) << decisions[1];
+    EXPECT_TRUE(decisions[1].ends_with("typed double, opening rewritten from de")) << decisions[1];
+}
+
+TEST(OpeningQuote, GermanTextQuotingAnEnglishTitleStaysGerman) {
+    for (const char* system : {"de-DE"}) {
+        SCOPED_TRACE(system);
+        Pipeline pipeline(nullptr, "", makeLanguageDetector());
+        pipeline.platform.preferredLanguages = {system};
+        pipeline.platform.type("Der Dialog \"Color Picker\" öffnet sich.");
+        EXPECT_EQ(pipeline.text(), "Der Dialog „Color Picker“ öffnet sich.");
+    }
+}
