@@ -9,11 +9,12 @@ namespace {
 using Event = X11KeySequence::Event;
 using Key = X11KeySequence::Key;
 
-constexpr uint32_t shiftL = 50, shiftR = 62, caps = 66, a = 38, b = 56, quote = 248, bs = 22;
+constexpr uint32_t shiftL = 50, shiftR = 62, ctrl = 37, caps = 66, a = 38, b = 56, quote = 248,
+                   bs = 22;
 
 X11KeySequence::Modifiers modifiers() {
     X11KeySequence::Modifiers m;
-    m.modifierKeycodes = {shiftL, shiftR, caps};
+    m.modifierKeycodes = {shiftL, shiftR, ctrl, caps};
     m.shiftKeycodes = {shiftL, shiftR};
     m.shiftKeycode = shiftL;
     m.capsLockKeycode = caps;
@@ -55,6 +56,13 @@ INSTANTIATE_TEST_SUITE_P(
              {},
              {{shiftR}, false, {}},
              {up(shiftR), down(quote), up(quote), down(a), up(a), down(shiftR)}},
+        // A held Ctrl would make a shortcut of the character.
+        Case{"held_ctrl_released_around_a_character",
+             {{quote, false, false}, {b, true, true}},
+             {},
+             {{ctrl}, false, {}},
+             {up(ctrl), down(quote), up(quote), down(shiftL), down(b), up(b), up(shiftL),
+              down(ctrl)}},
         Case{"held_shift_serves_a_capital",
              {{b, true, true}},
              {},

@@ -17,10 +17,6 @@ public:
     bool isModifier(uint32_t keycode) const {
         return modifiers_.modifierKeycodes.count(keycode) > 0;
     }
-    bool shifted() const {
-        return std::any_of(down_.begin(), down_.end(),
-                           [&](uint32_t k) { return modifiers_.shiftKeycodes.count(k) > 0; });
-    }
     const std::set<uint32_t>& down() const { return down_; }
 
     // The server drops a press of a modifier that is down and a release of a key that is up:
@@ -60,17 +56,15 @@ public:
             if (!now.count(keycode))
                 press(keycode);
     }
+    // No modifier but Shift where it is wanted: a held Ctrl or Alt would make a shortcut.
     void setShift(bool wanted) {
-        if (wanted == shifted())
-            return;
-        if (wanted) {
-            press(modifiers_.shiftKeycode);
-            return;
-        }
-        const std::set<uint32_t> now = down_;
-        for (uint32_t keycode : now)
-            if (modifiers_.shiftKeycodes.count(keycode))
-                release(keycode);
+        std::set<uint32_t> target;
+        for (uint32_t keycode : down_)
+            if (wanted && modifiers_.shiftKeycodes.count(keycode))
+                target.insert(keycode);
+        if (wanted && target.empty())
+            target.insert(modifiers_.shiftKeycode);
+        become(target);
     }
 
     size_t size() const { return events_.size(); }
