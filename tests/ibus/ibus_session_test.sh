@@ -123,9 +123,12 @@ gtk4)
 qt)
     [[ -x "$qt_entry" ]] || { echo "no Qt client; skipped"; exit 77; }
     # Qt hands a key the engine let pass to the field only after the engine's answer came
-    # back; committed text can overtake it below a typist's pace.
+    # back; at machine speed the engine's edits can overtake it (committed or forwarded), so
+    # Qt is typed at a typist's pace.
     steps=("$german"); check GermanQt "$german_out" 100 "$qt_entry" GermanQt
     steps=("$english"); check EnglishQt "$english_out" 100 "$qt_entry" EnglishQt
+    steps=('Er sagte "' key:BackSpace x " und 'Hallo'" key:BackSpace ' ok "' key:"BackSpace BackSpace" '!')
+    check BackspaceQt "Er sagte \"x und ’Hallo' ok !" 100 "$qt_entry" BackspaceQt
     ;;
 exec)
     steps=("$german"); check GermanStarted "$german_out" 40 zenity --entry --title=GermanStarted --text=Type
