@@ -3,6 +3,7 @@
 #include "app/state/Log.h"
 #include "platform/linux/XkbKeymaps.h"
 #include "platform/linux/atspi/AtspiAccessibility.h"
+#include "platform/linux/session/OtherProcessesAccessibility.h"
 #include "platform/linux/session/WorkspaceAppDirectory.h"
 #include "platform/linux/session/X11FrontmostAppObserver.h"
 #include "platform/linux/x11/X11KeyInjector.h"
@@ -13,6 +14,7 @@
 
 #include <X11/Xlib.h>
 #include <glib-unix.h>
+#include <unistd.h>
 
 namespace tavelle {
 
@@ -112,8 +114,10 @@ bool X11TypingBackend::open() {
         },
         this);
 
+    othersAccessibility_ =
+        std::make_unique<OtherProcessesAccessibility>(*accessibility_, int32_t(::getpid()));
     platform_.emplace(TypingPlatform{
-        linux_.deciderPlatform(*accessibility_, *layout_),
+        linux_.deciderPlatform(*othersAccessibility_, *layout_),
         *source_,
         *injector_,
         [this] { return DeadKeys([this] { return layout_->keymap(); }, compose_); },
@@ -170,6 +174,7 @@ void X11TypingBackend::close() {
         source_->stop();
     source_.reset();
     injector_->close();
+    othersAccessibility_.reset();
     accessibility_.reset();
     layout_->close();
     processes_.reset();
