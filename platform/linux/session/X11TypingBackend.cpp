@@ -84,6 +84,11 @@ bool X11TypingBackend::open() {
             token = std::to_string(source_->focusWindow());
         return token;
     });
+    // A focus move inside the application in front ends the typing run, as a click does.
+    accessibility_->onFocusMoved = [this](int32_t pid, bool isPassword) {
+        if (source_ && source_->focusPid() == pid)
+            source_->focusMoved(isPassword);
+    };
     if (!accessibility_->open()) {
         qCWarning(appLog, "The accessibility bus is not available");
         return false;
@@ -109,7 +114,10 @@ bool X11TypingBackend::open() {
     accessWatch_ = g_timeout_add_seconds(
         2,
         [](gpointer self) {
-            static_cast<X11TypingBackend*>(self)->checkAccessibility();
+            auto* backend = static_cast<X11TypingBackend*>(self);
+            // Off the key path: a lookup made while a key waits never reads the entries.
+            backend->linux_.apps().refreshEntries();
+            backend->checkAccessibility();
             return gboolean(G_SOURCE_CONTINUE);
         },
         this);
