@@ -105,15 +105,31 @@ def main():
         if not wait(lambda: items, 30):
             fail("no StatusNotifierItem was registered: " + open(work + "/log").read())
             return 1
+        def call(destination_name, path, interface, method, parameters, reply_type=None):
+            # Asynchronous, so that this process keeps answering the watcher's callers (tavelle
+            # asks the watcher while it answers us).
+            result = {}
+
+            def done(conn, outcome):
+                try:
+                    result["value"] = conn.call_finish(outcome)
+                except GLib.Error as error:
+                    result["error"] = error
+            connection.call(destination_name, path, interface, method, parameters, reply_type,
+                            Gio.DBusCallFlags.NONE, 10000, None, done)
+            wait(lambda: result, 15)
+            if "error" in result:
+                raise result["error"]
+            return result.get("value")
+
         sender, service = items[0]
         # Qt registers its item by the service name it took, or by its object path.
         destination = sender if service.startswith("/") else service
         item_path = service if service.startswith("/") else "/StatusNotifierItem"
 
         def get(interface, prop):
-            reply = connection.call_sync(destination, item_path, "org.freedesktop.DBus.Properties",
-                                         "Get", GLib.Variant("(ss)", (interface, prop)), None,
-                                         Gio.DBusCallFlags.NONE, 5000, None)
+            reply = call(destination, item_path, "org.freedesktop.DBus.Properties", "Get",
+                         GLib.Variant("(ss)", (interface, prop)))
             return reply.unpack()[0]
 
         menu_path = get("org.kde.StatusNotifierItem", "Menu")
@@ -123,10 +139,8 @@ def main():
             fail("the item's tool tip reads %r" % (tooltip,))
 
         def layout():
-            reply = connection.call_sync(destination, menu_path, "com.canonical.dbusmenu",
-                                         "GetLayout", GLib.Variant("(iias)", (0, -1, [])),
-                                         GLib.VariantType("(u(ia{sv}av))"),
-                                         Gio.DBusCallFlags.NONE, 5000, None)
+            reply = call(destination, menu_path, "com.canonical.dbusmenu", "GetLayout",
+                         GLib.Variant("(iias)", (0, -1, [])), GLib.VariantType("(u(ia{sv}av))"))
             return reply.unpack()[1]
 
         def entries(node):
@@ -140,9 +154,8 @@ def main():
             return result
 
         def open_submenu(ident):
-            connection.call_sync(destination, menu_path, "com.canonical.dbusmenu", "AboutToShow",
-                                 GLib.Variant("(i)", (ident,)), None, Gio.DBusCallFlags.NONE,
-                                 5000, None)
+            call(destination, menu_path, "com.canonical.dbusmenu", "AboutToShow",
+                 GLib.Variant("(i)", (ident,)))
 
         top = entries(layout())
         labels = [label for label, *_ in top]
@@ -166,10 +179,8 @@ def main():
                 fail("Auto is not checked for an app without a rule")
             else:
                 straight = picker["Always Straight"][0]
-                connection.call_sync(destination, menu_path, "com.canonical.dbusmenu", "Event",
-                                     GLib.Variant("(isvu)", (straight, "clicked",
-                                                             GLib.Variant("i", 0), 0)),
-                                     None, Gio.DBusCallFlags.NONE, 5000, None)
+                call(destination, menu_path, "com.canonical.dbusmenu", "Event",
+                     GLib.Variant("(isvu)", (straight, "clicked", GLib.Variant("i", 0), 0)))
 
                 def straight_checked():
                     nodes = layout()[2]
