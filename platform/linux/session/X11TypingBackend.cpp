@@ -3,6 +3,7 @@
 #include "app/state/Log.h"
 #include "platform/linux/XkbKeymaps.h"
 #include "platform/linux/atspi/AtspiAccessibility.h"
+#include "platform/linux/ibus/YieldingKeySource.h"
 #include "platform/linux/session/OtherProcessesAccessibility.h"
 #include "platform/linux/session/WorkspaceAppDirectory.h"
 #include "platform/linux/session/X11FrontmostAppObserver.h"
@@ -122,11 +123,14 @@ bool X11TypingBackend::open() {
         },
         this);
 
+    keys_ = std::make_unique<YieldingKeySource>(*source_, [this] {
+        return keysHandledElsewhere && keysHandledElsewhere();
+    });
     othersAccessibility_ =
         std::make_unique<OtherProcessesAccessibility>(*accessibility_, int32_t(::getpid()));
     platform_.emplace(TypingPlatform{
         linux_.deciderPlatform(*othersAccessibility_, *layout_),
-        *source_,
+        *keys_,
         *injector_,
         [this] { return DeadKeys([this] { return layout_->keymap(); }, compose_); },
         makeLanguageDetector,
@@ -180,6 +184,7 @@ void X11TypingBackend::close() {
     platform_.reset();
     if (source_)
         source_->stop();
+    keys_.reset();
     source_.reset();
     injector_->close();
     othersAccessibility_.reset();
