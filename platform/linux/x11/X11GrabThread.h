@@ -78,7 +78,6 @@ private:
     using Clock = std::chrono::steady_clock;
 
     static void connectionLost(Display*, void* self);
-    bool keyboardGrabbedByOther();
     void post(X11KeyItem item);
     void run();
     void runCommands();
@@ -128,7 +127,7 @@ private:
     uint64_t nextId_ = 0;
     uint64_t allowed_ = 0; // modifiers passed on while a dead key waits
     uint64_t focusSerial_ = 0;
-    bool othersGrab_ = false; // last seen: another client holds the keyboard
+    bool othersGrab_ = false; // another client holds the keyboard (seen in focus events)
 
     std::thread thread_;
     std::atomic<bool> stopping_{false};
