@@ -347,8 +347,10 @@ void X11GrabThread::handle(XEvent& event) {
                 return;
         }
         if (xkb.xkb_type == XkbMapNotify || xkb.xkb_type == XkbNewKeyboardNotify) {
+            X11KeyItem item{X11KeyItem::Kind::keymap};
+            item.keymapChanges = ++keymapChanges_;
             rebuildGrabs();
-            post(X11KeyItem{X11KeyItem::Kind::keymap});
+            post(item);
         }
     }
 }

@@ -37,6 +37,7 @@ struct X11KeyItem {
     bool isDeadKey = false;     // a held dead key that may become a quote
     bool completes = false;     // the held key that follows such a dead key
     bool isSecureInput = false; // another client holds the keyboard (a password prompt)
+    uint64_t keymapChanges = 0; // for a keymap item: the changes seen up to it
 };
 
 // The main thread's answer on a held key.
@@ -70,6 +71,10 @@ public:
     // Waits until the server has carried out every verdict sent so far, so that keys it
     // held back have reached the application; false when that took longer than `limit`.
     bool awaitCommands(std::chrono::milliseconds limit);
+
+    // Counts the keymap changes seen, at once (the keymap item comes in order, behind the keys
+    // pressed before the change).
+    uint64_t keymapChanges() const { return keymapChanges_.load(); }
 
     static constexpr uint32_t grabbedModifiers =
         ShiftMask | LockMask | Mod2Mask | Mod3Mask | Mod5Mask;
@@ -132,6 +137,7 @@ private:
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> lost_{false};
+    std::atomic<uint64_t> keymapChanges_{0};
     int commandsFd_ = -1;
     std::mutex mutex_;
     std::deque<X11KeyItem> items_;
