@@ -7,6 +7,12 @@ bool TerminalDetector::isTerminal(int32_t pid, double now) {
         entry != known_.end() && now - entry->second.time < cacheSeconds)
         return entry->second.isTerminal;
     const bool answer = test(processes_, pid);
+    if (known_.size() >= cacheLimit && !known_.contains(pid)) {
+        std::erase_if(known_,
+                      [&](const auto& entry) { return now - entry.second.time >= cacheSeconds; });
+        if (known_.size() >= cacheLimit)
+            known_.clear();
+    }
     known_[pid] = Known{answer, now};
     return answer;
 }

@@ -104,6 +104,23 @@ def password_field_untouched():
 
 
 @case
+def text_stays_in_its_field():
+    # A login form: what was typed in the name and the password field never reaches the next
+    # field, where a pairing quote would otherwise type it back in clear.
+    with session() as s:
+        s.start_tavelle()
+        app = harness.App(s, ["zenity", "--forms", "--text=Login", "--add-entry=Name",
+                              "--add-password=Password", "--add-entry=Note"])
+        s.type("'bob")
+        s.key("Tab")
+        s.type("s3cret")
+        s.key("Tab")
+        s.type("ok'")
+        s.key("Tab", "Tab")  # past Cancel to OK, which Return presses
+        expect(app.finish(), "’bob|s3cret|ok’", "the fields of a form")
+
+
+@case
 def keyboard_held_by_another_client():
     with session() as s:
         s.start_tavelle()
