@@ -3,6 +3,7 @@
 #include "app/state/Log.h"
 #include "platform/linux/XkbKeymaps.h"
 #include "platform/linux/atspi/AtspiAccessibility.h"
+#include "platform/linux/ibus/YieldingKeySource.h"
 #include "platform/linux/session/WorkspaceAppDirectory.h"
 #include "platform/linux/session/X11FrontmostAppObserver.h"
 #include "platform/linux/x11/X11KeyInjector.h"
@@ -120,9 +121,12 @@ bool X11TypingBackend::open() {
         },
         this);
 
+    keys_ = std::make_unique<YieldingKeySource>(*source_, [this] {
+        return keysHandledElsewhere && keysHandledElsewhere();
+    });
     platform_.emplace(TypingPlatform{
         linux_.deciderPlatform(*accessibility_, *layout_),
-        *source_,
+        *keys_,
         *injector_,
         [this] { return DeadKeys([this] { return layout_->keymap(); }, compose_); },
         makeLanguageDetector,
@@ -176,6 +180,7 @@ void X11TypingBackend::close() {
     platform_.reset();
     if (source_)
         source_->stop();
+    keys_.reset();
     source_.reset();
     injector_->close();
     accessibility_.reset();
