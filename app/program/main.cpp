@@ -162,6 +162,7 @@ int main(int argc, char** argv) {
                                       model.handleDecision(report);
                                   });
     backend->keysHandledElsewhere = [&inputMethod] { return inputMethod.handlesFocus(); };
+    model.setInputMethodSession(InputMethodTyping::isWaylandSession());
     if (launch.isNormal())
         inputMethod.start();
     backend->onDisplayLost = [&model] {

@@ -130,7 +130,10 @@ void X11KeySource::dispatch() {
             break;
         case X11KeyItem::Kind::keymap:
             layout_.refresh();
-            injector_.keymapChanged();
+            if (item.keymapChanges > injectorKeymap_) {
+                injectorKeymap_ = item.keymapChanges;
+                injector_.keymapChanged();
+            }
             break;
         case X11KeyItem::Kind::lost:
             deliverStop();
@@ -165,7 +168,7 @@ void X11KeySource::handleKey(const X11KeyItem& item) {
     // verdict on the held key is carried out; what the tap types in answer must come after it.
     if (injector_.hasQueued() && thread_)
         thread_->awaitCommands(x11timing::verdictCarriedOut);
-    injector_.flush();
+    flushInjector();
 }
 
 void X11KeySource::handleHeld(const X11KeyItem& item) {
@@ -211,11 +214,30 @@ void X11KeySource::handleHeld(const X11KeyItem& item) {
     }
     // Tavelle's events in the held key's place, typed by the grab thread ahead of the user's
     // keys queued behind it (after them for a key that is let through).
-    if (typesFirst)
+    if (typesFirst) {
+        updateInjectorKeymap();
         command.keys = injector_.take();
+    }
     thread_->send(std::move(command));
     if (injector_.hasQueued())
         thread_->awaitCommands(x11timing::verdictCarriedOut);
+    flushInjector();
+}
+
+// What Tavelle types goes out through its spare keycodes, which a keymap change (setxkbmap)
+// wipes. The change may already be made while the keys pressed before it are still answered
+// here: the spare keycodes are mapped again first.
+void X11KeySource::updateInjectorKeymap() {
+    if (thread_ && thread_->keymapChanges() != injectorKeymap_) {
+        injectorKeymap_ = thread_->keymapChanges();
+        injector_.keymapChanged();
+    }
+}
+
+void X11KeySource::flushInjector() {
+    if (!injector_.hasQueued())
+        return;
+    updateInjectorKeymap();
     injector_.flush();
 }
 
@@ -223,7 +245,7 @@ void X11KeySource::handDeadKeyBack(const X11KeyItem&) {
     if (pendingDeadKey_ == 0)
         return;
     injector_.pressKeysym(pendingDeadKey_);
-    injector_.flush();
+    flushInjector();
     pendingDeadKey_ = 0;
 }
 
