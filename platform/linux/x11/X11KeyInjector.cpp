@@ -87,8 +87,9 @@ void removeMaster(Display* dpy, int pointer) {
 } // namespace
 
 X11KeyInjector::X11KeyInjector()
-    : permanentKeysyms_{0x100201E, 0x100201C, 0x100201D,   0x100201A,
-                        0x1002018, 0x1002019, XK_quotedbl, XK_apostrophe} {}
+    // BackSpace too: the key source holds the keymap's BackSpace key like a quote.
+    : permanentKeysyms_{0x100201E, 0x100201C,   0x100201D,     0x100201A,   0x1002018,
+                        0x1002019, XK_quotedbl, XK_apostrophe, XK_BackSpace} {}
 
 X11KeyInjector::~X11KeyInjector() {
     close();
