@@ -1,18 +1,26 @@
 // tavelle: the desktop program. Follows the application in front, waits for the session's
 // accessibility, and runs the key tap that types the right quotes.
-#include "app/program/AppModel.h"
+#include "app/program/TavelleApp.h"
+#include "app/services/MainAppLoginItem.h"
 #include "app/services/SingleInstance.h"
+#include "app/services/SmartQuotes.h"
+#include "app/services/SystemSettings.h"
 #include "app/state/AppIdentity.h"
 #include "app/state/LaunchEnvironment.h"
 #include "app/state/Log.h"
 #include "platform/linux/ProcessMemory.h"
 #include "platform/linux/session/AccessibilityAccess.h"
+#include "platform/linux/session/InputMethodTyping.h"
 #include "platform/linux/session/JournalMessages.h"
+#include "platform/linux/session/SessionBusInstance.h"
 #include "platform/linux/session/X11TypingBackend.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDir>
+#include <QLibraryInfo>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QTranslator>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -29,9 +37,29 @@ void onSignal(int number) {
 }
 
 void usage(std::FILE* out) {
-    std::fprintf(out, "usage: tavelle [--help] [--version]\n\n"
+    std::fprintf(out, "usage: tavelle [--help] [--version] [--autostart] [--ibus]\n\n"
                       "Types language-aware quotation marks in every application of the X11 "
-                      "session.\nLogs go to the journal: journalctl --user -t tavelle\n");
+                      "session.\nStarted again, it opens the settings of the running one.\n"
+                      "--autostart: started at login; opens no window.\n"
+                      "Serves its input sources to IBus; --ibus: started by the IBus daemon, "
+                      "opens no window.\n"
+                      "Logs go to the journal: journalctl --user -t tavelle\n");
+}
+
+// The user's language from the translations next to the program or in the build.
+void installTranslations(QApplication& app) {
+    static QTranslator own, qt;
+    const QStringList folders{
+        QDir(QCoreApplication::applicationDirPath()).filePath("../share/tavelle/translations"),
+        QStringLiteral(TAVELLE_BUILD_TRANSLATIONS)};
+    for (const QString& folder : folders)
+        if (own.load(QLocale(), QStringLiteral("tavelle"), QStringLiteral("_"), folder)) {
+            app.installTranslator(&own);
+            break;
+        }
+    if (qt.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qt);
 }
 
 } // namespace
@@ -40,6 +68,7 @@ int main(int argc, char** argv) {
     using namespace tavelle;
     keepProcessMemoryPrivate();
     X11TypingBackend::prepareThreads();
+    bool startedAtLogin = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             usage(stdout);
@@ -49,25 +78,45 @@ int main(int argc, char** argv) {
             std::printf("tavelle %.*s\n", int(tavelleVersion.size()), tavelleVersion.data());
             return 0;
         }
+        if (std::strcmp(argv[i], MainAppLoginItem::autostartArgument) == 0) {
+            startedAtLogin = true;
+            continue;
+        }
+        // The IBus daemon starts the program so when one of its input sources is chosen
+        // while it is not running; like a start at login it only makes sure one runs.
+        if (std::strcmp(argv[i], "--ibus") == 0) {
+            startedAtLogin = true;
+            continue;
+        }
         std::fprintf(stderr, "tavelle: unknown argument \"%s\"\n", argv[i]);
         usage(stderr);
         return 2;
     }
 
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tavelle"));
     QCoreApplication::setApplicationVersion(
         QString::fromUtf8(tavelleVersion.data(), qsizetype(tavelleVersion.size())));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(
+        tavelleBundleIdentifier.data(), qsizetype(tavelleBundleIdentifier.size())));
+    // Tavelle lives in the tray: closing its last window ends nothing.
+    QApplication::setQuitOnLastWindowClosed(false);
     installJournalMessageHandler();
+    installTranslations(app);
 
     SingleInstance instance;
     if (!instance.acquire()) {
+        // Whoever starts Tavelle again wants to reach it: the running one opens its settings.
+        // At login it only makes sure one runs.
+        if (startedAtLogin ? SessionBusInstance::isRunning()
+                           : SessionBusInstance::askRunningToOpenSettings())
+            return 0;
         std::fprintf(stderr, "tavelle: %s\n", qUtf8Printable(instance.failure()));
         return 1;
     }
 
     // SIGTERM, SIGINT and SIGHUP end the event loop from the main thread, so that the keyboard is
-    // released by the same code that took it.
+    // released by the same code that took it; "Quit Tavelle" ends the same loop.
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
         return 1;
     struct sigaction action {};
@@ -87,33 +136,49 @@ int main(int argc, char** argv) {
 
     const LaunchEnvironment& launch = launchEnvironment();
     auto defaults = launchDefaults();
-    auto settings = std::make_shared<SettingsStore>(defaults);
-    // Made before the model and gone after it: the key tap runs on what it holds.
+    // Made before the program and gone after it: the key tap runs on what it holds.
     std::unique_ptr<TypingBackend> backend = std::make_unique<X11TypingBackend>();
     TypingBackend* session = backend.get();
 
-    AppModel::Setup setup{launch,
-                          settings,
-                          defaults,
-                          AppServices::forLaunch(launch, defaults, *backend),
-                          [] { return AccessibilityAccess::isGranted(); },
-                          [session] { return session->typing(); }};
-    AppModel model(std::move(setup));
+    TavelleApp::Desktop desktop;
+    desktop.isGranted = [] { return AccessibilityAccess::isGranted(); };
+    desktop.requestAccess = [] {
+        return AccessibilityAccess::hasX11InputAccess() &&
+               (AccessibilityAccess::isAccessibilityBusEnabled() ||
+                AccessibilityAccess::enableAccessibilityBus());
+    };
+    desktop.isSmartQuotesOn = [] { return isSmartQuoteSubstitutionEnabled(); };
+    desktop.openSettingsPage = [](bool accessibility) {
+        return SystemSettings::open(accessibility ? SystemSettings::Page::accessibility
+                                                  : SystemSettings::Page::keyboard);
+    };
+    TavelleApp program({launch, defaults, AppServices::forLaunch(launch, defaults, *backend),
+                        [session] { return session->typing(); }, desktop});
+    AppModel& model = program.model();
+    // The input-method engine runs beside the X11 key path; on its fields the X11 path
+    // stands aside.
+    InputMethodTyping inputMethod(model.rulesStore(), model.settingsStore(),
+                                  [&model](const DecisionReport& report) {
+                                      model.handleDecision(report);
+                                  });
+    backend->keysHandledElsewhere = [&inputMethod] { return inputMethod.handlesFocus(); };
+    model.setInputMethodSession(InputMethodTyping::isWaylandSession());
+    if (launch.isNormal())
+        inputMethod.start();
     backend->onDisplayLost = [&model] {
         if (KeyTap* tap = model.keyTap(); tap && tap->isRunning())
             tap->stop();
     };
+    SessionBusInstance busName([&program] { program.openSettings(); });
+    if (!busName.serve())
+        qCWarning(appLog,
+                  "Could not take the session-bus name %s: a second start cannot open "
+                  "these settings",
+                  SessionBusInstance::serviceName);
 
-    if (launch.isNormal() && !model.hasAccess() && AccessibilityAccess::hasX11InputAccess() &&
-        !AccessibilityAccess::isAccessibilityBusEnabled()) {
-        if (AccessibilityAccess::enableAccessibilityBus())
-            qCInfo(appLog, "Switched the accessibility bus on; applications started before may "
-                           "need a restart to show their text");
-    }
     qCInfo(appLog, "Tavelle %s started%s", qUtf8Printable(QCoreApplication::applicationVersion()),
            launch.isNormal() ? "" : " in a launch scenario");
-
-    QTimer::singleShot(0, &model, &AppModel::run);
+    program.start(startedAtLogin);
     const int status = QCoreApplication::exec();
     model.shutdown();
     qCInfo(appLog, "Tavelle stopped");

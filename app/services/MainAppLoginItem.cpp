@@ -101,7 +101,7 @@ QByteArray MainAppLoginItem::entryText(const QString& program, bool hidden) {
         << "Type=Application\n"
         << "Name=Tavelle\n"
         << "Comment=Types the right quotation marks for the language you write in\n"
-        << "Exec=" << quotedExecArgument(program) << "\n"
+        << "Exec=" << quotedExecArgument(program) << " " << autostartArgument << "\n"
         << "TryExec=" << QString(program).replace('\\', QStringLiteral("\\\\")) << "\n"
         << "Icon=" << fromView(tavelleBundleIdentifier) << "\n"
         << "Terminal=false\n"

@@ -18,6 +18,9 @@ public:
         QString program;                 // absolute path of the installed program
     };
 
+    // What the entry passes, so that a start at login opens no window.
+    static constexpr const char* autostartArgument = "--autostart";
+
     MainAppLoginItem();
     explicit MainAppLoginItem(Options options) : options_(std::move(options)) {}
 

@@ -19,16 +19,26 @@ constexpr int lockTimeoutMilliseconds = 5000;
 // Larger files are not settings of ours; they read as empty.
 constexpr qint64 maximumFileBytes = 16 * 1024 * 1024;
 
-// The stored bytes; empty when there is no file, none when it cannot be read or is too large.
-std::optional<QByteArray> readFile(const QString& path) {
+// The stored bytes; empty when there is no file. Otherwise none when it cannot be read or is
+// too large, with the reason.
+std::optional<QByteArray> readFile(const QString& path, QString* problem = nullptr) {
     QFile file(path);
     if (!file.exists())
         return QByteArray();
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maximumFileBytes)
+    auto refuse = [&](const QString& why) -> std::optional<QByteArray> {
+        if (problem)
+            *problem = why;
         return std::nullopt;
+    };
+    if (QFileInfo(path).isDir())
+        return refuse(QStringLiteral("%1 is a folder").arg(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
     QByteArray bytes = file.read(maximumFileBytes + 1);
     if (bytes.size() > maximumFileBytes)
-        return std::nullopt;
+        return refuse(QStringLiteral("%1 is larger than %2 bytes, more than settings take")
+                          .arg(path)
+                          .arg(maximumFileBytes));
     return bytes;
 }
 
@@ -48,8 +58,11 @@ QString ownBundleIdentifier() {
 } // namespace
 
 IniFileDefaults::IniFileDefaults(QString path) : path_(std::move(path)) {
-    if (auto bytes = readFile(path_))
+    QString problem;
+    if (auto bytes = readFile(path_, &problem))
         values_ = iniFormat::parse(*bytes);
+    else
+        readProblem_ = problem;
 }
 
 QString IniFileDefaults::directory() {

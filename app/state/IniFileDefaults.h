@@ -4,6 +4,7 @@
 
 #include <QVariantMap>
 #include <memory>
+#include <optional>
 
 namespace tavelle {
 
@@ -29,6 +30,9 @@ public:
     bool remove(const QString& key) override;
     bool removeAll() override;
     QString location() const override { return path_; }
+    // Why the stored file could not be read when the store was made; it then holds no values,
+    // and a write starts afresh.
+    std::optional<QString> readProblem() const { return readProblem_; }
 
 private:
     using Edit = void (*)(QVariantMap&, const QString&, const QVariant&);
@@ -37,6 +41,7 @@ private:
 
     QString path_;
     QVariantMap values_;
+    std::optional<QString> readProblem_;
 };
 
 } // namespace tavelle

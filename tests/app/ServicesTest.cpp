@@ -49,7 +49,7 @@ TEST_F(AutostartFixture, EnablingWritesAnEntryThatStartsTheInstalledProgram) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
     EXPECT_TRUE(text.startsWith("[Desktop Entry]\nType=Application\n"));
-    EXPECT_TRUE(text.contains("\nExec=/opt/tavelle/bin/tavelle\n"));
+    EXPECT_TRUE(text.contains("\nExec=/opt/tavelle/bin/tavelle --autostart\n"));
     EXPECT_EQ(item.setEnabled(false), std::nullopt);
     EXPECT_FALSE(item.isEnabled());
     EXPECT_FALSE(file.exists());

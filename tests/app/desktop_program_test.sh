@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The desktop program in a private X11 session with its own session bus: it starts, switches
-# the accessibility bus on, refuses a second instance, empties a named defaults suite in a
+# The desktop program in a private X11 session with its own session bus: it starts without
+# switching the accessibility bus on by itself (that takes the user's consent), a second start
+# opens the settings of the running one and exits 0, it empties a named defaults suite in a
 # launch scenario, and ends cleanly on SIGTERM. Everything it starts is stopped by pid.
 set -uo pipefail
 program="$1"
@@ -37,19 +38,27 @@ bus_enabled() {
         grep -q true
 }
 
-# A normal launch.
+# A normal launch, with accessibility off.
+if [[ -x /usr/libexec/at-spi-bus-launcher ]]; then
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+        org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:IsEnabled \
+        variant:boolean:false >/dev/null 2>&1
+fi
 "$program" >"$work/log" 2>&1 &
 app=$!
 pids+=("$app")
 wait_for 10 logged "started" || fail "no start line: $(cat "$work/log")"
 if [[ -x /usr/libexec/at-spi-bus-launcher ]]; then
-    wait_for 10 bus_enabled || fail "the accessibility bus was not switched on"
+    ! bus_enabled || fail "the accessibility bus was switched on without the user's consent"
 fi
 
 second="$("$program" 2>&1)"
 status=$?
-[[ $status -eq 1 && "$second" == *"already running"* ]] ||
-    fail "a second instance answered $status: $second"
+[[ $status -eq 0 && "$second" != *"already running"* ]] ||
+    fail "a second start answered $status: $second"
+wait_for 10 logged "started again" || fail "the running one did not open its settings: $(cat "$work/log")"
+# Started at login while running, it stays quiet.
+"$program" --autostart >/dev/null 2>&1 || fail "a second start at login answered $?"
 
 kill -TERM "$app"
 wait "$app"

@@ -31,6 +31,10 @@ cat >"$XDG_CONFIG_HOME/tavelle/$bundle_id.conf" <<'INI'
 detectionSettings="@ByteArray({\"keepsDebugLog\":true})"
 INI
 
+# Accessibility on, as the user switched it on (Tavelle itself does so only when asked to).
+dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+    org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:IsEnabled \
+    variant:boolean:true >/dev/null || { echo "FAIL: accessibility could not be switched on"; exit 1; }
 "$program" >"$work/log" 2>&1 &
 pids+=($!)
 wait_for 15 logged "typing quotes" || { echo "FAIL: the key tap did not start:"; cat "$work/log"; exit 1; }

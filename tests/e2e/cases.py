@@ -104,6 +104,23 @@ def password_field_untouched():
 
 
 @case
+def text_stays_in_its_field():
+    # A login form: what was typed in the name and the password field never reaches the next
+    # field, where a pairing quote would otherwise type it back in clear.
+    with session() as s:
+        s.start_tavelle()
+        app = harness.App(s, ["zenity", "--forms", "--text=Login", "--add-entry=Name",
+                              "--add-password=Password", "--add-entry=Note"])
+        s.type("'bob")
+        s.key("Tab")
+        s.type("s3cret")
+        s.key("Tab")
+        s.type("ok'")
+        s.key("Tab", "Tab")  # past Cancel to OK, which Return presses
+        expect(app.finish(), "’bob|s3cret|ok’", "the fields of a form")
+
+
+@case
 def keyboard_held_by_another_client():
     with session() as s:
         s.start_tavelle()
@@ -121,6 +138,25 @@ def keyboard_held_by_another_client():
         s.focus(app.window)
         s.type(' "c"')
         expect(app.finish(), "ab  “c”", "keys while another client held the keyboard")
+
+
+@case
+def shortcut_on_a_quote_key_moves_no_focus():
+    with session() as s:
+        s.start_tavelle()
+        app = zenity_entry(s)
+        s.type('"ab" ')  # Tavelle's own master keyboard has come to the field by now
+        watch = s.spawn([os.path.join(OPTIONS.tools, "tavelle-e2e-focus-watch"), app.window],
+                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        expect(watch.stdout.readline().strip(), "watching", "the focus watcher")
+        # The quote key with Control is no grabbed combination: the grab does not fire, and
+        # finding out why must not take the keyboard (the field would see its focus go).
+        s.key("ctrl+apostrophe", "ctrl+shift+apostrophe")
+        s.type('"c"')
+        time.sleep(0.3)
+        report = watch.communicate(timeout=10)[0].strip()
+        expect(report, "grabs 0", "focus taken from the field")
+        expect(app.finish(), "“ab” “c”", "typing around the shortcuts")
 
 
 # -- layouts ------------------------------------------------------------------------------------
@@ -162,6 +198,54 @@ def layout_us_intl_machine_speed():
             app = zenity_entry(s)
             s.key(*keys, delay=0)
             expect(app.finish(), "He said “hi” it’s café śo’", f"us(intl), round {round + 1}")
+
+
+@case
+def dead_key_lets_go_of_the_keyboard():
+    with session(lang="en_US.UTF-8", layout=("us", "intl")) as s:
+        s.start_tavelle()
+        app = zenity_entry(s)
+        s.type("ab ")
+        s.key("dead_acute")
+        # A prompt that wants the keyboard while a dead key waits gets it (it tries for 1 s).
+        grabber = s.spawn([os.path.join(OPTIONS.tools, "tavelle-e2e-grabber")],
+                          stdout=subprocess.PIPE, text=True)
+        expect(grabber.stdout.readline().strip(), "grabbed", "a grab while a dead key waits")
+        grabber.kill()
+        grabber.wait()
+        s.focus(app.window)
+        s.type("c")                   # composes with the dead key, as with the plain layout
+        s.type(" ")
+        s.key("dead_acute")
+        time.sleep(2.5)               # left waiting, the dead key goes to the application
+        s.key("e")
+        s.type(" ")
+        s.key("dead_diaeresis")
+        time.sleep(0.5)               # a pause as people make it: still a quote
+        s.key("space")
+        s.type("x")
+        expect(app.finish(), "ab ć é “x", "dead keys left waiting")
+
+
+@case
+def dead_key_then_shortcut():
+    # What zenity makes of these keys with the plain layout: Control+A after a dead key is
+    # passed on as a shortcut, and the dead key still waits for the next key.
+    rows = [
+        (["ab", "dead_acute", "ctrl+a", "Right", "z"], "ab´z"),
+        (["ab", "dead_acute", "ctrl+a", "dead_acute", "e", "End", "z"], "ab´ez"),
+        (["ab", "dead_acute", "ctrl+a", "z"], "abź"),
+    ]
+    with session(lang="en_US.UTF-8", layout=("us", "intl")) as s:
+        s.start_tavelle()
+        for keys, wanted in rows:
+            app = zenity_entry(s)
+            for key in keys:
+                if len(key) <= 2:
+                    s.type(key)
+                else:
+                    s.key(key)
+            expect(app.finish(), wanted, " ".join(keys))
 
 
 @case
@@ -294,14 +378,17 @@ def clean_exit_on_signals():
 
 @case
 def display_goes_away():
+    # Without its display the tray and the key path are gone: Tavelle ends by itself and does not
+    # crash on the way out.
     with session() as s:
         s.start_tavelle()
         xvfb = s.groups[0]
         os.killpg(xvfb, signal.SIGKILL)
-        time.sleep(1)
-        if s.tavelle.poll() is not None:
-            raise Failure("tavelle exited when the display went away: " + s.tavelle_output())
-        expect(s.stop_tavelle(), 0, "exit status without a display")
+        try:
+            status = s.tavelle.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            raise Failure("tavelle went on without a display: " + s.tavelle_output())
+        expect(status, 1, "exit status once the display went away")
 
 
 def set_accessibility(s, enabled):

@@ -1,13 +1,12 @@
 #include "platform/linux/PreferredLanguages.h"
 #include "recognizer/NgramRecognizer.h"
+#include "tools/cli/CommandInput.h"
 #include "tools/cli/Commands.h"
 #include "tools/cli/PipelineRetyper.h"
 #include "tools/cli/Recognition.h"
 
-#include <fstream>
+#include <cstring>
 #include <iostream>
-#include <iterator>
-#include <sstream>
 
 namespace tavelle::cli {
 
@@ -25,8 +24,10 @@ bool parseOptions(const std::vector<std::string>& arguments, ConvertOptions& opt
     bool nulRecords = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        if (argument == "--language" && i + 1 < arguments.size()) {
-            const std::string& value = arguments[++i];
+        const bool joined = argument.starts_with("--language=");
+        if (joined || (argument == "--language" && i + 1 < arguments.size())) {
+            const std::string value =
+                joined ? argument.substr(std::strlen("--language=")) : arguments[++i];
             if (value == "auto") {
                 options.language.reset();
             } else if (auto language = fromRawValue<QuoteLanguage>(value)) {
@@ -66,31 +67,56 @@ int runConvert(const Invocation& invocation) {
                           "[FILE]\n";
         return 2;
     }
-    std::ifstream file;
-    std::istream* in = &invocation.in;
-    if (!options.file.empty() && options.file != "-") {
-        file.open(options.file, std::ios::binary);
-        if (!file) {
-            invocation.err << "tavelle-cli convert: cannot read " << options.file << '\n';
-            return 1;
-        }
-        in = &file;
+    CommandInput input;
+    if (auto problem = CommandInput::open(options.file, invocation.in, input)) {
+        invocation.err << "tavelle-cli convert: " << *problem << '\n';
+        return 1;
     }
+    auto cannotRead = [&] {
+        invocation.err << "tavelle-cli convert: cannot read " << input.name() << ": "
+                       << input.failure() << '\n';
+        return 1;
+    };
 
-    PipelineRetyper retyper(options.language,
-                            options.language ? nullptr : makeLanguageDetector(),
+    PipelineRetyper retyper(options.language, options.language ? nullptr : makeLanguageDetector(),
                             PreferredLanguages::fromEnvironment());
     if (!options.eachLine) {
-        const std::string text{std::istreambuf_iterator<char>(*in), {}};
-        invocation.out << retyper.retype(text);
-        return 0;
+        std::string text;
+        switch (input.readAll(maximumTextBytes, text)) {
+        case CommandInput::Status::ok:
+            invocation.out << retyper.retype(text);
+            return 0;
+        case CommandInput::Status::tooLarge:
+            invocation.err << "tavelle-cli convert: " << input.name() << " is larger than "
+                           << maximumTextBytes << " bytes, the most convert takes at once; "
+                           << "--each-line converts it record by record\n";
+            return 1;
+        case CommandInput::Status::failed:
+            return cannotRead();
+        }
     }
-    // Every record is its own empty field, in its own window.
+    // Every record is its own empty field, in its own window. A record over the limit is
+    // written back as it came, without its text; the run goes on and ends with status 1.
+    int status = 0;
     std::string record;
-    for (size_t number = 1; std::getline(*in, record, options.recordEnd); ++number)
-        invocation.out << retyper.retype(record, "record " + std::to_string(number))
+    for (;;) {
+        const CommandInput::Record got = input.next(options.recordEnd, maximumLineBytes, record);
+        if (got == CommandInput::Record::end)
+            return status;
+        if (got == CommandInput::Record::failed)
+            return cannotRead();
+        if (got == CommandInput::Record::tooLong) {
+            invocation.err << "tavelle-cli convert: record " << input.number() << " of "
+                           << input.name() << " is longer than " << maximumLineBytes
+                           << " bytes; it is left out\n";
+            invocation.err.flush();
+            invocation.out << options.recordEnd;
+            status = 1;
+            continue;
+        }
+        invocation.out << retyper.retype(record, "record " + std::to_string(input.number()))
                        << options.recordEnd;
-    return 0;
+    }
 }
 
 } // namespace tavelle::cli

@@ -52,7 +52,7 @@ int runDecide(const Invocation& invocation) {
         return 2;
     }
     const QuoteEngine engine;
-    return answerJsonLines(invocation.in, invocation.out, [&](const Json& line) -> Expected<Json> {
+    return answerJsonLines(invocation, [&](const Json& line) -> Expected<Json> {
         JsonFields fields{line, {}};
         std::string typed, before;
         fields.require("typed");

@@ -1,6 +1,6 @@
+#include "recognizer/NgramRecognizer.h"
 #include "tools/cli/Commands.h"
 #include "tools/cli/JsonLines.h"
-#include "recognizer/NgramRecognizer.h"
 
 #include <iostream>
 
@@ -12,7 +12,7 @@ int runDetect(const Invocation& invocation) {
         return 2;
     }
     const auto detector = makeLanguageDetector();
-    return answerJsonLines(invocation.in, invocation.out, [&](const Json& line) -> Expected<Json> {
+    return answerJsonLines(invocation, [&](const Json& line) -> Expected<Json> {
         JsonFields fields{line, {}};
         std::string text;
         fields.require("text");

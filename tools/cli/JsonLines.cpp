@@ -1,23 +1,61 @@
 #include "tools/cli/JsonLines.h"
 
+#include "core/Unicode.h"
+#include "tools/cli/CommandInput.h"
+
 #include <cmath>
+#include <cstring>
 #include <istream>
 #include <ostream>
 #include <string>
 
 namespace tavelle::cli {
 
-int answerJsonLines(std::istream& in, std::ostream& out,
+Expected<Json> parseJsonExplained(std::string_view text) {
+    try {
+        return Json::parse(unicode::sanitized(text));
+    } catch (const Json::exception& error) {
+        // "[json.exception.parse_error.101] parse error at line 1, column 2: syntax error while
+        // parsing value - invalid literal; last read: 'x'": the position and the reason.
+        std::string why = error.what();
+        if (const size_t at = why.find("parse error"); at != std::string::npos)
+            why.erase(0, at + std::strlen("parse error"));
+        if (const size_t read = why.find("; last read"); read != std::string::npos)
+            why.erase(read);
+        while (!why.empty() && why.front() == ' ')
+            why.erase(0, 1);
+        return Expected<Json>::failure(why);
+    }
+}
+
+int answerJsonLines(const Invocation& invocation,
                     const std::function<Expected<Json>(const Json& line)>& answer) {
+    CommandInput input;
+    if (auto problem = CommandInput::open("-", invocation.in, input)) {
+        invocation.err << "tavelle-cli: " << *problem << '\n';
+        return 1;
+    }
     int status = 0;
     std::string line;
-    while (std::getline(in, line)) {
+    for (;;) {
+        const CommandInput::Record got = input.next('\n', maximumLineBytes, line);
+        if (got == CommandInput::Record::end)
+            break;
+        if (got == CommandInput::Record::failed) {
+            invocation.err << "tavelle-cli: cannot read " << input.name() << ": " << input.failure()
+                           << '\n';
+            return 1;
+        }
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         Json reply;
-        auto parsed = parseJson(line);
-        if (!parsed) {
-            reply = {{"error", "the line is not valid JSON"}};
+        if (got == CommandInput::Record::tooLong) {
+            reply = {{"error",
+                      "the line is longer than " + std::to_string(maximumLineBytes) + " bytes"}};
+        } else if (line.find_first_not_of(" \t") == std::string::npos) {
+            continue;
+        } else if (auto parsed = parseJsonExplained(line); !parsed) {
+            reply = {{"error", "the line is not valid JSON: " + parsed.error()}};
         } else if (!parsed->is_object()) {
             reply = {{"error", "the line must be a JSON object"}};
         } else if (auto answered = answer(*parsed)) {
@@ -25,10 +63,12 @@ int answerJsonLines(std::istream& in, std::ostream& out,
         } else {
             reply = {{"error", answered.error()}};
         }
-        if (reply.is_object() && reply.contains("error"))
+        if (reply.is_object() && reply.contains("error")) {
+            reply["line"] = input.number();
             status = 1;
-        out << dumpJson(reply) << '\n';
-        out.flush();
+        }
+        invocation.out << dumpJson(reply) << '\n';
+        invocation.out.flush();
     }
     return status;
 }

@@ -2,16 +2,22 @@
 
 #include "core/Expected.h"
 #include "core/Json.h"
+#include "tools/cli/Commands.h"
 
 #include <functional>
 #include <iosfwd>
 
 namespace tavelle::cli {
 
-// JSON lines in, JSON lines out: one answer per input line, in order. A line that cannot be
-// read answers {"error": ...} and the run goes on; the status is 1 when any line failed.
-int answerJsonLines(std::istream& in, std::ostream& out,
+// JSON lines in, JSON lines out: one answer per input line that is not blank, in order. A line
+// that cannot be read, or is longer than maximumLineBytes, answers {"error": ..., "line": N}
+// (N counts every input line from 1) and the run goes on; the status is 1 when any line failed,
+// and when the input itself cannot be read (said on standard error).
+int answerJsonLines(const Invocation& invocation,
                     const std::function<Expected<Json>(const Json& line)>& answer);
+
+// The text as JSON, or what is wrong with it and where ("at line 1, column 5: ...").
+Expected<Json> parseJsonExplained(std::string_view text);
 
 // Strict member readers for command input; absent (or null) members keep the default.
 struct JsonFields {

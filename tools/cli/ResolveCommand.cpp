@@ -41,7 +41,7 @@ int runResolve(const Invocation& invocation) {
     }
     // One resolver for the whole run, so the window memory carries from line to line.
     const auto resolver = makeResolver();
-    return answerJsonLines(invocation.in, invocation.out, [&](const Json& line) -> Expected<Json> {
+    return answerJsonLines(invocation, [&](const Json& line) -> Expected<Json> {
         JsonFields fields{line, {}};
         std::string before;
         fields.require("before");

@@ -1,11 +1,12 @@
 #include "app/state/AppRulesStore.h"
+#include "app/state/IniFileDefaults.h"
 #include "app/state/JsonText.h"
 #include "app/state/LaunchEnvironment.h"
-#include "app/state/IniFileDefaults.h"
 #include "app/state/SettingsStore.h"
 #include "tools/cli/Commands.h"
 
 #include <QProcessEnvironment>
+#include <cstring>
 #include <ostream>
 
 namespace tavelle::cli {
@@ -36,6 +37,8 @@ int runSettings(const Invocation& invocation) {
     std::optional<QString> suite;
     if (args.size() == 3 && args[0] == "show" && args[1] == "--suite")
         suite = QString::fromStdString(args[2]);
+    else if (args.size() == 2 && args[0] == "show" && args[1].starts_with("--suite="))
+        suite = QString::fromStdString(args[1].substr(std::strlen("--suite=")));
     else if (args.size() != 1 || args[0] != "show") {
         invocation.err << "usage: tavelle-cli settings show [--suite NAME]\n";
         return 2;
@@ -53,6 +56,12 @@ int runSettings(const Invocation& invocation) {
         }
     } else {
         defaults = IniFileDefaults::standard();
+    }
+
+    if (auto problem = defaults->readProblem()) {
+        invocation.err << "tavelle-cli settings: " << problem->toStdString()
+                       << "; the program would start from the defaults\n";
+        return 1;
     }
 
     Json shown = Json::object();

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <atspi/atspi.h>
+#include <cerrno>
+#include <csignal>
 #include <dbus/dbus.h>
 #include <gio/gio.h>
+#include <vector>
 
 namespace tavelle {
 
@@ -156,6 +159,15 @@ private:
 
 } // namespace
 
+struct AtspiAccessibility::Search {
+    int32_t pid = 0;
+    std::vector<AtspiAccessible*> pending; // owned references; a stack, the next node last
+    int visited = 0;
+    guint source = 0;      // the main-loop slice that carries it on
+    bool finished = false; // the tree is searched and nothing was focused
+    Steady::time_point finishedAt;
+};
+
 AtspiAccessibility::AtspiAccessibility(WindowToken windowToken)
     : windowToken_(std::move(windowToken)) {}
 
@@ -226,8 +238,9 @@ void AtspiAccessibility::close() {
         g_object_unref(listener_);
         listener_ = nullptr;
     }
-    for (auto& [pid, object] : focused_)
-        g_object_unref(object);
+    endSearch();
+    for (auto& [pid, focus] : focused_)
+        g_object_unref(focus.object);
     focused_.clear();
     busPids_.clear();
     unresponsive_ = std::make_shared<std::unordered_set<int32_t>>();
@@ -264,19 +277,59 @@ void AtspiAccessibility::focusChanged(AtspiAccessible* source, bool focused) {
             busPids_.clear();
         busPids_[app->bus_name] = pid;
     }
-    auto entry = focused_.find(pid);
     if (focused) {
-        if (entry != focused_.end())
-            g_object_unref(entry->second);
-        focused_[pid] = static_cast<AtspiAccessible*>(g_object_ref(source));
-    } else if (entry != focused_.end() && entry->second == source) {
-        g_object_unref(entry->second);
+        const auto entry = focused_.find(pid);
+        const bool moved = entry == focused_.end() || entry->second.object != source;
+        if (entry == focused_.end())
+            dropExited(); // a new application: a good moment to forget the ones gone
+        setFocus(pid, static_cast<AtspiAccessible*>(g_object_ref(source)), true);
+        if (moved && onFocusMoved) {
+            atspi_set_timeout(focusEventTimeoutMs, 0);
+            GError* error = nullptr;
+            const AtspiRole role = atspi_accessible_get_role(source, &error);
+            const bool isPassword = !error && role == ATSPI_ROLE_PASSWORD_TEXT;
+            if (error)
+                g_error_free(error);
+            onFocusMoved(pid, isPassword);
+        }
+    } else if (auto entry = focused_.find(pid);
+               entry != focused_.end() && entry->second.object == source) {
+        forget(pid);
+    }
+}
+
+void AtspiAccessibility::setFocus(int32_t pid, AtspiAccessible* object, bool fromEvent) {
+    if (search_ && search_->pid == pid)
+        endSearch(); // an event tells better than the search
+    auto& focus = focused_[pid];
+    if (focus.object)
+        g_object_unref(focus.object);
+    focus = Focus{object, fromEvent};
+}
+
+void AtspiAccessibility::forget(int32_t pid) {
+    if (auto entry = focused_.find(pid); entry != focused_.end()) {
+        g_object_unref(entry->second.object);
         focused_.erase(entry);
     }
 }
 
-AtspiAccessible* AtspiAccessibility::findFocused(int32_t pid, Timeout timeout) {
-    // The focus moved before Tavelle listened: ask the application's tree for it once.
+void AtspiAccessibility::dropExited() {
+    const auto exited = [](int32_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; };
+    std::vector<int32_t> gone;
+    for (const auto& [pid, focus] : focused_)
+        if (exited(pid))
+            gone.push_back(pid);
+    for (int32_t pid : gone) {
+        forget(pid);
+        unresponsive_->erase(pid);
+    }
+    if (search_ && exited(search_->pid))
+        endSearch();
+    std::erase_if(busPids_, [&](const auto& entry) { return exited(entry.second); });
+}
+
+AtspiAccessible* AtspiAccessibility::applicationFor(int32_t pid, Timeout timeout) {
     const auto start = Steady::now();
     auto left = [&] {
         return timeout - std::chrono::duration_cast<Timeout>(Steady::now() - start);
@@ -285,68 +338,265 @@ AtspiAccessible* AtspiAccessibility::findFocused(int32_t pid, Timeout timeout) {
     if (!desktop)
         return nullptr;
     AtspiAccessible* found = nullptr;
-    limitNextCall(left());
-    GError* error = nullptr;
-    const gint count = atspi_accessible_get_child_count(desktop, &error);
-    for (gint i = 0; !error && i < count && !found && left() > Timeout::zero(); ++i) {
+    // The second pass reads the list of applications afresh: one that registered late (Qt,
+    // when the bus is switched on after it started) may be missing from what was read before.
+    for (int pass = 0; pass < 2 && !found && left() > Timeout::zero(); ++pass) {
+        if (pass == 1)
+            atspi_accessible_clear_cache(desktop);
         limitNextCall(left());
-        AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, &error);
-        if (error || !app)
-            break;
-        limitNextCall(left());
-        const auto appPid = static_cast<int32_t>(atspi_accessible_get_process_id(app, &error));
-        if (!error && appPid == pid) {
-            if (AtspiCollection* collection = atspi_accessible_get_collection_iface(app)) {
-                AtspiStateSet* states = atspi_state_set_new(nullptr);
-                atspi_state_set_add(states, ATSPI_STATE_FOCUSED);
-                AtspiMatchRule* rule = atspi_match_rule_new(
-                    states, ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_NONE,
-                    nullptr, ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE,
-                    FALSE);
-                limitNextCall(left());
-                const auto callStart = Steady::now();
-                GArray* matches = atspi_collection_get_matches(
-                    collection, rule, ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE, &error);
-                callEnded(pid, app, error != nullptr, Steady::now() - callStart, left());
-                if (!error && matches && matches->len > 0)
-                    found = static_cast<AtspiAccessible*>(
-                        g_object_ref(g_array_index(matches, AtspiAccessible*, 0)));
-                if (matches) {
-                    for (guint m = 0; m < matches->len; ++m)
-                        g_object_unref(g_array_index(matches, AtspiAccessible*, m));
-                    g_array_free(matches, TRUE);
-                }
-                g_object_unref(rule);
-                g_object_unref(states);
-                g_object_unref(collection);
+        GError* error = nullptr;
+        const gint count = atspi_accessible_get_child_count(desktop, &error);
+        for (gint i = 0; !error && i < count && !found && left() > Timeout::zero(); ++i) {
+            limitNextCall(left());
+            AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, &error);
+            if (error || !app)
+                break;
+            limitNextCall(left());
+            const auto appPid = static_cast<int32_t>(atspi_accessible_get_process_id(app, &error));
+            if (!error && appPid == pid)
+                found = app;
+            else
+                g_object_unref(app);
+            if (error && !found) {
+                g_error_free(error);
+                error = nullptr;
             }
         }
-        g_object_unref(app);
-        if (error) {
+        if (error)
             g_error_free(error);
-            error = nullptr;
-            if (found)
-                break;
-        }
+    }
+    g_object_unref(desktop);
+    return found;
+}
+
+AtspiAccessible* AtspiAccessibility::askCollection(int32_t pid, AtspiAccessible* app,
+                                                   Timeout timeout) {
+    AtspiCollection* collection = atspi_accessible_get_collection_iface(app);
+    if (!collection)
+        return nullptr;
+    AtspiAccessible* found = nullptr;
+    AtspiStateSet* states = atspi_state_set_new(nullptr);
+    atspi_state_set_add(states, ATSPI_STATE_FOCUSED);
+    AtspiMatchRule* rule = atspi_match_rule_new(
+        states, ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_NONE, nullptr,
+        ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE, FALSE);
+    limitNextCall(timeout);
+    GError* error = nullptr;
+    const auto callStart = Steady::now();
+    GArray* matches = atspi_collection_get_matches(
+        collection, rule, ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE, &error);
+    callEnded(pid, app, error != nullptr, Steady::now() - callStart, timeout);
+    if (!error && matches && matches->len > 0)
+        found = static_cast<AtspiAccessible*>(
+            g_object_ref(g_array_index(matches, AtspiAccessible*, 0)));
+    if (matches) {
+        for (guint m = 0; m < matches->len; ++m)
+            g_object_unref(g_array_index(matches, AtspiAccessible*, m));
+        g_array_free(matches, TRUE);
     }
     if (error)
         g_error_free(error);
-    g_object_unref(desktop);
+    g_object_unref(rule);
+    g_object_unref(states);
+    g_object_unref(collection);
     return found;
+}
+
+AtspiAccessible* AtspiAccessibility::findFocused(int32_t pid, Timeout timeout) {
+    // The focus moved before Tavelle listened, or without telling.
+    const auto start = Steady::now();
+    auto left = [&] {
+        return timeout - std::chrono::duration_cast<Timeout>(Steady::now() - start);
+    };
+    AtspiAccessible* app = applicationFor(pid, timeout);
+    if (!app)
+        return nullptr;
+    AtspiAccessible* found = nullptr;
+    if (left() > Timeout::zero())
+        found = askCollection(pid, app, left());
+    if (!found && left() > Timeout::zero())
+        found = searchTree(pid, app, left());
+    g_object_unref(app);
+    return found;
+}
+
+AtspiAccessible* AtspiAccessibility::searchTree(int32_t pid, AtspiAccessible* app,
+                                                Timeout timeout) {
+    const auto deadline = Steady::now() + timeout;
+    if (search_ && search_->pid == pid && search_->finished &&
+        Steady::now() - search_->finishedAt >= searchRetryAfter)
+        endSearch();
+    if (search_ && search_->pid != pid)
+        endSearch();
+    if (!search_) {
+        search_ = std::make_unique<Search>();
+        search_->pid = pid;
+        // States read before may be stale: nothing told of their change.
+        atspi_accessible_clear_cache(app);
+        // The windows, the active one searched first.
+        limitNextCall(timeout);
+        GError* error = nullptr;
+        const gint count = std::min(atspi_accessible_get_child_count(app, &error), 64);
+        std::vector<AtspiAccessible*> active, others;
+        for (gint i = 0; !error && i < count && Steady::now() < deadline; ++i) {
+            limitNextCall(std::chrono::duration_cast<Timeout>(deadline - Steady::now()));
+            AtspiAccessible* window = atspi_accessible_get_child_at_index(app, i, &error);
+            if (error || !window)
+                break;
+            AtspiStateSet* states = atspi_accessible_get_state_set(window);
+            const bool isActive = states && atspi_state_set_contains(states, ATSPI_STATE_ACTIVE);
+            if (states)
+                g_object_unref(states);
+            (isActive ? active : others).push_back(window);
+        }
+        if (error)
+            g_error_free(error);
+        for (auto it = others.rbegin(); it != others.rend(); ++it)
+            search_->pending.push_back(*it);
+        for (auto it = active.rbegin(); it != active.rend(); ++it)
+            search_->pending.push_back(*it);
+    }
+    if (search_->finished)
+        return nullptr;
+    AtspiAccessible* found = continueSearch(deadline, timeout, true);
+    if (!found && search_ && !search_->finished && !search_->source)
+        search_->source = g_timeout_add_full(G_PRIORITY_DEFAULT_IDLE, 1,
+                                             &AtspiAccessibility::onSearchSlice, this, nullptr);
+    return found;
+}
+
+AtspiAccessible* AtspiAccessibility::continueSearch(Steady::time_point deadline,
+                                                    Timeout callTimeout, bool hardDeadline) {
+    Search& search = *search_;
+    const int32_t pid = search.pid;
+    // What a node may hold at most; a hostile count costs no more.
+    constexpr gint childLimit = 512;
+    AtspiAccessible* found = nullptr;
+    while (!search.pending.empty() && search.visited < searchNodeLimit && !isUnresponsive(pid)) {
+        const auto now = Steady::now();
+        if (now >= deadline)
+            break;
+        // Within a key press the deadline bounds every call; a slice only starts none after it.
+        const auto callLimit =
+            hardDeadline
+                ? std::min(callTimeout, std::chrono::duration_cast<Timeout>(deadline - now))
+                : callTimeout;
+        AtspiAccessible* node = search.pending.back();
+        search.pending.pop_back();
+        ++search.visited;
+        limitNextCall(callLimit);
+        AtspiStateSet* states = atspi_accessible_get_state_set(node);
+        // Qt also marks a focused widget's parts and its tab focused; those take no keys.
+        const bool focused = states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSED) &&
+                             atspi_state_set_contains(states, ATSPI_STATE_FOCUSABLE);
+        if (states)
+            g_object_unref(states);
+        if (focused) {
+            found = node;
+            break;
+        }
+        limitNextCall(callLimit);
+        GError* error = nullptr;
+        const auto callStart = Steady::now();
+        const gint count = atspi_accessible_get_child_count(node, &error);
+        callEnded(pid, node, error != nullptr, Steady::now() - callStart, callLimit);
+        std::vector<AtspiAccessible*> children;
+        for (gint i = 0; !error && i < std::min(count, childLimit); ++i) {
+            limitNextCall(callLimit);
+            AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, &error);
+            if (child)
+                children.push_back(child);
+        }
+        if (error)
+            g_error_free(error);
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            search.pending.push_back(*it);
+        g_object_unref(node);
+    }
+    if (found) {
+        endSearch();
+        return found;
+    }
+    if (search.pending.empty() || search.visited >= searchNodeLimit || isUnresponsive(pid)) {
+        for (AtspiAccessible* node : search.pending)
+            g_object_unref(node);
+        search.pending.clear();
+        search.finished = true;
+        search.finishedAt = Steady::now();
+    }
+    return nullptr;
+}
+
+int AtspiAccessibility::onSearchSlice(void* self) {
+    auto* me = static_cast<AtspiAccessibility*>(self);
+    if (!me->search_ || me->search_->finished) {
+        if (me->search_)
+            me->search_->source = 0;
+        return G_SOURCE_REMOVE;
+    }
+    const guint source = me->search_->source;
+    me->search_->source = 0; // this slice's own source: ended by the return below
+    const int32_t pid = me->search_->pid;
+    if (AtspiAccessible* found =
+            me->continueSearch(Steady::now() + searchSlice, searchCallTimeout, false)) {
+        me->setFocus(pid, found, false);
+        return G_SOURCE_REMOVE;
+    }
+    if (!me->search_ || me->search_->finished)
+        return G_SOURCE_REMOVE;
+    me->search_->source = source;
+    return G_SOURCE_CONTINUE;
+}
+
+void AtspiAccessibility::endSearch() {
+    if (!search_)
+        return;
+    if (search_->source)
+        g_source_remove(search_->source);
+    for (AtspiAccessible* node : search_->pending)
+        g_object_unref(node);
+    search_.reset();
+}
+
+bool AtspiAccessibility::stillFocused(int32_t pid, AtspiAccessible* object, Timeout timeout) {
+    if (timeout <= Timeout::zero())
+        return false;
+    atspi_accessible_clear_cache(object);
+    limitNextCall(timeout);
+    const auto start = Steady::now();
+    AtspiStateSet* states = atspi_accessible_get_state_set(object);
+    const bool focused = states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSED);
+    if (states)
+        g_object_unref(states);
+    callEnded(pid, object, !focused, Steady::now() - start, timeout);
+    return focused;
 }
 
 std::unique_ptr<AccessibleElement> AtspiAccessibility::focusedElement(int32_t pid,
                                                                       Timeout timeout) {
     if (!listener_ || pid <= 0 || isUnresponsive(pid))
         return nullptr;
+    const auto start = Steady::now();
+    auto left = [&] {
+        return timeout - std::chrono::duration_cast<Timeout>(Steady::now() - start);
+    };
     auto entry = focused_.find(pid);
+    // A focus found by search is not followed by events: it may have moved on since.
+    if (entry != focused_.end() && !entry->second.fromEvent &&
+        !stillFocused(pid, entry->second.object, left())) {
+        forget(pid);
+        entry = focused_.end();
+    }
     if (entry == focused_.end()) {
-        AtspiAccessible* found = findFocused(pid, timeout);
+        if (isUnresponsive(pid) || left() <= Timeout::zero())
+            return nullptr;
+        AtspiAccessible* found = findFocused(pid, left());
         if (!found)
             return nullptr;
-        entry = focused_.emplace(pid, found).first;
+        setFocus(pid, found, false);
+        entry = focused_.find(pid);
     }
-    return std::make_unique<AtspiElement>(*this, pid, entry->second);
+    return std::make_unique<AtspiElement>(*this, pid, entry->second.object);
 }
 
 std::optional<std::string> AtspiAccessibility::focusedWindow(int32_t pid, Timeout) {

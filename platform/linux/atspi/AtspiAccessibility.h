@@ -18,14 +18,19 @@ typedef struct _AtspiEventListener AtspiEventListener;
 namespace tavelle {
 
 // The focused text field of an application over AT-SPI (libatspi on the GLib main loop).
-// The focus is followed from "object:state-changed:focused" events; an application whose
-// focus was not seen is asked once through its Collection interface. Every call gets half the
+// The focus is followed from "object:state-changed:focused" events. An application whose
+// focus was not seen (GTK 4 announces no first focus; Qt, registered after the bus was
+// switched on, may announce none) is asked through its Collection interface, or, where it has
+// none (GTK 4, Qt), its active window's tree is searched: within the key press's budget and
+// then on in short slices on the main loop. A focus found by search is confirmed before every
+// read, as no event tells when it moves on. Every call gets half the
 // time it is allowed (libatspi may wait twice its timeout) and no start-up allowance. An
 // application that lets a call run out of time is remembered as not answering: later reads
 // for it return at once until it answers a ping again, so a hung application costs one budget.
 // Main thread only.
 class AtspiAccessibility final : public Accessibility {
 public:
+    using Steady = std::chrono::steady_clock;
     // The window token for a process: the key source knows the focus window.
     using WindowToken = std::function<std::optional<std::string>(int32_t pid)>;
 
@@ -44,6 +49,12 @@ public:
     std::unique_ptr<AccessibleElement> focusedElement(int32_t pid, Timeout timeout) override;
     std::optional<std::string> focusedWindow(int32_t pid, Timeout timeout) override;
 
+    // Called when an application's focus moved to another element, with whether that one is
+    // for secret entry; main thread, from the bus's focus events.
+    std::function<void(int32_t pid, bool isPassword)> onFocusMoved;
+    // Applications whose focused element is remembered (those that exited are dropped).
+    size_t rememberedApplications() const { return focused_.size(); }
+
     // Applications remembered as not answering.
     bool isUnresponsive(int32_t pid) const { return unresponsive_->count(pid) > 0; }
 
@@ -52,15 +63,42 @@ public:
     void callEnded(int32_t pid, AtspiAccessible* object, bool failed,
                    std::chrono::steady_clock::duration took, Timeout timeout);
 
+    // Bounds of the tree search.
+    static constexpr int searchNodeLimit = 4000;
+    static constexpr std::chrono::milliseconds searchSlice{4};
+    static constexpr std::chrono::milliseconds searchCallTimeout{200};
+    static constexpr std::chrono::seconds searchRetryAfter{2};
+
 private:
+    struct Focus {
+        AtspiAccessible* object = nullptr; // owned reference
+        bool fromEvent = true;             // else found by a search
+    };
+    struct Search; // a tree search in progress
+
     static void onFocus(AtspiEvent* event, void* self);
     void focusChanged(AtspiAccessible* source, bool focused);
+    AtspiAccessible* applicationFor(int32_t pid, Timeout timeout);
     AtspiAccessible* findFocused(int32_t pid, Timeout timeout);
+    AtspiAccessible* askCollection(int32_t pid, AtspiAccessible* app, Timeout timeout);
+    AtspiAccessible* searchTree(int32_t pid, AtspiAccessible* app, Timeout timeout);
+    // Runs the search until the deadline; the focused element (owned) when found. A hard
+    // deadline also bounds each call; otherwise no call starts after it.
+    AtspiAccessible* continueSearch(Steady::time_point deadline, Timeout callTimeout,
+                                    bool hardDeadline);
+    void endSearch();
+    static int onSearchSlice(void* self);
+    bool stillFocused(int32_t pid, AtspiAccessible* object, Timeout timeout);
+    void setFocus(int32_t pid, AtspiAccessible* object, bool fromEvent);
+    void forget(int32_t pid);
     void markUnresponsive(int32_t pid, AtspiAccessible* object);
+    // Lets go of what is remembered about applications whose process has exited.
+    void dropExited();
 
     WindowToken windowToken_;
     AtspiEventListener* listener_ = nullptr;
-    std::unordered_map<int32_t, AtspiAccessible*> focused_; // owned references
+    std::unordered_map<int32_t, Focus> focused_;
+    std::unique_ptr<Search> search_;
     // Shared with the pings in flight, which may answer after this object is gone.
     std::shared_ptr<std::unordered_set<int32_t>> unresponsive_ =
         std::make_shared<std::unordered_set<int32_t>>();

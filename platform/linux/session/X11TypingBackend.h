@@ -11,11 +11,13 @@ struct xkb_compose_table;
 
 namespace tavelle {
 
+class Accessibility;
 class AtspiAccessibility;
 class X11KeyInjector;
 class X11KeyboardLayout;
 class X11KeySource;
 class X11WindowProcess;
+class YieldingKeySource;
 
 // The key path of the X11 session: grabs and raw events, Tavelle's own master keyboard for
 // typing, the keymap, and the focused field over AT-SPI. Opened on the first start of the key
@@ -51,7 +53,10 @@ private:
     std::unique_ptr<X11WindowProcess> processes_;
     std::shared_ptr<xkb_compose_table> compose_;
     std::unique_ptr<X11KeySource> source_;
+    std::unique_ptr<YieldingKeySource> keys_;
     std::unique_ptr<AtspiAccessibility> accessibility_;
+    // What the decider reads through: everything but Tavelle's own windows.
+    std::unique_ptr<Accessibility> othersAccessibility_;
     unsigned keysWatch_ = 0;
     unsigned coreWatch_ = 0;
     unsigned accessWatch_ = 0;

@@ -1,6 +1,7 @@
 #include "platform/linux/x11/X11GrabThread.h"
 
 #include "platform/linux/XkbKeymaps.h"
+#include "platform/linux/x11/X11ErrorTrap.h"
 #include "platform/linux/x11/X11KeyInjector.h"
 #include "platform/linux/x11/X11Timing.h"
 
@@ -114,12 +115,11 @@ std::deque<X11KeyItem> X11GrabThread::takeItems() {
     return items;
 }
 
-bool X11GrabThread::claim(uint64_t id, X11KeyCommand::Action action) {
+bool X11GrabThread::claim(uint64_t id) {
     std::lock_guard lock(mutex_);
     if (id <= released_)
         return false;
     claimed_ = id;
-    claimedAction_ = action;
     return true;
 }
 
@@ -142,14 +142,6 @@ void X11GrabThread::connectionLost(Display*, void* self) {
     static_cast<X11GrabThread*>(self)->lost_ = true;
 }
 
-// Asked only when a grab of ours did not fire: a grab of our own for a moment tells.
-bool X11GrabThread::keyboardGrabbedByOther() {
-    const int status = XGrabKeyboard(dpy_, root_, False, GrabModeAsync, GrabModeAsync, CurrentTime);
-    if (status == GrabSuccess)
-        XUngrabKeyboard(dpy_, CurrentTime);
-    return status == AlreadyGrabbed || status == GrabFrozen;
-}
-
 void X11GrabThread::post(X11KeyItem item) {
     item.focusSerial = focusSerial_;
     if (item.kind == X11KeyItem::Kind::press)
@@ -161,18 +153,21 @@ void X11GrabThread::post(X11KeyItem item) {
     signalEventFd(itemsFd_);
 }
 
+int X11GrabThread::pollTimeout() const {
+    auto timeout = x11timing::focusRecheck;
+    const auto now = Clock::now();
+    if (frozen_)
+        timeout = std::min(timeout, frozen_->timeLeft(now).value_or(timeout));
+    timeout = std::min(timeout, deadKey_.timeLeft(now).value_or(timeout));
+    return static_cast<int>(timeout.count());
+}
+
 void X11GrabThread::run() {
     auto lastFocusCheck = Clock::now();
     while (!stopping_ && !lost_) {
-        int timeout = static_cast<int>(x11timing::focusRecheck.count());
-        if (frozen_) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                frozen_->deadline - Clock::now());
-            timeout = std::max<int>(0, static_cast<int>(left.count()) + 1);
-        }
         pollfd fds[2] = {{ConnectionNumber(dpy_), POLLIN, 0}, {commandsFd_, POLLIN, 0}};
         if (XPending(dpy_) == 0 && !lost_)
-            poll(fds, 2, timeout);
+            poll(fds, 2, pollTimeout());
         if (stopping_ || lost_)
             break;
         drainEventFd(commandsFd_);
@@ -180,6 +175,7 @@ void X11GrabThread::run() {
         readEvents();
         pump();
         checkWatchdog();
+        checkDeadKey();
         followFocus();
         if (Clock::now() - lastFocusCheck >= x11timing::focusRecheck) {
             refreshFocus();
@@ -212,28 +208,34 @@ void X11GrabThread::runCommands() {
 }
 
 void X11GrabThread::applyCommand(const X11KeyCommand& command) {
-    if (!frozen_ || frozen_->id != command.id)
+    if (!frozen_ || frozen_->id() != command.id)
         return;
     frozen_.reset();
     switch (command.action) {
     case X11KeyCommand::Action::replay:
+        // The quote grabs come back first: the keys queued behind this one meet them.
+        endDeadKey();
         XAllowEvents(dpy_, ReplayKeyboard, CurrentTime);
-        deadKey_.end();
         break;
     case X11KeyCommand::Action::swallow:
         // Ending the grab thaws the keyboard and drops the held key. Thawing first
         // (AllowEvents) would replay the queued keys at once, and a quote among them
         // would activate a new grab that this ungrab then ended unanswered.
+        endDeadKey();
         XUngrabKeyboard(dpy_, CurrentTime);
-        deadKey_.end();
         break;
     case X11KeyCommand::Action::holdNext:
-        // The dead key is kept from the application; the key after it is held too.
-        if (XGrabKeyboard(dpy_, grabWindow_, False, GrabModeAsync, GrabModeSync, CurrentTime) ==
-            GrabSuccess) {
+        // The dead key is kept from the application, and the key after it is held too: until
+        // it comes, a passive grab takes any key press on the focus window. It holds one
+        // pressed key at a time, never the keyboard, so another client can grab the keyboard
+        // meanwhile. Placed before the dead key is dropped, so the keys queued behind meet it.
+        ungrabAll();
+        if (grabEveryKey()) {
             deadKey_.begin(Clock::now());
-            allowNext();
+            XUngrabKeyboard(dpy_, CurrentTime);
         } else {
+            // Another client grabs a key of this window: the dead key goes on to the application.
+            grabAll();
             XAllowEvents(dpy_, ReplayKeyboard, CurrentTime);
         }
         break;
@@ -242,31 +244,30 @@ void X11GrabThread::applyCommand(const X11KeyCommand& command) {
 }
 
 void X11GrabThread::checkWatchdog() {
-    if (!frozen_ || Clock::now() < frozen_->deadline)
+    if (!frozen_)
         return;
-    X11KeyCommand::Action action = X11KeyCommand::Action::replay;
     {
         std::lock_guard lock(mutex_);
-        if (claimed_ == frozen_->id) {
-            // The main thread is typing the answer; it gets a second period to finish,
-            // and then its answer is applied without it.
-            if (Clock::now() - frozen_->deadline < x11timing::watchdog)
-                return;
-            action = claimedAction_ == X11KeyCommand::Action::swallow
-                         ? X11KeyCommand::Action::swallow
-                         : X11KeyCommand::Action::replay;
-        }
-        released_ = frozen_->id;
+        if (claimed_ == frozen_->id())
+            frozen_->claim();
+        if (!frozen_->hasLapsed(Clock::now()))
+            return;
+        released_ = frozen_->id();
     }
-    if (action == X11KeyCommand::Action::swallow)
-        XUngrabKeyboard(dpy_, CurrentTime);
-    else
-        XAllowEvents(dpy_, ReplayKeyboard, CurrentTime);
-    if (deadKey_.isPending())
-        XUngrabKeyboard(dpy_, CurrentTime);
-    deadKey_.end();
+    endDeadKey();
+    XAllowEvents(dpy_, ReplayKeyboard, CurrentTime);
     frozen_.reset();
     XFlush(dpy_);
+}
+
+// No key came after the dead key for long: the main thread hands the dead key to the
+// application, which then composes it with the user's next key itself.
+void X11GrabThread::checkDeadKey() {
+    if (frozen_ || !deadKey_.hasLapsed(Clock::now()))
+        return;
+    endDeadKey();
+    XFlush(dpy_);
+    postPress(X11KeyItem{X11KeyItem::Kind::deadKeyLapsed});
 }
 
 void X11GrabThread::readEvents() {
@@ -310,17 +311,20 @@ void X11GrabThread::handle(XEvent& event) {
     case KeyPress:
         // On the way to the key that completes a dead key, Shift and friends pass at once.
         if (deadKey_.isPending() && !frozen_ && isModifier(event.xkey.keycode))
-            allowNext();
+            passOn();
         else
             order_.grabbed({static_cast<uint32_t>(event.xkey.keycode), event.xkey.state,
                             static_cast<uint32_t>(event.xkey.time)});
         return;
-    case KeyRelease:
-        if (deadKey_.isPending())
-            allowNext();
-        return;
     case FocusIn:
     case FocusOut:
+        // Another client's keyboard grab (a password prompt, a screen locker) shows as the
+        // focus leaving for the grab and coming back when it ends: told without taking the
+        // keyboard. A grab of ours that fires says the same for a moment; its key then ends it.
+        if (event.type == FocusOut && event.xfocus.mode == NotifyGrab)
+            othersGrab_ = true;
+        else if (event.type == FocusIn && event.xfocus.mode == NotifyUngrab)
+            othersGrab_ = false;
         ++focusSerial_;
         refreshFocus();
         return;
@@ -343,14 +347,16 @@ void X11GrabThread::handle(XEvent& event) {
                 return;
         }
         if (xkb.xkb_type == XkbMapNotify || xkb.xkb_type == XkbNewKeyboardNotify) {
+            X11KeyItem item{X11KeyItem::Kind::keymap};
+            item.keymapChanges = ++keymapChanges_;
             rebuildGrabs();
-            post(X11KeyItem{X11KeyItem::Kind::keymap});
+            post(item);
         }
     }
 }
 
 X11KeyOrder::Situation X11GrabThread::situation() const {
-    return {frozen_.has_value(), frozen_ && frozen_->isDeadKey, deadKey_.isPending()};
+    return {frozen_.has_value(), frozen_ && frozen_->isDeadKey(), deadKey_.isPending()};
 }
 
 // Hands the events to the main thread in the order the key order gives.
@@ -372,10 +378,7 @@ void X11GrabThread::pump() {
             break;
         case Kind::ungrabbed:
             // The focus moved first, or another client holds the whole keyboard (a password
-            // prompt). Then the key went to that client, not to the focus window, and nothing
-            // may be typed for it.
-            if (!deadKey_.isPending())
-                othersGrab_ = keyboardGrabbedByOther();
+            // prompt): then the key went to that client, and the press says so (isSecureInput).
             postPress(X11KeyItem{X11KeyItem::Kind::press, step.keycode});
             break;
         case Kind::sync:
@@ -412,9 +415,8 @@ bool X11GrabThread::isModifier(uint32_t keycode) const {
            keysym == XKB_KEY_Mode_switch || keysym == XKB_KEY_Num_Lock;
 }
 
-// After this, every event the server sent before now has been read. Releases and modifiers
-// let through on the way (dead-key mode) may free further events: read on until none was let
-// through.
+// After this, every event the server sent before now has been read. Modifiers passed on the
+// way (after a dead key) may free further events: read on until none was passed on.
 void X11GrabThread::syncAndRead() {
     for (int round = 0; round < 32 && !lost_; ++round) {
         const uint64_t before = allowed_;
@@ -425,14 +427,27 @@ void X11GrabThread::syncAndRead() {
     }
 }
 
-void X11GrabThread::allowNext() {
-    XAllowEvents(dpy_, SyncKeyboard, CurrentTime);
+void X11GrabThread::passOn() {
+    XAllowEvents(dpy_, ReplayKeyboard, CurrentTime);
     ++allowed_;
 }
 
+bool X11GrabThread::grabEveryKey() {
+    X11ErrorTrap trap(dpy_);
+    XGrabKey(dpy_, AnyKey, AnyModifier, grabWindow_, False, GrabModeAsync, GrabModeSync);
+    return trap.check() == Success;
+}
+
+// Puts the quote grabs back in place of the grab of every key.
 void X11GrabThread::endDeadKey() {
-    XUngrabKeyboard(dpy_, CurrentTime);
+    if (!deadKey_.isPending())
+        return;
     deadKey_.end();
+    if (grabWindow_ != None) {
+        X11ErrorTrap trap(dpy_);
+        XUngrabKey(dpy_, AnyKey, AnyModifier, grabWindow_);
+    }
+    grabAll();
 }
 
 void X11GrabThread::hold(const X11KeyOrder::Grabbed& core) {
@@ -446,7 +461,7 @@ void X11GrabThread::hold(const X11KeyOrder::Grabbed& core) {
         auto found = deadGrabs_.find({core.keycode, core.state & grabbedModifiers});
         item.isDeadKey = found != deadGrabs_.end() && found->second;
     }
-    frozen_ = Frozen{id, Clock::now() + x11timing::watchdog, item.isDeadKey};
+    frozen_.emplace(id, item.isDeadKey, Clock::now());
     post(item);
 }
 
@@ -461,8 +476,10 @@ void X11GrabThread::rebuildGrabs() {
     if (keymap_)
         xkb_keymap_unref(keymap_);
     keymap_ = keymap;
-    std::vector<X11QuoteKeys::Grab> grabs = X11QuoteKeys::find(
-        keymap_, compose_, [this](uint32_t keycode) { return injector_.isReserved(keycode); });
+    auto reserved = [this](uint32_t keycode) { return injector_.isReserved(keycode); };
+    std::vector<X11QuoteKeys::Grab> grabs = X11QuoteKeys::find(keymap_, compose_, reserved);
+    for (const X11QuoteKeys::Grab& grab : X11QuoteKeys::findBackspace(keymap_, reserved))
+        grabs.push_back(grab);
     if (grabs == grabs_)
         return;
     ungrabAll();
@@ -477,9 +494,12 @@ void X11GrabThread::rebuildGrabs() {
     grabAll();
 }
 
+// A key another client has grabbed on the window (BadAccess) is left to it, and a window
+// that went away (BadWindow) takes its grabs along: either way those keys pass unheld.
 void X11GrabThread::grabAll() {
     if (grabWindow_ == None)
         return;
+    X11ErrorTrap trap(dpy_);
     for (const auto& grab : grabs_)
         XGrabKey(dpy_, static_cast<int>(grab.keycode), grab.modifiers, grabWindow_, False,
                  GrabModeAsync, GrabModeSync);
@@ -488,6 +508,7 @@ void X11GrabThread::grabAll() {
 void X11GrabThread::ungrabAll() {
     if (grabWindow_ == None)
         return;
+    X11ErrorTrap trap(dpy_);
     for (const auto& grab : grabs_)
         XUngrabKey(dpy_, static_cast<int>(grab.keycode), grab.modifiers, grabWindow_);
 }
@@ -503,31 +524,37 @@ void X11GrabThread::refreshFocus() {
     if (focus == focus_)
         return;
     ++focusSerial_;
-    if (focus_ != None && focus_ != root_)
-        XSelectInput(dpy_, focus_, NoEventMask);
-    if (focus != None && focus != root_)
-        XSelectInput(dpy_, focus, FocusChangeMask);
+    {
+        // Either window may be gone already; a later focus event or check finds the next one.
+        X11ErrorTrap trap(dpy_);
+        if (focus_ != None && focus_ != root_)
+            XSelectInput(dpy_, focus_, NoEventMask);
+        if (focus != None && focus != root_)
+            XSelectInput(dpy_, focus, FocusChangeMask);
+    }
     focus_ = focus;
     focusWindow_ = focus;
     followFocus();
 }
 
-// The grabs follow the focus, but only once no key is held (until then they stay put).
+// The grabs follow the focus, but only once no key is held (until then they stay put). A dead
+// key still waiting is dropped: the window it was typed for lost the focus.
 void X11GrabThread::followFocus() {
-    if (grabWindow_ == focus_ || frozen_ || deadKey_.isPending())
+    if (grabWindow_ == focus_ || frozen_)
         return;
+    endDeadKey();
     ungrabAll();
     grabWindow_ = focus_;
     grabAll();
 }
 
 void X11GrabThread::releaseEverything() {
-    if (frozen_ || deadKey_.isPending()) {
+    endDeadKey();
+    if (frozen_) {
         XAllowEvents(dpy_, ReplayKeyboard, CurrentTime);
         XUngrabKeyboard(dpy_, CurrentTime);
     }
     frozen_.reset();
-    deadKey_.end();
     ungrabAll();
     XSync(dpy_, False);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/linux/x11/X11DeadKeyHold.h"
+#include "platform/linux/x11/X11HeldKey.h"
 #include "platform/linux/x11/X11KeyOrder.h"
 #include "platform/linux/x11/X11QuoteKeys.h"
 
@@ -26,7 +27,7 @@ class X11KeyInjector;
 
 // What the grab thread hands to the main thread, in server order.
 struct X11KeyItem {
-    enum class Kind { press, release, pointer, held, keymap, lost };
+    enum class Kind { press, release, pointer, held, deadKeyLapsed, keymap, lost };
     Kind kind = Kind::press;
     uint32_t keycode = 0;
     uint32_t coreState = 0;
@@ -36,6 +37,7 @@ struct X11KeyItem {
     bool isDeadKey = false;     // a held dead key that may become a quote
     bool completes = false;     // the held key that follows such a dead key
     bool isSecureInput = false; // another client holds the keyboard (a password prompt)
+    uint64_t keymapChanges = 0; // for a keymap item: the changes seen up to it
 };
 
 // The main thread's answer on a held key.
@@ -64,38 +66,39 @@ public:
 
     std::deque<X11KeyItem> takeItems();
     // The main thread takes a held key over; false when the grab thread already let it go.
-    bool claim(uint64_t id, X11KeyCommand::Action action);
+    bool claim(uint64_t id);
     void send(X11KeyCommand command);
     // Waits until the server has carried out every verdict sent so far, so that keys it
     // held back have reached the application; false when that took longer than `limit`.
     bool awaitCommands(std::chrono::milliseconds limit);
+
+    // Counts the keymap changes seen, at once (the keymap item comes in order, behind the keys
+    // pressed before the change).
+    uint64_t keymapChanges() const { return keymapChanges_.load(); }
 
     static constexpr uint32_t grabbedModifiers =
         ShiftMask | LockMask | Mod2Mask | Mod3Mask | Mod5Mask;
 
 private:
     using Clock = std::chrono::steady_clock;
-    struct Frozen {
-        uint64_t id = 0;
-        Clock::time_point deadline;
-        bool isDeadKey = false;
-    };
 
     static void connectionLost(Display*, void* self);
-    bool keyboardGrabbedByOther();
     void post(X11KeyItem item);
     void run();
     void runCommands();
     void applyCommand(const X11KeyCommand& command);
     void checkWatchdog();
+    void checkDeadKey();
+    int pollTimeout() const;
     void readEvents();
     void handle(XEvent& event);
     void pump();
     void postPress(X11KeyItem item);
     bool isModifier(uint32_t keycode) const;
     void syncAndRead();
-    void allowNext();
+    void passOn();
     void hold(const X11KeyOrder::Grabbed& core);
+    bool grabEveryKey();
     void endDeadKey();
     void rebuildGrabs();
     void grabAll();
@@ -124,16 +127,17 @@ private:
     Window focus_ = None;
 
     X11KeyOrder order_;
-    std::optional<Frozen> frozen_;
+    std::optional<X11HeldKey> frozen_;
     X11DeadKeyHold deadKey_;
     uint64_t nextId_ = 0;
-    uint64_t allowed_ = 0; // SyncKeyboard thaws sent
+    uint64_t allowed_ = 0; // modifiers passed on while a dead key waits
     uint64_t focusSerial_ = 0;
-    bool othersGrab_ = false; // last seen: another client holds the keyboard
+    bool othersGrab_ = false; // another client holds the keyboard (seen in focus events)
 
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> lost_{false};
+    std::atomic<uint64_t> keymapChanges_{0};
     int commandsFd_ = -1;
     std::mutex mutex_;
     std::deque<X11KeyItem> items_;
@@ -143,7 +147,6 @@ private:
     uint64_t sentCommands_ = 0;
     uint64_t appliedCommands_ = 0;
     std::condition_variable commandsApplied_;
-    X11KeyCommand::Action claimedAction_ = X11KeyCommand::Action::replay;
 };
 
 // Wakes the other side of an eventfd, and takes its wake-up.

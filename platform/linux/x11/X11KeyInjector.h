@@ -41,6 +41,8 @@ public:
 
     bool pressBackspace() override;
     bool typeCharacter(std::string_view character) override;
+    // A press of the key that makes this keysym (a dead key handed back to the application).
+    bool pressKeysym(uint32_t keysym);
 
     bool hasQueued() const { return !queue_.empty(); }
     // Posts what is queued and waits until the server has it. False when nothing could be sent.

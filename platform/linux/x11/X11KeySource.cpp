@@ -15,12 +15,9 @@ namespace tavelle {
 
 namespace {
 
-// Errors of single requests (a grab another client holds, a window that just went away) are
-// expected and harmless.
-int ignoreErrors(Display*, XErrorEvent*) {
-    return 0;
-}
-int ignoreIOError(Display*) {
+// A lost connection is taken by the exit handler of each connection (the key path starts over
+// when the display returns); Xlib's default would end the program before that.
+int leaveToExitHandler(Display*) {
     return 0;
 }
 
@@ -30,8 +27,7 @@ X11KeySource::X11KeySource(Display* core, X11KeyboardLayout& layout, X11KeyInjec
                            X11WindowProcess& processes, std::shared_ptr<xkb_compose_table> compose)
     : core_(core), layout_(layout), injector_(injector), processes_(processes),
       compose_(std::move(compose)), deadState_(nullptr, xkb_compose_state_unref) {
-    XSetErrorHandler(ignoreErrors);
-    XSetIOErrorHandler(ignoreIOError);
+    XSetIOErrorHandler(leaveToExitHandler);
     if (compose_)
         deadState_.reset(xkb_compose_state_new(compose_.get(), XKB_COMPOSE_STATE_NO_FLAGS));
     itemsFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -92,6 +88,11 @@ bool X11KeySource::probeAccess() {
     return ok && thread_ != nullptr;
 }
 
+void X11KeySource::focusMoved(bool toSecureField) {
+    if (sink_ && !paused_)
+        sink_->focusChanged(toSecureField);
+}
+
 int32_t X11KeySource::focusPid() {
     return processes_.pidOf(focusWindow_.load());
 }
@@ -117,15 +118,22 @@ void X11KeySource::dispatch() {
         case X11KeyItem::Kind::pointer:
             if (deadState_)
                 xkb_compose_state_reset(deadState_.get());
+            pendingDeadKey_ = 0; // the grab thread dropped it
             if (!paused_)
                 sink_->pointerDown();
             break;
         case X11KeyItem::Kind::held:
             handleHeld(item);
             break;
+        case X11KeyItem::Kind::deadKeyLapsed:
+            handDeadKeyBack(item);
+            break;
         case X11KeyItem::Kind::keymap:
             layout_.refresh();
-            injector_.keymapChanged();
+            if (item.keymapChanges > injectorKeymap_) {
+                injectorKeymap_ = item.keymapChanges;
+                injector_.keymapChanged();
+            }
             break;
         case X11KeyItem::Kind::lost:
             deliverStop();
@@ -161,7 +169,7 @@ void X11KeySource::handleKey(const X11KeyItem& item) {
     // verdict on the held key is carried out; what the tap types in answer must come after it.
     if (injector_.hasQueued() && thread_)
         thread_->awaitCommands(x11timing::verdictCarriedOut);
-    injector_.flush();
+    flushInjector();
 }
 
 void X11KeySource::handleHeld(const X11KeyItem& item) {
@@ -177,27 +185,26 @@ void X11KeySource::handleHeld(const X11KeyItem& item) {
     X11KeyCommand command{item.id, verdict == KeyVerdict::swallow ? X11KeyCommand::Action::swallow
                                                                   : X11KeyCommand::Action::replay};
     xkb_compose_state* dead = deadState_.get();
+    bool typesFirst = command.action == X11KeyCommand::Action::swallow;
     if (item.isDeadKey && verdict == KeyVerdict::pass && dead) {
         xkb_compose_state_reset(dead);
         xkb_compose_state_feed(dead, event.keysym);
-        if (xkb_compose_state_get_status(dead) == XKB_COMPOSE_COMPOSING)
+        if (xkb_compose_state_get_status(dead) == XKB_COMPOSE_COMPOSING) {
             command.action = X11KeyCommand::Action::holdNext;
-    } else if (item.completes && dead) {
-        xkb_compose_state_feed(dead, event.keysym);
-        // The application never saw the dead key: what it would have composed is typed here.
-        if (verdict == KeyVerdict::pass &&
-            xkb_compose_state_get_status(dead) == XKB_COMPOSE_COMPOSED) {
-            char text[64] = {};
-            const int size = xkb_compose_state_get_utf8(dead, text, sizeof text);
-            if (size > 0 && static_cast<size_t>(size) < sizeof text) {
-                injector_.typeCharacter(std::string_view(text, static_cast<size_t>(size)));
-                command.action = X11KeyCommand::Action::swallow;
-            }
+            pendingDeadKey_ = event.keysym;
         }
-        xkb_compose_state_reset(dead);
+    } else if (item.completes) {
+        // The application never saw the dead key. Unless the tap replaced what they make
+        // together, it gets the dead key now and then this key, and composes them itself, as
+        // with the plain layout (a shortcut after a dead key stays a shortcut).
+        if (verdict == KeyVerdict::pass && pendingDeadKey_ != 0) {
+            injector_.pressKeysym(pendingDeadKey_);
+            typesFirst = true;
+        }
+        pendingDeadKey_ = 0;
     }
 
-    if (!thread_->claim(item.id, command.action)) {
+    if (!thread_->claim(item.id)) {
         // Too late: the grab thread passed the key on, so the edit must not be typed.
         injector_.discard();
         if (sink_)
@@ -205,11 +212,33 @@ void X11KeySource::handleHeld(const X11KeyItem& item) {
         return;
     }
     // Tavelle's events first, then the user's keys queued behind the held one.
-    if (command.action == X11KeyCommand::Action::swallow)
-        injector_.flush();
+    if (typesFirst)
+        flushInjector();
     thread_->send(command);
-    if (command.action != X11KeyCommand::Action::swallow)
-        injector_.flush();
+    if (!typesFirst)
+        flushInjector();
+}
+
+// What Tavelle types goes out through its spare keycodes, which a keymap change (setxkbmap)
+// wipes. The change may already be made while the keys pressed before it are still answered
+// here: the spare keycodes are mapped again first.
+void X11KeySource::flushInjector() {
+    if (!injector_.hasQueued())
+        return;
+    if (thread_ && thread_->keymapChanges() != injectorKeymap_) {
+        injectorKeymap_ = thread_->keymapChanges();
+        injector_.keymapChanged();
+    }
+    injector_.flush();
+}
+
+void X11KeySource::handDeadKeyBack(const X11KeyItem& item) {
+    if (pendingDeadKey_ == 0)
+        return;
+    injector_.setTarget(item.window);
+    injector_.pressKeysym(pendingDeadKey_);
+    flushInjector();
+    pendingDeadKey_ = 0;
 }
 
 } // namespace tavelle

@@ -44,10 +44,14 @@ public:
     // The user's focus window and its process, as last seen.
     Window focusWindow() const { return focusWindow_.load(); }
     int32_t focusPid();
+    // Another notice of a focus move (the accessibility bus's), passed on to the sink.
+    void focusMoved(bool toSecureField);
 
 private:
     void handleHeld(const X11KeyItem& item);
     void handleKey(const X11KeyItem& item);
+    void handDeadKeyBack(const X11KeyItem& item);
+    void flushInjector();
     void deliverStop();
 
     Display* core_;
@@ -61,6 +65,8 @@ private:
     int itemsFd_ = -1;
     bool paused_ = false;
     uint64_t focusSerial_ = 0;
+    uint64_t injectorKeymap_ = 0; // the keymap change the spare keycodes were mapped for
+    uint32_t pendingDeadKey_ = 0; // the keysym of a dead key kept from the application
     std::atomic<Window> focusWindow_{None};
 };
 

@@ -11,6 +11,10 @@ using namespace std::chrono_literals;
 // by itself, so a stalled main thread never takes the keyboard away.
 inline constexpr std::chrono::milliseconds watchdog = 250ms;
 
+// A dead key kept from the application waits this long for the key after it (held no
+// keyboard meanwhile); then the application gets it and composes the next key itself.
+inline constexpr std::chrono::milliseconds deadKeyHandBack = 2000ms;
+
 // How long an answer to an observed key waits for the verdict on an earlier held key to be
 // carried out by the server (it normally takes one round trip).
 inline constexpr std::chrono::milliseconds verdictCarriedOut = 50ms;

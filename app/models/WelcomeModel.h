@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <functional>
+
+namespace tavelle {
+
+// The welcome window: leads through switching access on and notices by itself, once a second
+// while it is shown, when access is there.
+class WelcomeModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool hasAccess READ hasAccess NOTIFY changed)
+    Q_PROPERTY(bool smartQuotesOn READ smartQuotesOn NOTIFY changed)
+    Q_PROPERTY(bool hasAsked READ hasAsked NOTIFY changed)
+
+public:
+    static constexpr int watchMilliseconds = 1000;
+    // What the primary button does in the current state.
+    enum class Primary { askForAccess, openPrivacySettings, close };
+
+    struct Checks {
+        std::function<bool()> isGranted;
+        std::function<void()> askForAccess;
+        std::function<bool()> isSmartQuotesOn;
+    };
+
+    explicit WelcomeModel(Checks checks, QObject* parent = nullptr);
+
+    bool hasAccess() const { return hasAccess_; }
+    bool smartQuotesOn() const { return smartQuotesOn_; }
+    bool hasAsked() const { return hasAsked_; }
+    Primary primary() const;
+    // Asks for access the first time; returns what the view has to do itself (open the
+    // privacy settings, close the window), or askForAccess when it was done here.
+    Primary pressPrimary();
+
+    void startWatching();
+    void stopWatching();
+    bool isWatching() const { return timer_.isActive(); }
+    void checkOnce();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    Checks checks_;
+    bool hasAccess_;
+    bool smartQuotesOn_;
+    bool hasAsked_ = false;
+    QTimer timer_;
+};
+
+} // namespace tavelle

@@ -1,0 +1,149 @@
+#include "app/program/TavelleApp.h"
+
+#include "app/state/Log.h"
+#include "ui/AboutDialog.h"
+#include "ui/DebugLogWindow.h"
+#include "ui/SettingsWindow.h"
+#include "ui/TrayMenu.h"
+#include "ui/WelcomeWindow.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace tavelle {
+
+namespace {
+
+void bringToFront(QWidget* window) {
+    window->show();
+    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace
+
+TavelleApp::TavelleApp(Setup setup, QObject* parent)
+    : QObject(parent), launch_(std::move(setup.launch)), defaults_(std::move(setup.defaults)),
+      desktop_(std::move(setup.desktop)), showsTray_(setup.showsTray) {
+    // 1–3: the launch's defaults, the settings store on them, the application model.
+    auto settingsStore = std::make_shared<SettingsStore>(defaults_);
+    model_ = std::make_unique<AppModel>(
+        AppModel::Setup{launch_, settingsStore, defaults_, std::move(setup.services),
+                        desktop_.isGranted, std::move(setup.typing)});
+    // 4–5.
+    general_ = std::make_unique<GeneralSettingsModel>(model_->settingsStore(), model_->loginItem(),
+                                                      model_->updater());
+    apps_ = std::make_unique<AppsSettingsModel>(model_->rulesStore(), model_->appDirectory());
+    // 6–7: in a launch scenario access is never there, whatever the session says.
+    std::function<bool()> accessCheck = desktop_.isGranted;
+    if (launch_.scenario)
+        accessCheck = [] { return false; };
+    permissions_ = std::make_unique<PermissionsSettingsModel>(accessCheck);
+    // 8–9.
+    advanced_ = std::make_unique<AdvancedSettingsModel>(model_->settingsStore());
+    debugLog_ = std::make_unique<DebugLogModel>(model_->debugLog());
+    // 10.
+    std::function<bool()> smartQuotes = desktop_.isSmartQuotesOn;
+    if (launch_.scenario)
+        smartQuotes = [] { return true; };
+    welcome_ = std::make_unique<WelcomeModel>(
+        WelcomeModel::Checks{accessCheck, [this] { requestAccess(); }, smartQuotes});
+    // 11.
+    if (launch_.scenario)
+        showsWelcome_ = *launch_.scenario == LaunchScenario::welcome;
+    else
+        showsWelcome_ = !launch_.automation && !model_->hasAccess();
+}
+
+TavelleApp::~TavelleApp() {
+    delete settings_;
+    delete debugLogWindow_;
+    delete welcomeWindow_;
+    delete about_;
+}
+
+void TavelleApp::start(bool startedAtLogin) {
+    UiActions actions;
+    actions.openSettings = [this] { openSettings(); };
+    actions.showAbout = [this] { showAbout(); };
+    actions.showDebugLog = [this] { showDebugLog(); };
+    actions.openAccessibilitySettings = [this] { openSettingsPage(true); };
+    actions.openKeyboardSettings = [this] { openSettingsPage(false); };
+    actions.requestAccess = [this] { requestAccess(); };
+    actions.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    actions.quit = [] { QCoreApplication::quit(); };
+    tray_ = std::make_unique<TrayMenu>(*model_, actions);
+    if (showsTray_)
+        tray_->icon().show();
+    if (showsWelcome_)
+        showWelcome();
+    else if (showsTray_ && !startedAtLogin && !QSystemTrayIcon::isSystemTrayAvailable())
+        // Without a tray there would be no way in at all.
+        openSettings();
+    // 12.
+    QTimer::singleShot(0, model_.get(), &AppModel::run);
+}
+
+void TavelleApp::openSettings() {
+    if (!settings_) {
+        UiActions actions;
+        actions.showDebugLog = [this] { showDebugLog(); };
+        actions.openAccessibilitySettings = [this] { openSettingsPage(true); };
+        actions.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+        settings_ =
+            new SettingsWindow({*general_, *apps_, *permissions_, *advanced_}, defaults_, actions);
+    }
+    bringToFront(settings_);
+}
+
+void TavelleApp::showDebugLog() {
+    if (!debugLogWindow_)
+        debugLogWindow_ = new DebugLogWindow(*debugLog_);
+    bringToFront(debugLogWindow_);
+}
+
+void TavelleApp::showAbout() {
+    if (!about_)
+        about_ = new AboutDialog;
+    bringToFront(about_);
+}
+
+void TavelleApp::showWelcome() {
+    if (!welcomeWindow_) {
+        UiActions actions;
+        actions.openAccessibilitySettings = [this] { openSettingsPage(true); };
+        actions.openKeyboardSettings = [this] { openSettingsPage(false); };
+        welcomeWindow_ = new WelcomeWindow(*welcome_, actions);
+    }
+    bringToFront(welcomeWindow_);
+}
+
+void TavelleApp::requestAccess() {
+    if (launch_.scenario || launch_.automation)
+        return;
+    if (desktop_.requestAccess && desktop_.requestAccess()) {
+        qCInfo(appLog, "Switched accessibility on at the user's request; applications started "
+                       "before may need a restart to show their text");
+        return;
+    }
+    // Nothing to switch (no X11 input extensions): the desktop's settings are the way.
+    openSettingsPage(true);
+}
+
+void TavelleApp::openSettingsPage(bool accessibility) {
+    if (desktop_.openSettingsPage && desktop_.openSettingsPage(accessibility))
+        return;
+    QMessageBox::information(
+        nullptr, QStringLiteral("Tavelle"),
+        accessibility ? tr("Tavelle found no accessibility settings of your desktop. Switch on "
+                           "assistive technologies (accessibility) in your desktop’s settings, "
+                           "or run: gsettings set org.gnome.desktop.interface "
+                           "toolkit-accessibility true")
+                      : tr("Tavelle found no keyboard settings of your desktop. Open them from "
+                           "your desktop’s settings."));
+}
+
+} // namespace tavelle

@@ -1,0 +1,258 @@
+#include "app/models/DecisionText.h"
+#include "app/program/TavelleApp.h"
+#include "platform/fake/FakeAppLookup.h"
+#include "tests/app/InMemoryDefaults.h"
+#include "ui/AppsPane.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <QTranslator>
+#include <gtest/gtest.h>
+
+namespace tavelle {
+namespace {
+
+class QuietFront final : public FrontmostAppObserver {
+public:
+    void start(ChangeCallback) override {}
+};
+
+class QuietBackend final : public TypingBackend {
+public:
+    TypingPlatform* typing() override { return nullptr; }
+    AppLookup& apps() override { return apps_; }
+    std::unique_ptr<FrontmostAppObserver> makeFrontmostAppObserver() override {
+        return std::make_unique<QuietFront>();
+    }
+    std::unique_ptr<AppDirectory> makeAppDirectory() override { return nullptr; }
+
+private:
+    FakeAppLookup apps_;
+};
+
+struct Views : ::testing::Test {
+    QuietBackend backend;
+    std::shared_ptr<testing::InMemoryDefaults> defaults =
+        std::make_shared<testing::InMemoryDefaults>();
+
+    std::unique_ptr<TavelleApp> make(LaunchScenario scenario = LaunchScenario::sample) {
+        LaunchEnvironment launch;
+        launch.scenario = scenario;
+        TavelleApp::Desktop desktop{[] { return false; }, [] { return false; },
+                                    [] { return false; }, [](bool) { return true; }};
+        auto app = std::make_unique<TavelleApp>(
+            TavelleApp::Setup{launch, defaults, AppServices::forLaunch(launch, defaults, backend),
+                              [] { return nullptr; }, desktop, false});
+        app->start(true);
+        return app;
+    }
+};
+
+QStringList texts(const QMenu& menu) {
+    QStringList list;
+    for (QAction* action : menu.actions())
+        list << (action->isSeparator() ? QStringLiteral("--") : action->text());
+    return list;
+}
+
+QAction* find(const QMenu& menu, const QString& text) {
+    for (QAction* action : menu.actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+TEST_F(Views, TheTrayMenuOfTheSampleLaunch) {
+    auto app = make();
+    QMenu& menu = app->tray()->menu();
+    EXPECT_EQ(texts(menu),
+              (QStringList{"About Tavelle", "Settings…", "Check for Updates…", "--",
+                           "Needs Accessibility access to change quotes", "Turn On Accessibility…",
+                           "--", "Quotes in Sample Notes", "Last Decision", "--", "Quit Tavelle"}));
+    EXPECT_FALSE(find(menu, "Check for Updates…")->isEnabled());
+    EXPECT_FALSE(find(menu, "Needs Accessibility access to change quotes")->isEnabled());
+    EXPECT_EQ(find(menu, "Settings…")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    EXPECT_EQ(find(menu, "Quit Tavelle")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QMenu* last = find(menu, "Last Decision")->menu();
+    ASSERT_TRUE(last);
+    EXPECT_EQ(texts(*last).first(), "App: Sample Terminal");
+}
+
+TEST_F(Views, ThePickerMarksTheStoredModeAndAChoiceStoresIt) {
+    auto app = make();
+    QMenu* picker = find(app->tray()->menu(), "Quotes in Sample Notes")->menu();
+    ASSERT_TRUE(picker);
+    auto checked = [&] {
+        QMenu* current = find(app->tray()->menu(), "Quotes in Sample Notes")->menu();
+        for (QAction* action : current->actions())
+            if (action->isChecked())
+                return action->text();
+        return QString();
+    };
+    EXPECT_EQ(checked(), "Auto"); // no rule yet
+    find(*picker, "Always Straight")->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app->model().rulesStore().rules().at("com.example.Notes").quoteMode,
+              QuoteMode::alwaysStraight);
+    EXPECT_EQ(checked(), "Always Straight");
+    // An application without a bundle identifier has no picker.
+    app->model().handleFrontApplication({std::nullopt, "pid 7"});
+    EXPECT_EQ(find(app->tray()->menu(), "Quotes in pid 7"), nullptr);
+    EXPECT_EQ(find(app->tray()->menu(), "Quotes in Sample Notes"), nullptr);
+}
+
+TEST_F(Views, TheSettingsWindowOpensOnTheStoredPaneAndKeepsTheNewOne) {
+    struct Case {
+        QVariant stored;
+        int tab;
+    };
+    for (const Case& c : {Case{"apps", 1}, Case{"advanced", 3}, Case{"Apps", 0}, Case{{}, 0}}) {
+        defaults->values.clear();
+        if (c.stored.isValid())
+            defaults->values.insert("settingsPane", c.stored);
+        auto app = make();
+        app->openSettings();
+        EXPECT_EQ(app->settingsWindow()->tabs()->currentIndex(), c.tab)
+            << c.stored.toString().toStdString();
+        app->settingsWindow()->tabs()->setCurrentIndex(2);
+        EXPECT_EQ(defaults->values.value("settingsPane"), "permissions");
+    }
+}
+
+TEST_F(Views, TheAppsPaneFollowsTheRules) {
+    auto app = make();
+    app->openSettings();
+    AppsPane* pane = app->settingsWindow()->appsPane();
+    auto* exportButton = pane->findChild<QPushButton*>("exportRules");
+    auto* removeButton = pane->findChild<QPushButton*>("removeApp");
+    auto* placeholder = pane->findChild<QWidget*>("appRulesPlaceholder");
+    app->settingsWindow()->tabs()->setCurrentIndex(1);
+    EXPECT_FALSE(exportButton->isEnabled());
+    EXPECT_FALSE(removeButton->isEnabled());
+    EXPECT_TRUE(placeholder->isVisible());
+
+    app->apps().addApp({"com.example.Mail", "Sample Mail"});
+    EXPECT_TRUE(exportButton->isEnabled());
+    EXPECT_TRUE(removeButton->isEnabled()); // the added app is selected
+    EXPECT_FALSE(placeholder->isVisible());
+    QTableWidget* table = pane->table();
+    ASSERT_EQ(table->rowCount(), 1);
+    auto* lock = table->cellWidget(0, 3)->findChild<QCheckBox*>();
+    EXPECT_FALSE(lock->isEnabled());
+    EXPECT_EQ(lock->accessibleName(), "Always This Language in Sample Mail");
+    auto* language = qobject_cast<QComboBox*>(table->cellWidget(0, 2));
+    language->setCurrentIndex(1);
+    Q_EMIT language->activated(1);
+    lock = table->cellWidget(0, 3)->findChild<QCheckBox*>();
+    EXPECT_TRUE(lock->isEnabled());
+
+    // Removal: Return hits Cancel, the default button.
+    removeButton->click();
+    ASSERT_TRUE(pane->dialog());
+    QTest::keyClick(pane->dialog(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app->model().rulesStore().rules().size(), 1u);
+    EXPECT_FALSE(app->apps().pendingRemoval());
+}
+
+TEST_F(Views, TheAdvancedStepperStepsByFiveWithinItsRange) {
+    auto app = make();
+    app->openSettings();
+    app->settingsWindow()->tabs()->setCurrentIndex(3);
+    auto* letters = app->settingsWindow()->findChild<QSpinBox*>("minimumLetters");
+    ASSERT_TRUE(letters);
+    letters->stepUp();
+    EXPECT_EQ(app->model().settingsStore().detection().minimumLetters, 25);
+    app->advanced().setMinimumLetters(100);
+    letters->stepUp();
+    EXPECT_EQ(app->model().settingsStore().detection().minimumLetters, 100);
+    auto* label = qobject_cast<QLabel*>(
+        qobject_cast<QFormLayout*>(letters->parentWidget()->layout())->labelForField(letters));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), "Minimum Letters: 100");
+    app->showDebugLog();
+    auto* first = app->debugLogWindow();
+    app->showDebugLog();
+    EXPECT_EQ(app->debugLogWindow(), first);
+}
+
+TEST_F(Views, CtrlCCopiesTheSelectedLogLinesInTableOrder) {
+    auto app = make();
+    app->showDebugLog();
+    QTableView* table = app->debugLogWindow()->table();
+    ASSERT_EQ(table->model()->rowCount(), 2);
+    table->selectionModel()->select(table->model()->index(1, 0),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    table->selectionModel()->select(table->model()->index(0, 0),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    table->setFocus();
+    QApplication::clipboard()->clear();
+    QTest::keySequence(table, QKeySequence::Copy);
+    const QStringList lines = app->debugLog().selectedLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].contains("Sample Terminal"));
+    EXPECT_EQ(QApplication::clipboard()->text(), lines.join('\n'));
+    // The selection outlives the window.
+    app->debugLogWindow()->close();
+    delete app->debugLogWindow();
+    app->showDebugLog();
+    EXPECT_EQ(app->debugLogWindow()->table()->selectionModel()->selectedRows().size(), 2);
+}
+
+TEST_F(Views, TheWelcomeWindowOfTheWelcomeScenario) {
+    auto app = make(LaunchScenario::welcome);
+    ASSERT_TRUE(app->showsWelcome());
+    WelcomeWindow* welcome = app->welcomeWindow();
+    ASSERT_TRUE(welcome);
+    EXPECT_EQ(welcome->primaryButton()->text(), "Continue");
+    EXPECT_TRUE(welcome->findChild<QPushButton*>("welcomeKeyboardSettings"));
+    QTest::keyClick(welcome, Qt::Key_Return);
+    EXPECT_EQ(welcome->primaryButton()->text(), "Open Privacy Settings");
+    EXPECT_EQ(welcome->primaryButton()->objectName(), "welcomeContinue");
+    auto sample = make(LaunchScenario::sample);
+    EXPECT_FALSE(sample->showsWelcome());
+    EXPECT_EQ(sample->welcomeWindow(), nullptr);
+}
+
+TEST_F(Views, GermanComesFromTheBuiltTranslations) {
+    QTranslator german;
+    ASSERT_TRUE(german.load(QLocale(QLocale::German), "tavelle", "_", TAVELLE_BUILD_TRANSLATIONS));
+    QCoreApplication::installTranslator(&german);
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German));
+    auto app = make();
+    const QStringList menu = texts(app->tray()->menu());
+    QStringList last = texts(*find(app->tray()->menu(), "Letzte Entscheidung")->menu());
+    DecisionReport report = *app->model().lastDecision();
+    report.confidence = 0.98;
+    const QStringList lines = decisionText::lastDecisionLines(report);
+    QCoreApplication::removeTranslator(&german);
+    QLocale::setDefault(before);
+    EXPECT_EQ(menu.first(), "Über Tavelle");
+    EXPECT_TRUE(menu.contains("Anführungszeichen in Sample Notes"));
+    EXPECT_EQ(last.first(), "App: Sample Terminal");
+    EXPECT_TRUE(lines.contains(QString::fromUtf8("Sicherheit: 98\u00a0%")));
+    EXPECT_TRUE(lines.contains("Ergebnis: code")); // raw rule names stay
+}
+
+} // namespace
+} // namespace tavelle
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    // Widgets without a display, also when the test list is read at build time.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

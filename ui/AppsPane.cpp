@@ -1,0 +1,277 @@
+#include "ui/AppsPane.h"
+
+#include "app/models/DecisionText.h"
+#include "app/state/Log.h"
+#include "app/state/RulesDocument.h"
+#include "ui/Texts.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace tavelle {
+
+namespace {
+
+QString name(const AppsSettingsModel::Row& row) {
+    return QString::fromStdString(row.name);
+}
+
+} // namespace
+
+AppsPane::AppsPane(AppsSettingsModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    auto* layout = new QVBoxLayout(this);
+    table_ = new QTableWidget(0, 4, this);
+    table_->setObjectName(QStringLiteral("appRules"));
+    table_->setAccessibleName(tr("App Rules"));
+    table_->setHorizontalHeaderLabels(
+        {tr("App"), tr("Quotes"), tr("Language"), tr("Always This Language")});
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->verticalHeader()->hide();
+    table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < 4; ++column)
+        table_->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    layout->addWidget(table_);
+
+    placeholder_ = new QWidget(table_->viewport());
+    placeholder_->setObjectName(QStringLiteral("appRulesPlaceholder"));
+    auto* empty = new QVBoxLayout(placeholder_);
+    auto* symbol = new QLabel(placeholder_);
+    symbol->setPixmap(ui::themeIcon("application-x-executable", QStyle::SP_DesktopIcon).pixmap(48));
+    symbol->setAlignment(Qt::AlignCenter);
+    auto* title = new QLabel(tr("No App Rules"), placeholder_);
+    QFont big = title->font();
+    big.setPointSizeF(big.pointSizeF() * 1.4);
+    big.setBold(true);
+    title->setFont(big);
+    title->setAlignment(Qt::AlignCenter);
+    auto* description =
+        ui::secondaryLabel(tr("Add an app to give it its own quotes or language."), placeholder_);
+    description->setAlignment(Qt::AlignCenter);
+    empty->addStretch();
+    empty->addWidget(symbol);
+    empty->addWidget(title);
+    empty->addWidget(description);
+    empty->addStretch();
+
+    auto* buttons = new QHBoxLayout;
+    auto* add = new QPushButton(tr("Add App…"), this);
+    add->setObjectName(QStringLiteral("addApp"));
+    addMenu_ = new QMenu(add);
+    add->setMenu(addMenu_);
+    connect(addMenu_, &QMenu::aboutToShow, this, &AppsPane::fillAddMenu);
+    remove_ = new QPushButton(tr("Remove App…"), this);
+    remove_->setObjectName(QStringLiteral("removeApp"));
+    auto* import = new QPushButton(tr("Import Rules…"), this);
+    import->setObjectName(QStringLiteral("importRules"));
+    export_ = new QPushButton(tr("Export Rules…"), this);
+    export_->setObjectName(QStringLiteral("exportRules"));
+    buttons->addWidget(add);
+    buttons->addWidget(remove_);
+    buttons->addStretch();
+    buttons->addWidget(import);
+    buttons->addWidget(export_);
+    layout->addLayout(buttons);
+
+    connect(remove_, &QPushButton::clicked, &model_, &AppsSettingsModel::requestRemoval);
+    connect(import, &QPushButton::clicked, this, &AppsPane::importRules);
+    connect(export_, &QPushButton::clicked, this, &AppsPane::exportRules);
+    connect(table_, &QTableWidget::itemSelectionChanged, this, [this] {
+        const auto selected = table_->selectionModel()->selectedRows();
+        if (selected.isEmpty())
+            model_.setSelection(std::nullopt);
+        else if (size_t(selected.first().row()) < rows_.size())
+            model_.setSelection(rows_[size_t(selected.first().row())].id);
+    });
+    connect(&model_, &AppsSettingsModel::rowsChanged, this, &AppsPane::showRows);
+    connect(&model_, &AppsSettingsModel::selectionChanged, this, &AppsPane::showSelection);
+    connect(&model_, &AppsSettingsModel::pendingRemovalChanged, this, &AppsPane::showRemoval);
+    connect(&model_, &AppsSettingsModel::pendingImportChanged, this, &AppsPane::showImport);
+    connect(&model_, &AppsSettingsModel::importProblemChanged, this, &AppsPane::showProblem);
+    showRows();
+}
+
+void AppsPane::showRows() {
+    rows_ = model_.rows();
+    const QSignalBlocker blocker(table_);
+    table_->clearContents();
+    table_->setRowCount(int(rows_.size()));
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        const auto& row = rows_[i];
+        const int r = int(i);
+        const AppRule rule = model_.currentRule(row);
+        table_->setItem(r, 0, new QTableWidgetItem(name(row)));
+
+        auto* quotes = new QComboBox;
+        for (QuoteMode mode : allCases<QuoteMode>())
+            quotes->addItem(decisionText::quoteModeWord(mode), int(mode));
+        quotes->setCurrentIndex(quotes->findData(int(rule.quoteMode)));
+        quotes->setAccessibleName(tr("Quotes in %1").arg(name(row)));
+        connect(quotes, &QComboBox::activated, this, [this, row, quotes](int index) {
+            model_.setQuoteMode(row, QuoteMode(quotes->itemData(index).toInt()));
+        });
+        table_->setCellWidget(r, 1, quotes);
+
+        auto* language = new QComboBox;
+        language->addItem(tr("Detect"));
+        language->addItem(tr("German"));
+        language->addItem(tr("English"));
+        language->setCurrentIndex(!rule.defaultLanguage                            ? 0
+                                  : *rule.defaultLanguage == QuoteLanguage::german ? 1
+                                                                                   : 2);
+        language->setAccessibleName(tr("Language in %1").arg(name(row)));
+        connect(language, &QComboBox::activated, this, [this, row](int index) {
+            model_.setDefaultLanguage(row, index == 1   ? std::optional(QuoteLanguage::german)
+                                           : index == 2 ? std::optional(QuoteLanguage::english)
+                                                        : std::nullopt);
+        });
+        table_->setCellWidget(r, 2, language);
+
+        auto* cell = new QWidget;
+        auto* cellLayout = new QHBoxLayout(cell);
+        cellLayout->setContentsMargins(0, 0, 0, 0);
+        cellLayout->setAlignment(Qt::AlignCenter);
+        auto* lock = new QCheckBox(cell);
+        lock->setChecked(rule.lockLanguage);
+        lock->setEnabled(rule.defaultLanguage.has_value());
+        lock->setAccessibleName(tr("Always This Language in %1").arg(name(row)));
+        cellLayout->addWidget(lock);
+        connect(lock, &QCheckBox::clicked, this,
+                [this, row](bool on) { model_.setLockLanguage(row, on); });
+        table_->setCellWidget(r, 3, cell);
+    }
+    export_->setEnabled(!rows_.empty());
+    placeholder_->setVisible(rows_.empty());
+    placePlaceholder();
+    showSelection();
+}
+
+void AppsPane::showSelection() {
+    const QSignalBlocker blocker(table_);
+    table_->clearSelection();
+    const auto& selection = model_.selection();
+    for (size_t i = 0; selection && i < rows_.size(); ++i)
+        if (rows_[i].id == *selection)
+            table_->selectRow(int(i));
+    remove_->setEnabled(selection && model_.hasRule(*selection));
+}
+
+void AppsPane::fillAddMenu() {
+    addMenu_->clear();
+    for (const AppEntry& app : model_.addableApps())
+        addMenu_->addAction(QString::fromStdString(app.name), this,
+                            [this, app] { model_.addApp(app); });
+}
+
+void AppsPane::showRemoval() {
+    const auto& pending = model_.pendingRemoval();
+    if (!pending) {
+        if (dialog_)
+            dialog_->deleteLater();
+        return;
+    }
+    auto* box = new QMessageBox(this);
+    box->setObjectName(QStringLiteral("removeRulesDialog"));
+    box->setIcon(QMessageBox::Question);
+    box->setText(tr("Remove the rules for %1?").arg(name(*pending)));
+    box->setInformativeText(
+        tr("Tavelle goes back to its own choice of quotes and language in this app."));
+    QPushButton* remove =
+        box->addButton(tr("Remove Rules for %1").arg(name(*pending)), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    connect(box, &QMessageBox::finished, this, [this, box, remove] {
+        if (box->clickedButton() == remove)
+            model_.confirmRemoval();
+        else
+            model_.cancelRemoval();
+        box->deleteLater();
+    });
+    dialog_ = box;
+    box->open();
+}
+
+void AppsPane::showImport() {
+    const auto& pending = model_.pendingImport();
+    if (!pending)
+        return;
+    auto* box = new QMessageBox(this);
+    box->setObjectName(QStringLiteral("importRulesDialog"));
+    box->setIcon(QMessageBox::Question);
+    box->setText(model_.importTitle());
+    box->setInformativeText(model_.importSummary());
+    QPushButton* import = box->addButton(tr("Import Rules"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    connect(box, &QMessageBox::finished, this, [this, box, import] {
+        if (box->clickedButton() == import)
+            model_.confirmImport();
+        else
+            model_.cancelImport();
+        box->deleteLater();
+    });
+    dialog_ = box;
+    box->open();
+}
+
+void AppsPane::showProblem() {
+    const auto& problem = model_.importProblem();
+    if (!problem)
+        return;
+    auto* box = new QMessageBox(this);
+    box->setObjectName(QStringLiteral("importProblemAlert"));
+    box->setIcon(QMessageBox::Warning);
+    box->setText(tr("Can’t import these rules"));
+    box->setInformativeText(RulesFile::message(*problem));
+    box->addButton(tr("OK"), QMessageBox::AcceptRole);
+    connect(box, &QMessageBox::finished, this, [this, box] {
+        model_.clearImportProblem();
+        box->deleteLater();
+    });
+    dialog_ = box;
+    box->open();
+}
+
+void AppsPane::exportRules() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("Export Rules"), folder + QLatin1Char('/') + tr("Tavelle Rules") + ".json",
+        tr("Rules files (*.json)"));
+    if (path.isEmpty())
+        return;
+    RulesDocument document{model_.exportBytes()};
+    if (auto error = document.write(path))
+        qCWarning(settingsLog, "Export failed: %s", qUtf8Printable(*error));
+}
+
+void AppsPane::importRules() {
+    const QString path = QFileDialog::getOpenFileName(
+        this, tr("Import Rules"),
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+        tr("Rules files (*.json)"));
+    if (!path.isEmpty())
+        model_.handleImport(path);
+}
+
+void AppsPane::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placePlaceholder();
+}
+
+void AppsPane::placePlaceholder() {
+    placeholder_->setGeometry(table_->viewport()->rect());
+}
+
+} // namespace tavelle

@@ -1,0 +1,90 @@
+#include "ui/TrayMenu.h"
+
+#include "app/models/DecisionText.h"
+#include "ui/Texts.h"
+
+#include <QActionGroup>
+
+namespace tavelle {
+
+TrayMenu::TrayMenu(AppModel& model, UiActions actions, QObject* parent)
+    : QObject(parent), model_(model), actions_(std::move(actions)),
+      menu_(std::make_unique<QMenu>()) {
+    menu_->setTitle(QStringLiteral("Tavelle"));
+    icon_.setIcon(ui::appIcon());
+    icon_.setToolTip(QStringLiteral("Tavelle"));
+    icon_.setContextMenu(menu_.get());
+    for (auto signal : {&AppModel::isRunningChanged, &AppModel::currentAppChanged,
+                        &AppModel::lastDecisionChanged})
+        connect(&model_, signal, this, &TrayMenu::rebuild);
+    connect(&model_.rulesStore(), &AppRulesStore::rulesChanged, this, &TrayMenu::rebuild);
+    connect(&model_.updater(), &AppUpdater::canCheckForUpdatesChanged, this, &TrayMenu::rebuild);
+    // A left click opens the same menu where the panel does not do so itself.
+    connect(&icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+        if (r == QSystemTrayIcon::Trigger)
+            menu_->popup(QCursor::pos());
+    });
+    rebuild();
+}
+
+TrayMenu::~TrayMenu() = default;
+
+void TrayMenu::rebuild() {
+    QMenu& menu = *menu_;
+    menu.clear();
+    auto text = [&menu](const QString& line) {
+        QAction* item = menu.addAction(line);
+        item->setEnabled(false);
+        return item;
+    };
+
+    menu.addAction(tr("About Tavelle"), this, [this] { actions_.showAbout(); });
+    QAction* settings = menu.addAction(tr("Settings…"), this, [this] { actions_.openSettings(); });
+    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    QAction* updates = menu.addAction(tr("Check for Updates…"), this,
+                                      [this] { model_.updater().checkForUpdates(); });
+    updates->setEnabled(model_.updater().canCheckForUpdates());
+    menu.addSeparator();
+
+    if (model_.isRunning()) {
+        text(tr("Typing curly quotes"));
+    } else {
+        text(tr("Needs Accessibility access to change quotes"));
+        // Switching accessibility on changes a lasting desktop setting: only on the user's word.
+        menu.addAction(tr("Turn On Accessibility…"), this, [this] { actions_.requestAccess(); });
+    }
+    menu.addSeparator();
+
+    if (const auto& app = model_.currentApp(); app && app->bundleID)
+        addQuotePicker(*app);
+
+    QMenu* last = menu.addMenu(tr("Last Decision"));
+    for (const QString& line : decisionText::lastDecisionLines(model_.lastDecision()))
+        last->addAction(line)->setEnabled(false);
+    menu.addSeparator();
+
+    QAction* quit = menu.addAction(tr("Quit Tavelle"), this, [this] { actions_.quit(); });
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+}
+
+void TrayMenu::addQuotePicker(const AppInfo& app) {
+    const std::string id = *app.bundleID;
+    QMenu* picker = menu_->addMenu(tr("Quotes in %1").arg(QString::fromStdString(app.name)));
+    auto* group = new QActionGroup(picker);
+    group->setExclusive(true);
+    const auto& rules = model_.rulesStore().rules();
+    const auto rule = rules.find(id);
+    const QuoteMode selected = rule != rules.end() ? rule->second.quoteMode : QuoteMode::automatic;
+    for (QuoteMode mode : allCases<QuoteMode>()) {
+        QAction* choice = picker->addAction(decisionText::quoteModeWord(mode));
+        choice->setCheckable(true);
+        choice->setChecked(mode == selected);
+        group->addAction(choice);
+        // Queued: the menu it sits in is rebuilt by the change.
+        connect(
+            choice, &QAction::triggered, this,
+            [this, mode, id] { model_.rulesStore().setQuoteMode(mode, id); }, Qt::QueuedConnection);
+    }
+}
+
+} // namespace tavelle
