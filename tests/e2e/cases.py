@@ -386,14 +386,17 @@ def clean_exit_on_signals():
 
 @case
 def display_goes_away():
+    # Without its display the tray and the key path are gone: Tavelle ends by itself and does not
+    # crash on the way out.
     with session() as s:
         s.start_tavelle()
         xvfb = s.groups[0]
         os.killpg(xvfb, signal.SIGKILL)
-        time.sleep(1)
-        if s.tavelle.poll() is not None:
-            raise Failure("tavelle exited when the display went away: " + s.tavelle_output())
-        expect(s.stop_tavelle(), 0, "exit status without a display")
+        try:
+            status = s.tavelle.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            raise Failure("tavelle went on without a display: " + s.tavelle_output())
+        expect(status, 1, "exit status once the display went away")
 
 
 def set_accessibility(s, enabled):
