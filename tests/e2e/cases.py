@@ -281,6 +281,10 @@ def layout_change_while_running():
         s.start_tavelle()
         app = zenity_entry(s)
         s.type('Er sagte "Hallo" ')
+        # A pause, as before any layout switch: keys the server still holds back behind a quote
+        # when the keymap changes are read with the new keymap by the application, whoever holds
+        # them (a slow machine makes that wait longer).
+        time.sleep(1)
         s.set_layout("de")
         time.sleep(0.3)
         s.type('und "Tschüss".')
