@@ -17,6 +17,7 @@ struct AppContext {
     AppRule appRule;
     bool isTerminal = false;
     bool isSearchField = false;
+    bool isURLField = false; // the field declares that it takes a web or e-mail address
     std::optional<std::string> characterAfter; // one user-perceived character
     QuoteLanguage detectedLanguage = QuoteLanguage::english;
     std::optional<double> languageConfidence;

@@ -30,7 +30,7 @@ std::vector<CodeSignal> CodeCheckTuning::codeSignals(const TextBeforeCursor& tex
     check(CodeSignal::terminal, context.isTerminal);
     check(CodeSignal::codeFence, text.isInCodeFence());
     check(CodeSignal::inlineCode, text.isInInlineCode());
-    check(CodeSignal::url, text.isInURL());
+    check(CodeSignal::url, context.isURLField || text.isInURL());
     check(CodeSignal::searchField, context.isSearchField);
     const auto last = text.lastCharacter();
     check(CodeSignal::codePunctuationBefore, last && codePunctuation.contains(*last));

@@ -22,6 +22,7 @@ struct ElementRole {
     bool isPassword = false;            // an element for secret entry: nothing more may be read
     bool isSearchField = false;
     bool isTerminal = false; // a terminal emulator's screen
+    bool isURLField = false; // the field takes a web or e-mail address
     bool operator==(const ElementRole&) const = default;
 };
 

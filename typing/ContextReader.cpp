@@ -76,6 +76,7 @@ std::optional<CursorContext> ContextReader::read(int32_t pid) {
             return context; // nothing more is read from a password field
         }
         context.isSearchField = role->isSearchField;
+        context.isURLField = role->isURLField;
     }
 
     const std::optional<TextRange> selection =

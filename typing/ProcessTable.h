@@ -33,6 +33,15 @@ public:
     virtual std::optional<ProcessRecord> process(int32_t pid) = 0;
     // All processes; nullopt when the table cannot be read.
     virtual std::optional<std::vector<ProcessRecord>> processes() = 0;
+    // The direct children of a process; nullopt when they cannot be found. By default from
+    // the whole table; a platform that can list one process's children does without it.
+    virtual std::optional<std::vector<ProcessRecord>> children(int32_t pid) {
+        auto all = processes();
+        if (all)
+            std::erase_if(*all,
+                          [pid](const ProcessRecord& record) { return record.parent != pid; });
+        return all;
+    }
     // Whether the process holds the master side of a pseudo-terminal open (/dev/ptmx).
     virtual bool holdsPseudoTerminalMaster(int32_t pid) = 0;
 };

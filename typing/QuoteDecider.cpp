@@ -62,6 +62,7 @@ EditDecider::Answer QuoteDecider::decide(std::string_view quote, std::string_vie
     appContext.appRule = rule;
     appContext.isTerminal = isTerminal;
     appContext.isSearchField = context && context->isSearchField;
+    appContext.isURLField = context && context->isURLField;
     // A field that lags behind the typing also reports a stale character after its caret.
     if (context && chosen.source == TextSource::accessibility)
         appContext.characterAfter = context->after;

@@ -15,6 +15,8 @@ namespace tavelle {
 class TerminalDetector {
 public:
     static constexpr double cacheSeconds = 30;
+    // Processes remembered at most: the cache does not grow with every process ever seen.
+    static constexpr size_t cacheLimit = 64;
 
     explicit TerminalDetector(ProcessTable& processes) : processes_(processes) {}
 
@@ -28,6 +30,8 @@ public:
     // A terminal holds a pseudo-terminal master open and has a direct child that leads its
     // own session on a pseudo-terminal (the shell it started).
     static bool test(ProcessTable& processes, int32_t pid);
+
+    size_t cachedProcesses() const { return known_.size(); }
 
 private:
     struct Known {

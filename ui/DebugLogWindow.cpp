@@ -114,7 +114,7 @@ DebugLogWindow::DebugLogWindow(DebugLogModel& model, QWidget* parent)
     view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view_->verticalHeader()->hide();
     view_->horizontalHeader()->setStretchLastSection(true);
-    for (auto [column, width] : {std::pair{0, 80}, {1, 160}, {2, 110}, {3, 80}, {4, 170}})
+    for (auto [column, width] : {std::pair{0, 90}, {1, 150}, {2, 100}, {3, 80}, {4, 260}})
         view_->setColumnWidth(column, width);
     layout->addWidget(view_);
 

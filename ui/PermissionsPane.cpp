@@ -16,6 +16,7 @@ PermissionsPane::PermissionsPane(PermissionsSettingsModel& model, UiActions acti
     auto* layout = new QVBoxLayout(this);
     auto* group = new QGroupBox(this);
     auto* form = new QFormLayout(group);
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     auto* value = new QWidget(group);
     value->setObjectName(QStringLiteral("accessibilityStatus"));
     auto* valueLayout = new QHBoxLayout(value);

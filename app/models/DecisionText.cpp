@@ -10,9 +10,9 @@ namespace tavelle::decisionText {
 
 namespace {
 
-QString tr(const char* text) {
-    return QCoreApplication::translate("DecisionText", text);
-}
+struct DecisionText {
+    Q_DECLARE_TR_FUNCTIONS(DecisionText)
+};
 
 QString raw(std::string_view name) {
     return QString::fromLatin1(name.data(), qsizetype(name.size()));
@@ -24,24 +24,25 @@ const QString enDash = QStringLiteral("\u2013");
 
 QString languageWord(std::optional<QuoteLanguage> language) {
     if (!language)
-        return tr("straight quotes");
+        return DecisionText::tr("straight quotes");
     return ruleLanguageWord(*language);
 }
 
 QString ruleLanguageWord(QuoteLanguage language) {
-    return language == QuoteLanguage::german ? tr("German") : tr("English");
+    return language == QuoteLanguage::german ? DecisionText::tr("German")
+                                             : DecisionText::tr("English");
 }
 
 QString quoteModeWord(QuoteMode mode) {
     switch (mode) {
     case QuoteMode::automatic:
-        return tr("Auto");
+        return DecisionText::tr("Auto");
     case QuoteMode::alwaysCurly:
-        return tr("Always Curly");
+        return DecisionText::tr("Always Curly");
     case QuoteMode::alwaysStraight:
-        return tr("Always Straight");
+        return DecisionText::tr("Always Straight");
     case QuoteMode::off:
-        return tr("Off");
+        return DecisionText::tr("Off");
     }
     return {};
 }
@@ -50,7 +51,8 @@ QString ruleSummary(const AppRule& rule) {
     QString summary = quoteModeWord(rule.quoteMode);
     if (rule.defaultLanguage) {
         const QString word = ruleLanguageWord(*rule.defaultLanguage);
-        summary += rule.lockLanguage ? tr(", always %1").arg(word) : QStringLiteral(", ") + word;
+        summary += rule.lockLanguage ? DecisionText::tr(", always %1").arg(word)
+                                     : QStringLiteral(", ") + word;
     }
     return summary;
 }
@@ -71,40 +73,44 @@ QString percent(double fraction, const QLocale& locale) {
 
 QStringList lastDecisionLines(const std::optional<DecisionReport>& report, const QLocale& locale) {
     if (!report)
-        return {tr("No quote typed yet")};
+        return {DecisionText::tr("No quote typed yet")};
     const DecisionReport& r = *report;
     QStringList lines;
-    lines << tr("App: %1").arg(QString::fromStdString(r.appName));
+    lines << DecisionText::tr("App: %1").arg(QString::fromStdString(r.appName));
     lines << (r.bundleID ? QString::fromStdString(*r.bundleID) : enDash);
-    lines << tr("Field: %1").arg(r.fieldRole ? QString::fromStdString(*r.fieldRole) : enDash);
-    lines << tr("Result: %1").arg(raw(rawValue(r.rule)));
-    lines << tr("Language: %1 from %2")
+    lines << DecisionText::tr("Field: %1")
+                 .arg(r.fieldRole ? QString::fromStdString(*r.fieldRole) : enDash);
+    lines << DecisionText::tr("Result: %1").arg(raw(rawValue(r.rule)));
+    lines << DecisionText::tr("Language: %1 from %2")
                  .arg(languageWord(r.language), QString::fromStdString(r.languageSource));
-    lines << (r.confidence ? tr("Confidence: %1").arg(percent(*r.confidence, locale))
-                           : tr("Confidence: too little text"));
+    lines << (r.confidence ? DecisionText::tr("Confidence: %1").arg(percent(*r.confidence, locale))
+                           : DecisionText::tr("Confidence: too little text"));
     QStringList signalNames;
     for (CodeSignal signal : r.codeSignals)
         signalNames << raw(rawValue(signal));
-    lines << tr("Code signals: %1")
-                 .arg(signalNames.isEmpty() ? tr("none") : signalNames.join(QStringLiteral(", ")));
+    lines << DecisionText::tr("Code signals: %1")
+                 .arg(signalNames.isEmpty() ? DecisionText::tr("none")
+                                            : signalNames.join(QStringLiteral(", ")));
     const QString n = QString::number(r.characters);
     switch (r.textSource) {
     case TextSource::accessibility:
-        lines << tr("Text: %1 characters from Accessibility").arg(n);
+        lines << DecisionText::tr("Text: %1 characters from Accessibility").arg(n);
         break;
     case TextSource::typed:
-        lines << tr("Text: %1 typed characters, none from Accessibility").arg(n);
+        lines << DecisionText::tr("Text: %1 typed characters, none from Accessibility").arg(n);
         break;
     case TextSource::typedOverAccessibility:
-        lines << tr("Text: %1 typed characters; Accessibility disagreed").arg(n);
+        lines << DecisionText::tr("Text: %1 typed characters; Accessibility disagreed").arg(n);
         break;
     }
     if (r.field) {
-        const QString length =
-            r.field->characters ? tr("%1 characters").arg(*r.field->characters) : tr("no length");
-        lines << tr("Field reports %1, cursor at %2, %3")
+        const QString length = r.field->characters
+                                   ? DecisionText::tr("%1 characters").arg(*r.field->characters)
+                                   : DecisionText::tr("no length");
+        lines << DecisionText::tr("Field reports %1, cursor at %2, %3")
                      .arg(length, QString::number(r.field->cursor),
-                          r.field->hasPlaceholder ? tr("with placeholder") : tr("no placeholder"));
+                          r.field->hasPlaceholder ? DecisionText::tr("with placeholder")
+                                                  : DecisionText::tr("no placeholder"));
     }
     return lines;
 }

@@ -27,6 +27,10 @@ class AppModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool hasAccess READ hasAccess NOTIFY hasAccessChanged)
     Q_PROPERTY(bool isRunning READ isRunning NOTIFY isRunningChanged)
+    // In an IBus/Wayland session no program may grab keys: Tavelle types through its IBus input
+    // source, which the user adds in the desktop's keyboard settings, instead of through the
+    // accessibility bus (the welcome window says so).
+    Q_PROPERTY(bool isInputMethodSession READ isInputMethodSession CONSTANT)
 
 public:
     using AccessCheck = std::function<bool()>;
@@ -46,6 +50,9 @@ public:
     ~AppModel() override;
 
     bool hasAccess() const { return hasAccess_; }
+    bool isInputMethodSession() const { return isInputMethodSession_; }
+    // Set once by the program before the windows open.
+    void setInputMethodSession(bool on) { isInputMethodSession_ = on; }
     bool isRunning() const { return isRunning_; }
     const std::optional<DecisionReport>& lastDecision() const { return lastDecision_; }
     const std::optional<AppInfo>& currentApp() const { return currentApp_; }
@@ -99,6 +106,7 @@ private:
     bool shutDown_ = false;
 
     bool hasAccess_ = false;
+    bool isInputMethodSession_ = false;
     bool isRunning_ = false;
     std::optional<DecisionReport> lastDecision_;
     std::optional<AppInfo> currentApp_;

@@ -10,6 +10,7 @@
 #include "app/state/Log.h"
 #include "platform/linux/ProcessMemory.h"
 #include "platform/linux/session/AccessibilityAccess.h"
+#include "platform/linux/session/InputMethodTyping.h"
 #include "platform/linux/session/JournalMessages.h"
 #include "platform/linux/session/SessionBusInstance.h"
 #include "platform/linux/session/X11TypingBackend.h"
@@ -36,10 +37,12 @@ void onSignal(int number) {
 }
 
 void usage(std::FILE* out) {
-    std::fprintf(out, "usage: tavelle [--help] [--version] [--autostart]\n\n"
+    std::fprintf(out, "usage: tavelle [--help] [--version] [--autostart] [--ibus]\n\n"
                       "Types language-aware quotation marks in every application of the X11 "
                       "session.\nStarted again, it opens the settings of the running one.\n"
                       "--autostart: started at login; opens no window.\n"
+                      "Serves its input sources to IBus; --ibus: started by the IBus daemon, "
+                      "opens no window.\n"
                       "Logs go to the journal: journalctl --user -t tavelle\n");
 }
 
@@ -76,6 +79,12 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (std::strcmp(argv[i], MainAppLoginItem::autostartArgument) == 0) {
+            startedAtLogin = true;
+            continue;
+        }
+        // The IBus daemon starts the program so when one of its input sources is chosen
+        // while it is not running; like a start at login it only makes sure one runs.
+        if (std::strcmp(argv[i], "--ibus") == 0) {
             startedAtLogin = true;
             continue;
         }
@@ -146,6 +155,16 @@ int main(int argc, char** argv) {
     TavelleApp program({launch, defaults, AppServices::forLaunch(launch, defaults, *backend),
                         [session] { return session->typing(); }, desktop});
     AppModel& model = program.model();
+    // The input-method engine runs beside the X11 key path; on its fields the X11 path
+    // stands aside.
+    InputMethodTyping inputMethod(model.rulesStore(), model.settingsStore(),
+                                  [&model](const DecisionReport& report) {
+                                      model.handleDecision(report);
+                                  });
+    backend->keysHandledElsewhere = [&inputMethod] { return inputMethod.handlesFocus(); };
+    model.setInputMethodSession(InputMethodTyping::isWaylandSession());
+    if (launch.isNormal())
+        inputMethod.start();
     backend->onDisplayLost = [&model] {
         if (KeyTap* tap = model.keyTap(); tap && tap->isRunning())
             tap->stop();

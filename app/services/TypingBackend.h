@@ -27,6 +27,9 @@ public:
     // Called when the display or accessibility went away under a running key tap; the owner
     // of the tap stops it, so that whoever waits on the tap hears of it.
     std::function<void()> onDisplayLost;
+    // Set before the first typing(): while it answers true another key path (the input-method
+    // engine) handles the focused field, and this backend's keys pass untouched.
+    std::function<bool()> keysHandledElsewhere;
 };
 
 } // namespace tavelle

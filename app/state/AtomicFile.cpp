@@ -64,8 +64,12 @@ QString atomicWriteLeftoverPattern(const QString& path) {
     return QFileInfo(path).fileName() + QString::fromLatin1(temporaryInfix) + '*';
 }
 
-std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& bytes,
+std::optional<QString> writeFileAtomically(const QString& givenPath, const QByteArray& bytes,
                                            std::optional<mode_t> newFileMode) {
+    // A symbolic link (a dotfiles folder, say) stays one: the file it points to is replaced.
+    const QFileInfo given(givenPath);
+    const QString resolved = given.isSymLink() ? given.canonicalFilePath() : QString();
+    const QString& path = resolved.isEmpty() ? givenPath : resolved;
     const QByteArray target = QFile::encodeName(path);
     mode_t mode = 0;
     struct stat existing {};

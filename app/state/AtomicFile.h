@@ -12,6 +12,7 @@ namespace tavelle {
 // after. A failure anywhere leaves the target exactly as it was and removes the temporary
 // file. Returns the reason when the file was not replaced.
 //
+// A target that is a symbolic link stays one; the file it names is replaced.
 // newFileMode applies when the target does not exist yet; a replaced file keeps its mode.
 // Without one, a new file gets 0666 less the process's umask, as any created file does.
 std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& bytes,

@@ -43,17 +43,19 @@ void appendEscapedKey(const QString& key, QByteArray& out) {
     }
 }
 
-QString unescapedKey(QByteArrayView text) {
+// Keys are UTF-8 with %XX, %UXXXX and '\\' for '/'.
+QString unescapedKey(QByteArrayView bytes) {
+    const QString text = QString::fromUtf8(bytes);
     QString key;
     for (qsizetype i = 0; i < text.size();) {
-        const char c = text[i];
+        const char16_t c = text[i].unicode();
         if (c == '\\') {
             key += '/';
             ++i;
             continue;
         }
         if (c != '%' || i == text.size() - 1) {
-            key += QChar(uchar(c));
+            key += text[i];
             ++i;
             continue;
         }
@@ -63,8 +65,9 @@ QString unescapedKey(QByteArrayView text) {
         bool ok = first + digits <= text.size();
         char16_t value = 0;
         for (qsizetype d = 0; ok && d < digits; ++d) {
-            ok = isHexDigit(text[first + d]);
-            value = char16_t(value * 16 + (ok ? hexValue(text[first + d]) : 0));
+            const char16_t digit = text[first + d].unicode();
+            ok = digit < 0x80 && isHexDigit(char(digit));
+            value = char16_t(value * 16 + (ok ? hexValue(char(digit)) : 0));
         }
         if (!ok) {
             key += '%';
@@ -75,6 +78,11 @@ QString unescapedKey(QByteArrayView text) {
         i = first + digits;
     }
     return key;
+}
+
+// As QSettings looks keys up: no slash at either end, none doubled.
+QString normalizedKey(const QString& key) {
+    return key.split('/', Qt::SkipEmptyParts).join('/');
 }
 
 // ---- values --------------------------------------------------------------------------------
@@ -346,7 +354,7 @@ QVariantMap parse(QByteArrayView text) {
         QByteArrayView keyText = line->text.first(line->equals);
         while (!keyText.isEmpty() && (keyText.back() == ' ' || keyText.back() == '\t'))
             keyText.chop(1);
-        const QString key = unescapedKey(keyText);
+        const QString key = normalizedKey(prefix + unescapedKey(keyText));
         if (key.isEmpty())
             continue;
         QString single;
@@ -360,9 +368,9 @@ QVariantMap parse(QByteArrayView text) {
             value = valueOf(single);
         }
         if (value.isValid())
-            values.insert(prefix + key, value);
+            values.insert(key, value);
         else
-            values.remove(prefix + key);
+            values.remove(key);
     }
     return values;
 }

@@ -181,22 +181,42 @@ std::optional<std::string> DesktopAppLookup::flatpakIdFromInfo(std::string_view 
     return std::nullopt;
 }
 
-void DesktopAppLookup::indexIfStale() {
-    if (indexed_ && std::chrono::steady_clock::now() - indexedAt_ < std::chrono::minutes(1))
-        return;
-    indexEntries();
+void DesktopAppLookup::indexEntries() {
+    reading_ = {};
+    indexedAt_ = std::chrono::steady_clock::now();
+    takeIndex(readIndex(options_.dataDirs));
 }
 
-void DesktopAppLookup::indexEntries() {
-    indexed_ = true;
+void DesktopAppLookup::refreshEntries() {
+    if (reading_.valid()) {
+        if (reading_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            takeIndex(reading_.get());
+        return;
+    }
+    if (indexed_ && std::chrono::steady_clock::now() - indexedAt_ < options_.refreshAfter)
+        return;
     indexedAt_ = std::chrono::steady_clock::now();
-    idPaths_.clear();
-    byPath_.clear();
-    byName_.clear();
-    const auto ordered = entryFiles(options_.dataDirs);
+    reading_ = std::async(std::launch::async, readIndex, options_.dataDirs);
+}
+
+void DesktopAppLookup::finishRefresh() {
+    if (reading_.valid())
+        takeIndex(reading_.get());
+}
+
+void DesktopAppLookup::takeIndex(Index index) {
+    indexed_ = true;
+    idPaths_ = std::move(index.idPaths);
+    byPath_ = std::move(index.byPath);
+    byName_ = std::move(index.byName);
+}
+
+DesktopAppLookup::Index DesktopAppLookup::readIndex(const std::vector<std::string>& dataDirs) {
+    Index index;
+    const auto ordered = entryFiles(dataDirs);
     const std::vector<std::string> searchPath = splitPaths(std::getenv("PATH"));
     for (const auto& [id, path] : ordered) {
-        idPaths_[id] = path;
+        index.idPaths[id] = path;
         const auto content = readFile(path, DesktopEntry::sizeLimit);
         if (!content)
             continue;
@@ -232,10 +252,11 @@ void DesktopAppLookup::indexEntries() {
             names.insert(fs::path(resolved).filename().string());
         }
         for (const std::string& resolved : paths)
-            byPath_[resolved].push_back(starter);
+            index.byPath[resolved].push_back(starter);
         for (const std::string& name : names)
-            byName_[name].push_back(starter);
+            index.byName[name].push_back(starter);
     }
+    return index;
 }
 
 std::optional<std::string> DesktopAppLookup::unwrapped(const std::string& executable) {
@@ -279,11 +300,7 @@ std::optional<DesktopAppLookup::Found> DesktopAppLookup::entryForId(const std::s
         return std::nullopt;
     if (!indexed_)
         indexEntries();
-    auto path = idPaths_.find(id);
-    if (path == idPaths_.end()) {
-        indexIfStale();
-        path = idPaths_.find(id);
-    }
+    const auto path = idPaths_.find(id);
     if (path == idPaths_.end())
         return std::nullopt;
     const auto content = readFile(path->second, DesktopEntry::sizeLimit);
@@ -313,9 +330,6 @@ DesktopAppLookup::startersOf(const std::string& executable) {
     };
     if (!indexed_)
         indexEntries();
-    if (const auto* starters = find())
-        return starters;
-    indexIfStale();
     return find();
 }
 

@@ -5,6 +5,7 @@
 #include "typing/ProcessTable.h"
 
 #include <chrono>
+#include <future>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -31,6 +32,8 @@ public:
         std::vector<std::string> dataDirs = defaultDataDirs();
         // For the localized Name, most preferred first.
         std::vector<std::string> locales = defaultLocales();
+        // How old a reading of the entries may get before refreshEntries reads them again.
+        std::chrono::steady_clock::duration refreshAfter = std::chrono::minutes(1);
     };
 
     DesktopAppLookup(ProcessTable& processes, Options options);
@@ -41,9 +44,14 @@ public:
     // lookups; none when no entry has the id, it is Hidden (removed) or has no name.
     std::optional<std::string> displayName(const std::string& id);
     // Reads the installed entries now rather than on the first lookup (a key press waits for
-    // that). Lookups that miss read them again when the last reading is a minute old, so
-    // applications installed meanwhile are found.
+    // that). Lookups never read them again: a key press waits for every lookup.
     void indexEntries();
+    // For a timer of the main loop, so that applications installed meanwhile are found: once
+    // the last reading is `refreshAfter` old, reads the entries again on a thread of its own,
+    // and takes the new index in on a later call when it is ready.
+    void refreshEntries();
+    // Waits for a reading refreshEntries started and takes it in.
+    void finishRefresh();
 
     // $XDG_DATA_HOME (or ~/.local/share), then $XDG_DATA_DIRS (or /usr/local/share:/usr/share).
     static std::vector<std::string> defaultDataDirs();
@@ -87,16 +95,24 @@ private:
     const std::vector<Starter>* startersOf(const std::string& executable);
     std::optional<std::string> flatpakId(int32_t pid) const;
     std::optional<Found> entryFromCgroup(int32_t pid);
-    void indexIfStale();
     AppInfo infoFor(const Found& found) const;
+
+    struct Index {
+        std::unordered_map<std::string, std::string> idPaths;         // desktop id -> file path
+        std::unordered_map<std::string, std::vector<Starter>> byPath; // real path -> entries
+        std::unordered_map<std::string, std::vector<Starter>> byName; // file name -> entries
+    };
+    static Index readIndex(const std::vector<std::string>& dataDirs);
+    void takeIndex(Index index);
 
     ProcessTable& processes_;
     Options options_;
     bool indexed_ = false;
     std::chrono::steady_clock::time_point indexedAt_;
-    std::unordered_map<std::string, std::string> idPaths_;         // desktop id -> file path
-    std::unordered_map<std::string, std::vector<Starter>> byPath_; // real path -> entries
-    std::unordered_map<std::string, std::vector<Starter>> byName_; // file name -> entries
+    std::unordered_map<std::string, std::string> idPaths_;
+    std::unordered_map<std::string, std::vector<Starter>> byPath_;
+    std::unordered_map<std::string, std::vector<Starter>> byName_;
+    std::future<Index> reading_; // a refresh under way
 };
 
 } // namespace tavelle

@@ -7,7 +7,9 @@ namespace tavelle {
 
 LinuxTypingPlatform::LinuxTypingPlatform()
     : preferredLanguages_(PreferredLanguages::fromEnvironment()) {
+    // Both read files: at start-up, not while the first quote key waits.
     apps_.indexEntries();
+    layoutLanguages_.emplace(LayoutLanguages::load());
 }
 
 std::optional<QuoteLanguage> LinuxTypingPlatform::keyboardLanguage(KeyboardLayout& keyboard) {

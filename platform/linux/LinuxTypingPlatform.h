@@ -22,7 +22,7 @@ public:
 
     QuoteDecider::Platform deciderPlatform(Accessibility& accessibility, KeyboardLayout& keyboard);
 
-    // The active layout's language, from evdev.xml (read once, on first use).
+    // The active layout's language, from evdev.xml (read once, at construction).
     std::optional<QuoteLanguage> keyboardLanguage(KeyboardLayout& keyboard);
 
     ProcfsProcessTable& processes() { return processes_; }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
 #include <unistd.h>
 
 namespace tavelle {
@@ -160,6 +161,33 @@ std::optional<std::vector<ProcessRecord>> ProcfsProcessTable::processes() {
     }
     ::closedir(directory);
     return records;
+}
+
+std::optional<std::vector<ProcessRecord>> ProcfsProcessTable::children(int32_t pid) {
+    if (pid <= 0)
+        return std::nullopt;
+    const std::string tasks = root_ + "/" + std::to_string(pid) + "/task";
+    DIR* directory = ::opendir(tasks.c_str());
+    if (!directory)
+        return std::nullopt;
+    std::vector<ProcessRecord> found;
+    bool listed = false;
+    while (const dirent* entry = ::readdir(directory)) {
+        if (!pidFromName(entry->d_name))
+            continue;
+        std::ifstream list(tasks + "/" + entry->d_name + "/children");
+        if (!list)
+            continue;
+        listed = true;
+        for (int32_t child = 0; list >> child;)
+            // A child that ended meanwhile is left out.
+            if (auto parsed = stat(child); parsed && parsed->record.parent == pid)
+                found.push_back(std::move(parsed->record));
+    }
+    ::closedir(directory);
+    if (!listed)
+        return ProcessTable::children(pid);
+    return found;
 }
 
 bool ProcfsProcessTable::holdsPseudoTerminalMaster(int32_t pid) {

@@ -18,6 +18,9 @@ public:
     std::optional<std::vector<std::string>> commandLine(int32_t pid) override;
     std::optional<ProcessRecord> process(int32_t pid) override;
     std::optional<std::vector<ProcessRecord>> processes() override;
+    // From /proc/<pid>/task/*/children (no walk of the table); the table where the kernel
+    // has no such files.
+    std::optional<std::vector<ProcessRecord>> children(int32_t pid) override;
     bool holdsPseudoTerminalMaster(int32_t pid) override;
 
     struct Stat {

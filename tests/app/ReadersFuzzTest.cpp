@@ -1,12 +1,18 @@
 // Generated hostile inputs for every reader of stored or imported data: the rules file, the
-// stored rules and settings, and the rule and settings JSON readers. None may crash, and none
+// stored rules and settings, the rule and settings JSON readers, and the INI text of the stored
+// defaults. None may crash, and none
 // may answer with part of its input.
 #include "app/state/AppRulesStore.h"
+#include "app/state/IniFormat.h"
 #include "app/state/RulesFile.h"
 #include "app/state/SettingsStore.h"
 #include "core/DetectionSettings.h"
 #include "core/Json.h"
 
+#include <QDebug>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -285,6 +291,68 @@ TEST(ReadersFuzz, NoCrashNoPartialResult) {
         std::cout << ' ' << name << '=' << count;
     std::cout << '\n';
     EXPECT_GE(inputs, 100000u);
+}
+
+// INI text from the pieces that make its reader branch: sections, quotes, escapes, separators,
+// comments, blob markers, bytes beyond ASCII.
+std::string iniText(Generator& generate) {
+    static const std::vector<std::string> pieces{
+        "[General]", "[%General]", "[s%20x]", "[sec]",       "key", "k2",  "sub\\key",
+        "%U00E9",    "=",          "\"",      "\\",          ",",   ";",   " ",
+        "\t",        "\n",         "\r\n",    "@ByteArray(", ")",   "@@",  "@Invalid()",
+        "\\x4",      "\\x",        "\\0",     "\\101",       "\\n", "\\q", "\xC3\xA9",
+        "\xFF",      "a",          "0",       "{\"j\":1}"};
+    std::string text;
+    for (size_t n = generate.below(40); n > 0; --n)
+        text += generate.pick(pieces);
+    return text;
+}
+
+std::string shown(const QVariant& value) {
+    QString text;
+    QDebug(&text) << value;
+    return text.toStdString();
+}
+
+std::string shown(const QVariantMap& values) {
+    std::string text;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        text += it.key().toStdString() + " -> " + shown(it.value()) + "\n";
+    return text;
+}
+
+TEST(ReadersFuzz, IniTextRoundTripsAndReadsAsQSettingsReadsIt) {
+    Generator generate(20261219);
+    QTemporaryDir dir;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string text = iniText(generate);
+        const QVariantMap values = iniFormat::parse(QByteArrayView(text));
+        // What was read is written so that it reads back the same.
+        const QByteArray written = iniFormat::serialize(values);
+        ASSERT_TRUE(iniFormat::parse(written) == values)
+            << "read from: " << text << "\n"
+            << shown(values) << "written: " << written.data() << "\nread back:\n"
+            << shown(iniFormat::parse(written));
+        if (i % 10 != 0)
+            continue;
+        // QSettings, reading the same file, agrees on every key it finds. Values QSettings makes
+        // into lists of variants (a list with an @ item) are its own business.
+        const QString path = dir.filePath(QStringLiteral("%1.conf").arg(i));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.data(), qint64(text.size()));
+        file.close();
+        QSettings settings(path, QSettings::IniFormat);
+        for (const QString& key : settings.allKeys()) {
+            const QVariant expected = settings.value(key);
+            if (expected.typeId() == QMetaType::QVariantList || !expected.isValid())
+                continue;
+            const QString lookedUp = key.split('/', Qt::SkipEmptyParts).join('/');
+            ASSERT_TRUE(values.value(lookedUp) == expected)
+                << text << "\nkey " << key.toStdString() << ": " << shown(values.value(lookedUp))
+                << " where QSettings reads " << shown(expected);
+        }
+    }
 }
 
 } // namespace

@@ -104,6 +104,23 @@ def password_field_untouched():
 
 
 @case
+def text_stays_in_its_field():
+    # A login form: what was typed in the name and the password field never reaches the next
+    # field, where a pairing quote would otherwise type it back in clear.
+    with session() as s:
+        s.start_tavelle()
+        app = harness.App(s, ["zenity", "--forms", "--text=Login", "--add-entry=Name",
+                              "--add-password=Password", "--add-entry=Note"])
+        s.type("'bob")
+        s.key("Tab")
+        s.type("s3cret")
+        s.key("Tab")
+        s.type("ok'")
+        s.key("Tab", "Tab")  # past Cancel to OK, which Return presses
+        expect(app.finish(), "’bob|s3cret|ok’", "the fields of a form")
+
+
+@case
 def keyboard_held_by_another_client():
     with session() as s:
         s.start_tavelle()
@@ -342,14 +359,17 @@ def clean_exit_on_signals():
 
 @case
 def display_goes_away():
+    # Without its display the tray and the key path are gone: Tavelle ends by itself and does not
+    # crash on the way out.
     with session() as s:
         s.start_tavelle()
         xvfb = s.groups[0]
         os.killpg(xvfb, signal.SIGKILL)
-        time.sleep(1)
-        if s.tavelle.poll() is not None:
-            raise Failure("tavelle exited when the display went away: " + s.tavelle_output())
-        expect(s.stop_tavelle(), 0, "exit status without a display")
+        try:
+            status = s.tavelle.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            raise Failure("tavelle went on without a display: " + s.tavelle_output())
+        expect(status, 1, "exit status once the display went away")
 
 
 def set_accessibility(s, enabled):

@@ -131,6 +131,27 @@ TEST(DesktopAppLookup, FindsTheEntryOfTheExecutable) {
     EXPECT_EQ(other.appFor(Desktop::pid), (AppInfo{"org.example.Tool", "Tool"}));
 }
 
+// A key press waits for the lookup: however old the index, a lookup never reads the entries
+// again; the main loop's refresh does, on a thread of its own.
+TEST(DesktopAppLookup, LookupsNeverReadTheEntriesAgain) {
+    Desktop desktop;
+    desktop.processes.executables[Desktop::pid] = "/opt/other/tool";
+    DesktopAppLookup lookup(desktop.processes, {desktop.proc.path.string(),
+                                                {desktop.data.path.string()},
+                                                {},
+                                                std::chrono::steady_clock::duration::zero()});
+    lookup.indexEntries();
+    desktop.data.write("applications/org.example.Tool.desktop",
+                       "[Desktop Entry]\nType=Application\nName=Tool\nExec=/opt/other/tool\n");
+    EXPECT_EQ(lookup.appFor(Desktop::pid), (AppInfo{std::nullopt, "pid 321"}));
+    EXPECT_EQ(lookup.displayName("org.example.Tool"), std::nullopt);
+
+    lookup.refreshEntries();
+    lookup.finishRefresh();
+    EXPECT_EQ(lookup.appFor(Desktop::pid), (AppInfo{"org.example.Tool", "Tool"}));
+    EXPECT_EQ(lookup.displayName("org.example.Tool"), "Tool");
+}
+
 TEST(DesktopAppLookup, PrefersTheFlatpakIdAndThenTheLaunchScope) {
     Desktop desktop;
     const std::string base = std::to_string(Desktop::pid) + "/";

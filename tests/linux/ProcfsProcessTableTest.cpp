@@ -2,9 +2,11 @@
 
 #include "typing/TerminalDetector.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <spawn.h>
@@ -72,6 +74,48 @@ TEST(ProcfsProcessTable, ParsesStatLines) {
     EXPECT_TRUE(ProcfsProcessTable::isPseudoTerminalDevice((143u << 8) | 0));
     EXPECT_FALSE(ProcfsProcessTable::isPseudoTerminalDevice((144u << 8) | 0));
     EXPECT_FALSE(ProcfsProcessTable::isPseudoTerminalDevice((4u << 8) | 1));
+}
+
+// A process's children come from its tasks' children lists: the table is not walked (103
+// names 100 as its parent but is in no list), and a child that ended is left out (104).
+// Without the lists (an older kernel) the table serves.
+TEST(ProcfsProcessTable, ChildrenWithoutWalkingTheTable) {
+    namespace fs = std::filesystem;
+    char name[] = "/tmp/tavelle-proc-XXXXXX";
+    const fs::path root = ::mkdtemp(name);
+    const auto write = [&](const std::string& relative, const std::string& content) {
+        fs::create_directories((root / relative).parent_path());
+        std::ofstream(root / relative) << content;
+    };
+    const auto stat = [](int pid, int parent) {
+        return std::to_string(pid) + " (p) S " + std::to_string(parent) + " " +
+               std::to_string(pid) + " " + std::to_string(pid) +
+               " 34817 0 0 0 0 0 0 0 0 0 0 20 0 1 0 5 0 0";
+    };
+    write("100/stat", stat(100, 1));
+    write("100/task/100/children", "101 ");
+    write("100/task/105/children", "102 104");
+    write("101/stat", stat(101, 100));
+    write("102/stat", stat(102, 100));
+    write("103/stat", stat(103, 100));
+    write("200/stat", stat(200, 1));
+    fs::create_directories(root / "200/task/200");
+    write("201/stat", stat(201, 200));
+
+    ProcfsProcessTable table(root.string());
+    const auto pids = [&](int32_t pid) {
+        std::vector<int32_t> found;
+        for (const ProcessRecord& record :
+             table.children(pid).value_or(std::vector<ProcessRecord>{}))
+            found.push_back(record.pid);
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    EXPECT_EQ(pids(100), (std::vector<int32_t>{101, 102}));
+    EXPECT_EQ(pids(200), (std::vector<int32_t>{201}));
+    EXPECT_EQ(table.children(999), std::nullopt);
+    std::error_code error;
+    fs::remove_all(root, error);
 }
 
 TEST(ProcfsProcessTable, ReadsTheRealTable) {

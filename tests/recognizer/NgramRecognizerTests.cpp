@@ -1,5 +1,4 @@
 #include "recognizer/NgramRecognizer.h"
-
 #include "tests/CaseName.h"
 
 #include <algorithm>
@@ -77,9 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Nous avons mangé une tarte aux pommes chez ma grand-mère",
                     "Het bestand kon niet worden geopend omdat het alleen-lezen is.",
                     "El archivo no se pudo abrir porque es de solo lectura."),
-    [](const auto& info) {
-        return tests::caseName(std::string_view(info.param).substr(0, 24));
-    });
+    [](const auto& info) { return tests::caseName(std::string_view(info.param).substr(0, 24)); });
 
 TEST(NgramRecognizer, PooledLanguagesAreReportedAsUndetermined) {
     const auto hypotheses = hypothesesOf("Файл не может быть открыт, так как он только для чтения");

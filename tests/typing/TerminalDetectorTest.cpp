@@ -54,6 +54,17 @@ TEST(TerminalDetector, ATerminalHoldsAPtyWhoseSessionLeaderIsItsChild) {
     }
 }
 
+TEST(TerminalDetector, TheCacheStaysBoundedWhateverTheProcesses) {
+    FakeProcessTable table = terminalTable();
+    TerminalDetector detector(table);
+    EXPECT_TRUE(detector.isTerminal(100, 0));
+    for (int32_t pid = 1000; pid < 1000 + 10 * int32_t(TerminalDetector::cacheLimit); ++pid) {
+        EXPECT_FALSE(detector.isTerminal(pid, 1));
+        ASSERT_LE(detector.cachedProcesses(), TerminalDetector::cacheLimit);
+    }
+    EXPECT_TRUE(detector.isTerminal(100, 2));
+}
+
 TEST(TerminalDetector, AnswersAreReusedForThirtySeconds) {
     FakeProcessTable table = terminalTable();
     TerminalDetector detector(table);

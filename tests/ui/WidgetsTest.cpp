@@ -1,3 +1,4 @@
+#include "app/models/DecisionText.h"
 #include "app/program/TavelleApp.h"
 #include "platform/fake/FakeAppLookup.h"
 #include "tests/app/InMemoryDefaults.h"
@@ -15,6 +16,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 namespace tavelle {
@@ -220,6 +222,27 @@ TEST_F(Views, TheWelcomeWindowOfTheWelcomeScenario) {
     auto sample = make(LaunchScenario::sample);
     EXPECT_FALSE(sample->showsWelcome());
     EXPECT_EQ(sample->welcomeWindow(), nullptr);
+}
+
+TEST_F(Views, GermanComesFromTheBuiltTranslations) {
+    QTranslator german;
+    ASSERT_TRUE(german.load(QLocale(QLocale::German), "tavelle", "_", TAVELLE_BUILD_TRANSLATIONS));
+    QCoreApplication::installTranslator(&german);
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German));
+    auto app = make();
+    const QStringList menu = texts(app->tray()->menu());
+    QStringList last = texts(*find(app->tray()->menu(), "Letzte Entscheidung")->menu());
+    DecisionReport report = *app->model().lastDecision();
+    report.confidence = 0.98;
+    const QStringList lines = decisionText::lastDecisionLines(report);
+    QCoreApplication::removeTranslator(&german);
+    QLocale::setDefault(before);
+    EXPECT_EQ(menu.first(), "Über Tavelle");
+    EXPECT_TRUE(menu.contains("Anführungszeichen in Sample Notes"));
+    EXPECT_EQ(last.first(), "App: Sample Terminal");
+    EXPECT_TRUE(lines.contains(QString::fromUtf8("Sicherheit: 98\u00a0%")));
+    EXPECT_TRUE(lines.contains("Ergebnis: code")); // raw rule names stay
 }
 
 } // namespace

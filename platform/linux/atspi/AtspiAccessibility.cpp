@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <atspi/atspi.h>
+#include <cerrno>
+#include <csignal>
 #include <dbus/dbus.h>
 #include <gio/gio.h>
+#include <vector>
 
 namespace tavelle {
 
@@ -330,7 +333,20 @@ void AtspiAccessibility::focusChanged(AtspiAccessible* source, bool focused) {
         return;
     const int32_t pid = *found;
     if (focused) {
+        const auto entry = focused_.find(pid);
+        const bool moved = entry == focused_.end() || entry->second.object != source;
+        if (entry == focused_.end())
+            dropExited(); // a new application: a good moment to forget the ones gone
         setFocus(pid, static_cast<AtspiAccessible*>(g_object_ref(source)), true);
+        if (moved && onFocusMoved) {
+            atspi_set_timeout(focusEventTimeoutMs, 0);
+            GError* error = nullptr;
+            const AtspiRole role = atspi_accessible_get_role(source, &error);
+            const bool isPassword = !error && role == ATSPI_ROLE_PASSWORD_TEXT;
+            if (error)
+                g_error_free(error);
+            onFocusMoved(pid, isPassword);
+        }
     } else if (auto entry = focused_.find(pid);
                entry != focused_.end() && entry->second.object == source) {
         forget(pid);
@@ -351,6 +367,21 @@ void AtspiAccessibility::forget(int32_t pid) {
         g_object_unref(entry->second.object);
         focused_.erase(entry);
     }
+}
+
+void AtspiAccessibility::dropExited() {
+    const auto exited = [](int32_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; };
+    std::vector<int32_t> gone;
+    for (const auto& [pid, focus] : focused_)
+        if (exited(pid))
+            gone.push_back(pid);
+    for (int32_t pid : gone) {
+        forget(pid);
+        unresponsive_->erase(pid);
+    }
+    if (search_ && exited(search_->pid))
+        endSearch();
+    std::erase_if(busPids_, [&](const auto& entry) { return exited(entry.second); });
 }
 
 AtspiAccessible* AtspiAccessibility::applicationFor(int32_t pid, Timeout timeout) {

@@ -50,6 +50,12 @@ public:
     std::unique_ptr<AccessibleElement> focusedElement(int32_t pid, Timeout timeout) override;
     std::optional<std::string> focusedWindow(int32_t pid, Timeout timeout) override;
 
+    // Called when an application's focus moved to another element, with whether that one is
+    // for secret entry; main thread, from the bus's focus events.
+    std::function<void(int32_t pid, bool isPassword)> onFocusMoved;
+    // Applications whose focused element is remembered (those that exited are dropped).
+    size_t rememberedApplications() const { return focused_.size(); }
+
     // Applications remembered as not answering.
     bool isUnresponsive(int32_t pid) const { return unresponsive_->count(pid) > 0; }
 
@@ -94,6 +100,8 @@ private:
     void setFocus(int32_t pid, AtspiAccessible* object, bool fromEvent);
     void forget(int32_t pid);
     void markUnresponsive(int32_t pid, AtspiAccessible* object);
+    // Lets go of what is remembered about applications whose process has exited.
+    void dropExited();
 
     WindowToken windowToken_;
     AtspiEventListener* listener_ = nullptr;

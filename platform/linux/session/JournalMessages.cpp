@@ -4,6 +4,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <cstdio>
+#include <cstdlib>
 #include <syslog.h>
 #include <systemd/sd-journal.h>
 #include <unistd.h>
@@ -38,6 +39,14 @@ void handle(QtMsgType type, const QMessageLogContext& context, const QString& me
                                        "TAVELLE_CATEGORY=%s", category, nullptr) < 0) {
         std::fprintf(stderr, "tavelle[%s]: %s\n", category, text.constData());
         std::fflush(stderr);
+    }
+    // Qt's X11 back end ends the process with exit() once its connection breaks; static
+    // destructors would then run under the grab and accessibility threads. Without a display
+    // there is nothing left to show or to give back, so the end is immediate.
+    if (message.startsWith(QLatin1String("The X11 connection broke"))) {
+        handle(QtInfoMsg, QMessageLogContext(),
+               QStringLiteral("The display went away; Tavelle ends"));
+        std::_Exit(1);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "app/state/Log.h"
 #include "platform/linux/XkbKeymaps.h"
 #include "platform/linux/atspi/AtspiAccessibility.h"
+#include "platform/linux/ibus/YieldingKeySource.h"
 #include "platform/linux/session/WorkspaceAppDirectory.h"
 #include "platform/linux/session/X11FrontmostAppObserver.h"
 #include "platform/linux/x11/X11KeyInjector.h"
@@ -82,6 +83,11 @@ bool X11TypingBackend::open() {
             token = std::to_string(source_->focusWindow());
         return token;
     });
+    // A focus move inside the application in front ends the typing run, as a click does.
+    accessibility_->onFocusMoved = [this](int32_t pid, bool isPassword) {
+        if (source_ && source_->focusPid() == pid)
+            source_->focusMoved(isPassword);
+    };
     if (!accessibility_->open()) {
         qCWarning(appLog, "The accessibility bus is not available");
         return false;
@@ -107,14 +113,20 @@ bool X11TypingBackend::open() {
     accessWatch_ = g_timeout_add_seconds(
         2,
         [](gpointer self) {
-            static_cast<X11TypingBackend*>(self)->checkAccessibility();
+            auto* backend = static_cast<X11TypingBackend*>(self);
+            // Off the key path: a lookup made while a key waits never reads the entries.
+            backend->linux_.apps().refreshEntries();
+            backend->checkAccessibility();
             return gboolean(G_SOURCE_CONTINUE);
         },
         this);
 
+    keys_ = std::make_unique<YieldingKeySource>(*source_, [this] {
+        return keysHandledElsewhere && keysHandledElsewhere();
+    });
     platform_.emplace(TypingPlatform{
         linux_.deciderPlatform(*accessibility_, *layout_),
-        *source_,
+        *keys_,
         *injector_,
         [this] { return DeadKeys([this] { return layout_->keymap(); }, compose_); },
         makeLanguageDetector,
@@ -168,6 +180,7 @@ void X11TypingBackend::close() {
     platform_.reset();
     if (source_)
         source_->stop();
+    keys_.reset();
     source_.reset();
     injector_->close();
     accessibility_.reset();

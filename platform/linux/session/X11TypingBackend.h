@@ -16,6 +16,7 @@ class X11KeyInjector;
 class X11KeyboardLayout;
 class X11KeySource;
 class X11WindowProcess;
+class YieldingKeySource;
 
 // The key path of the X11 session: grabs and raw events, Tavelle's own master keyboard for
 // typing, the keymap, and the focused field over AT-SPI. Opened on the first start of the key
@@ -51,6 +52,7 @@ private:
     std::unique_ptr<X11WindowProcess> processes_;
     std::shared_ptr<xkb_compose_table> compose_;
     std::unique_ptr<X11KeySource> source_;
+    std::unique_ptr<YieldingKeySource> keys_;
     std::unique_ptr<AtspiAccessibility> accessibility_;
     unsigned keysWatch_ = 0;
     unsigned coreWatch_ = 0;

@@ -1,6 +1,7 @@
 #include "platform/linux/x11/X11GrabThread.h"
 
 #include "platform/linux/XkbKeymaps.h"
+#include "platform/linux/x11/X11ErrorTrap.h"
 #include "platform/linux/x11/X11KeyInjector.h"
 #include "platform/linux/x11/X11Timing.h"
 
@@ -237,9 +238,14 @@ void X11GrabThread::applyCommand(const X11KeyCommand& command) {
         // pressed key at a time, never the keyboard, so another client can grab the keyboard
         // meanwhile. Placed before the dead key is dropped, so the keys queued behind meet it.
         ungrabAll();
-        XGrabKey(dpy_, AnyKey, AnyModifier, grabWindow_, False, GrabModeAsync, GrabModeSync);
-        deadKey_.begin(Clock::now());
-        XUngrabKeyboard(dpy_, CurrentTime);
+        if (grabEveryKey()) {
+            deadKey_.begin(Clock::now());
+            XUngrabKeyboard(dpy_, CurrentTime);
+        } else {
+            // Another client grabs a key of this window: the dead key goes on to the application.
+            grabAll();
+            XAllowEvents(dpy_, ReplayKeyboard, CurrentTime);
+        }
         break;
     }
     XFlush(dpy_);
@@ -428,13 +434,21 @@ void X11GrabThread::passOn() {
     ++allowed_;
 }
 
+bool X11GrabThread::grabEveryKey() {
+    X11ErrorTrap trap(dpy_);
+    XGrabKey(dpy_, AnyKey, AnyModifier, grabWindow_, False, GrabModeAsync, GrabModeSync);
+    return trap.check() == Success;
+}
+
 // Puts the quote grabs back in place of the grab of every key.
 void X11GrabThread::endDeadKey() {
     if (!deadKey_.isPending())
         return;
     deadKey_.end();
-    if (grabWindow_ != None)
+    if (grabWindow_ != None) {
+        X11ErrorTrap trap(dpy_);
         XUngrabKey(dpy_, AnyKey, AnyModifier, grabWindow_);
+    }
     grabAll();
 }
 
@@ -480,9 +494,12 @@ void X11GrabThread::rebuildGrabs() {
     grabAll();
 }
 
+// A key another client has grabbed on the window (BadAccess) is left to it, and a window
+// that went away (BadWindow) takes its grabs along: either way those keys pass unheld.
 void X11GrabThread::grabAll() {
     if (grabWindow_ == None)
         return;
+    X11ErrorTrap trap(dpy_);
     for (const auto& grab : grabs_)
         XGrabKey(dpy_, static_cast<int>(grab.keycode), grab.modifiers, grabWindow_, False,
                  GrabModeAsync, GrabModeSync);
@@ -491,6 +508,7 @@ void X11GrabThread::grabAll() {
 void X11GrabThread::ungrabAll() {
     if (grabWindow_ == None)
         return;
+    X11ErrorTrap trap(dpy_);
     for (const auto& grab : grabs_)
         XUngrabKey(dpy_, static_cast<int>(grab.keycode), grab.modifiers, grabWindow_);
 }
@@ -506,10 +524,14 @@ void X11GrabThread::refreshFocus() {
     if (focus == focus_)
         return;
     ++focusSerial_;
-    if (focus_ != None && focus_ != root_)
-        XSelectInput(dpy_, focus_, NoEventMask);
-    if (focus != None && focus != root_)
-        XSelectInput(dpy_, focus, FocusChangeMask);
+    {
+        // Either window may be gone already; a later focus event or check finds the next one.
+        X11ErrorTrap trap(dpy_);
+        if (focus_ != None && focus_ != root_)
+            XSelectInput(dpy_, focus_, NoEventMask);
+        if (focus != None && focus != root_)
+            XSelectInput(dpy_, focus, FocusChangeMask);
+    }
     focus_ = focus;
     focusWindow_ = focus;
     followFocus();

@@ -94,6 +94,7 @@ private:
     void syncAndRead();
     void passOn();
     void hold(const X11KeyOrder::Grabbed& core);
+    bool grabEveryKey();
     void endDeadKey();
     void rebuildGrabs();
     void grabAll();

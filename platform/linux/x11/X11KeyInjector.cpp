@@ -1,5 +1,6 @@
 #include "platform/linux/x11/X11KeyInjector.h"
 
+#include "platform/linux/x11/X11ErrorTrap.h"
 #include "platform/linux/x11/X11Timing.h"
 
 #include <X11/Xatom.h>
@@ -74,8 +75,10 @@ void removeMaster(Display* dpy, int pointer) {
     remove.type = XIRemoveMaster;
     remove.deviceid = pointer;
     remove.return_mode = XIFloating;
+    // Gone already (removed by another run at the same moment): nothing left to do.
+    X11ErrorTrap trap(dpy);
     XIChangeHierarchy(dpy, reinterpret_cast<XIAnyHierarchyChangeInfo*>(&remove), 1);
-    XSync(dpy, False);
+    trap.check();
 }
 
 } // namespace
@@ -123,8 +126,12 @@ bool X11KeyInjector::open(Display* core) {
     add.name = const_cast<char*>(masterName);
     add.send_core = True;
     add.enable = True;
-    XIChangeHierarchy(own_, reinterpret_cast<XIAnyHierarchyChangeInfo*>(&add), 1);
-    XSync(own_, False);
+    {
+        // Refused (the server's device limit): the devices below are not found and open fails.
+        X11ErrorTrap trap(own_);
+        XIChangeHierarchy(own_, reinterpret_cast<XIAnyHierarchyChangeInfo*>(&add), 1);
+        trap.check();
+    }
     coreKeyboard_ = pairedKeyboard(own_, userPointer_);
     masterPointer_ = findDevice(own_, name + " pointer");
     masterKeyboard_ = findDevice(own_, name + " keyboard");
@@ -429,8 +436,11 @@ bool X11KeyInjector::flush() {
     Window ownFocus = None;
     if (XIGetFocus(own_, masterKeyboard_, &ownFocus) != Success)
         ownFocus = None;
-    if (target_ != None && target_ != ownFocus)
+    if (target_ != None && target_ != ownFocus) {
+        // A window that went away meanwhile keeps the master's focus where it was.
+        X11ErrorTrap trap(own_);
         XISetFocus(own_, masterKeyboard_, target_, CurrentTime);
+    }
     bool remapped = false;
     for (Key key : queue_) {
         if (key.keysym != 0) {

@@ -15,12 +15,9 @@ namespace tavelle {
 
 namespace {
 
-// Errors of single requests (a grab another client holds, a window that just went away) are
-// expected and harmless.
-int ignoreErrors(Display*, XErrorEvent*) {
-    return 0;
-}
-int ignoreIOError(Display*) {
+// A lost connection is taken by the exit handler of each connection (the key path starts over
+// when the display returns); Xlib's default would end the program before that.
+int leaveToExitHandler(Display*) {
     return 0;
 }
 
@@ -30,8 +27,7 @@ X11KeySource::X11KeySource(Display* core, X11KeyboardLayout& layout, X11KeyInjec
                            X11WindowProcess& processes, std::shared_ptr<xkb_compose_table> compose)
     : core_(core), layout_(layout), injector_(injector), processes_(processes),
       compose_(std::move(compose)), deadState_(nullptr, xkb_compose_state_unref) {
-    XSetErrorHandler(ignoreErrors);
-    XSetIOErrorHandler(ignoreIOError);
+    XSetIOErrorHandler(leaveToExitHandler);
     if (compose_)
         deadState_.reset(xkb_compose_state_new(compose_.get(), XKB_COMPOSE_STATE_NO_FLAGS));
     itemsFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -90,6 +86,11 @@ bool X11KeySource::probeAccess() {
                     XQueryExtension(probe, "XKEYBOARD", &opcode, &event, &error);
     XCloseDisplay(probe);
     return ok && thread_ != nullptr;
+}
+
+void X11KeySource::focusMoved(bool toSecureField) {
+    if (sink_ && !paused_)
+        sink_->focusChanged(toSecureField);
 }
 
 int32_t X11KeySource::focusPid() {

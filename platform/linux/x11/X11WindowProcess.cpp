@@ -1,5 +1,7 @@
 #include "platform/linux/x11/X11WindowProcess.h"
 
+#include "platform/linux/x11/X11ErrorTrap.h"
+
 #include <X11/Xatom.h>
 #include <X11/extensions/XRes.h>
 
@@ -42,6 +44,8 @@ int32_t X11WindowProcess::clientPid(Window window) {
 }
 
 int32_t X11WindowProcess::wmPid(Window window) {
+    // The window may be gone already (BadWindow): it then has no process.
+    X11ErrorTrap trap(dpy_);
     // Up to the top level: a focus window inside a toolkit's frame carries no property itself.
     for (int depth = 0; window != None && depth < 8; ++depth) {
         Atom type = None;

@@ -1,0 +1,258 @@
+#include "platform/linux/ibus/IBusEngineHost.h"
+
+#include "platform/linux/ibus/InputMethodEngineList.h"
+#include "platform/linux/ibus/InputMethodEngines.h"
+#include "platform/linux/ibus/InputMethodFocus.h"
+#include "platform/linux/ibus/InputMethodKeySource.h"
+
+#include <algorithm>
+#include <ibus.h>
+
+namespace tavelle {
+
+struct IBusEngineHost::Detail {
+    InputMethodFocus& focus;
+    InputMethodKeySource& keys;
+    std::vector<std::string> engineNames;
+    IBusBus* bus = nullptr;
+    IBusFactory* factory = nullptr;
+    bool serving = false;
+
+    void connected();
+    void disconnected();
+    static IBusEngine* createEngine(IBusFactory* factory, const gchar* name, gpointer data);
+};
+
+namespace {
+
+// The one host of this process: IBus makes engines by type, without user data.
+IBusEngineHost::Detail* host = nullptr;
+
+// One input context's engine as the typing pipeline reaches it.
+class EngineContext final : public InputContext {
+public:
+    explicit EngineContext(IBusEngine* engine) : engine_(engine) {}
+
+    void commitText(std::string_view text) override {
+        const std::string copy(text);
+        ibus_engine_commit_text(engine_, ibus_text_new_from_string(copy.c_str()));
+    }
+    void deleteBeforeCursor(uint32_t count) override {
+        ibus_engine_delete_surrounding_text(engine_, -static_cast<gint>(count), count);
+    }
+    void forwardKey(uint32_t keyval, uint32_t keycode, uint32_t state) override {
+        ibus_engine_forward_key_event(engine_, keyval, keycode, state);
+    }
+    std::optional<SurroundingText> surroundingText() override {
+        if (!(engine_->client_capabilities & IBUS_CAP_SURROUNDING_TEXT))
+            return std::nullopt;
+        IBusText* text = nullptr;
+        guint cursor = 0;
+        guint anchor = 0;
+        ibus_engine_get_surrounding_text(engine_, &text, &cursor, &anchor);
+        SurroundingText surrounding;
+        if (text && text->text)
+            surrounding.text = text->text;
+        surrounding.cursor = cursor;
+        surrounding.anchor = anchor;
+        return surrounding;
+    }
+    InputPurpose purpose() override {
+        guint purpose = 0;
+        guint hints = 0; // ibus 1.5.27 writes both, whatever its documentation says
+        ibus_engine_get_content_type(engine_, &purpose, &hints);
+        return purpose <= guint(InputPurpose::terminal) ? InputPurpose(purpose)
+                                                        : InputPurpose::freeForm;
+    }
+    std::string clientName() override { return client_; }
+    LayoutName layout() override {
+        const gchar* name = ibus_engine_get_name(engine_);
+        return InputMethodEngines::layoutOf(name ? name : "").value_or(LayoutName{"us", ""});
+    }
+
+    void setClient(const gchar* client) { client_ = client ? client : ""; }
+
+private:
+    IBusEngine* engine_;
+    std::string client_;
+};
+
+} // namespace
+
+} // namespace tavelle
+
+// The GObject type of Tavelle's engine, in C as GObject wants it.
+struct TavelleEngine {
+    IBusEngine parent;
+    tavelle::EngineContext* context;
+};
+struct TavelleEngineClass {
+    IBusEngineClass parent;
+};
+
+G_DEFINE_TYPE(TavelleEngine, tavelle_engine, IBUS_TYPE_ENGINE)
+
+namespace {
+
+using tavelle::host;
+
+tavelle::EngineContext& contextOf(IBusEngine* engine) {
+    return *reinterpret_cast<TavelleEngine*>(engine)->context;
+}
+
+void focusIn(IBusEngine* engine) {
+    if (!host)
+        return;
+    host->focus.focusIn(contextOf(engine));
+    host->keys.caretMoved();
+}
+
+void focusOut(IBusEngine* engine) {
+    if (!host)
+        return;
+    host->focus.focusOut(contextOf(engine));
+    host->keys.caretMoved();
+}
+
+gboolean processKeyEvent(IBusEngine* engine, guint keyval, guint keycode, guint state) {
+    if (!host)
+        return FALSE;
+    // A client may send keys without having told us of its focus.
+    if (host->focus.context() != &contextOf(engine)) {
+        host->focus.focusIn(contextOf(engine));
+        host->keys.caretMoved();
+    }
+    return host->keys.processKey(keyval, keycode, state) ? TRUE : FALSE;
+}
+
+void focusInId(IBusEngine* engine, const gchar* path, const gchar* client) {
+    contextOf(engine).setClient(client);
+    IBUS_ENGINE_CLASS(tavelle_engine_parent_class)->focus_in_id(engine, path, client);
+    focusIn(engine);
+}
+
+void enable(IBusEngine* engine) {
+    // Asks the client to report the text around the caret from now on.
+    ibus_engine_get_surrounding_text(engine, nullptr, nullptr, nullptr);
+}
+
+void reset(IBusEngine*) {
+    if (host)
+        host->keys.clientReset();
+}
+
+void destroy(IBusObject* object) {
+    auto* engine = reinterpret_cast<TavelleEngine*>(object);
+    if (engine->context) {
+        if (host)
+            host->focus.focusOut(*engine->context);
+        delete engine->context;
+        engine->context = nullptr;
+    }
+    IBUS_OBJECT_CLASS(tavelle_engine_parent_class)->destroy(object);
+}
+
+} // namespace
+
+static void tavelle_engine_init(TavelleEngine* engine) {
+    engine->context = new tavelle::EngineContext(&engine->parent);
+}
+
+static void tavelle_engine_class_init(TavelleEngineClass* klass) {
+    IBusEngineClass* engine = IBUS_ENGINE_CLASS(klass);
+    engine->process_key_event = processKeyEvent;
+    engine->focus_in = focusIn;
+    engine->focus_out = focusOut;
+    engine->focus_in_id = focusInId;
+    engine->enable = enable;
+    engine->disable = focusOut;
+    engine->reset = reset;
+    IBUS_OBJECT_CLASS(klass)->destroy = destroy;
+}
+
+namespace tavelle {
+
+IBusEngine* IBusEngineHost::Detail::createEngine(IBusFactory* factory, const gchar* name,
+                                                 gpointer data) {
+    auto* detail = static_cast<Detail*>(data);
+    if (!name || std::find(detail->engineNames.begin(), detail->engineNames.end(), name) ==
+                     detail->engineNames.end())
+        return nullptr;
+    static unsigned serial = 0;
+    const std::string path = "/org/tavelle/Tavelle/InputMethod/Engine/" + std::to_string(++serial);
+    GObject* engine = static_cast<GObject*>(g_object_new(
+        tavelle_engine_get_type(), "engine-name", name, "object-path", path.c_str(), "connection",
+        ibus_service_get_connection(IBUS_SERVICE(factory)), "has-focus-id", TRUE, nullptr));
+    return IBUS_ENGINE(engine);
+}
+
+void IBusEngineHost::Detail::connected() {
+    if (factory)
+        return;
+    GDBusConnection* connection = ibus_bus_get_connection(bus);
+    if (!connection)
+        return;
+    factory = ibus_factory_new(connection);
+    g_object_ref_sink(factory);
+    // Made here rather than by type, so that the daemon tells each engine which client it
+    // serves (focus ids).
+    g_signal_connect(factory, "create-engine", G_CALLBACK(createEngine), this);
+    const std::string component(InputMethodEngines::componentName);
+    const guint reply = ibus_bus_request_name(bus, component.c_str(), 0);
+    serving = reply == IBUS_BUS_REQUEST_NAME_REPLY_PRIMARY_OWNER ||
+              reply == IBUS_BUS_REQUEST_NAME_REPLY_ALREADY_OWNER;
+    if (!serving)
+        g_warning("IBus: another program serves %s", component.c_str());
+}
+
+void IBusEngineHost::Detail::disconnected() {
+    serving = false;
+    if (factory) {
+        ibus_object_destroy(IBUS_OBJECT(factory));
+        g_object_unref(factory);
+        factory = nullptr;
+    }
+}
+
+IBusEngineHost::IBusEngineHost(InputMethodFocus& focus, InputMethodKeySource& keys,
+                               std::vector<std::string> engineNames)
+    : detail_(std::make_unique<Detail>(Detail{focus, keys, std::move(engineNames)})) {}
+
+IBusEngineHost::~IBusEngineHost() {
+    if (detail_->bus) {
+        g_signal_handlers_disconnect_by_data(detail_->bus, detail_.get());
+        detail_->disconnected();
+        g_object_unref(detail_->bus);
+    }
+    if (host == detail_.get())
+        host = nullptr;
+}
+
+bool IBusEngineHost::start() {
+    if (detail_->bus)
+        return true;
+    if (host)
+        return false;
+    ibus_init();
+    detail_->bus = ibus_bus_new();
+    if (!detail_->bus)
+        return false;
+    host = detail_.get();
+    g_signal_connect_swapped(detail_->bus, "connected",
+                             G_CALLBACK(+[](Detail* d) { d->connected(); }), detail_.get());
+    g_signal_connect_swapped(detail_->bus, "disconnected",
+                             G_CALLBACK(+[](Detail* d) { d->disconnected(); }), detail_.get());
+    if (ibus_bus_is_connected(detail_->bus))
+        detail_->connected();
+    return true;
+}
+
+std::vector<std::string> IBusEngineHost::defaultEngineNames() {
+    return {std::begin(inputMethodEngineNames), std::end(inputMethodEngineNames)};
+}
+
+bool IBusEngineHost::isServing() const {
+    return detail_->serving;
+}
+
+} // namespace tavelle

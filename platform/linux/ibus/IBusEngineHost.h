@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tavelle {
+
+class InputMethodFocus;
+class InputMethodKeySource;
+
+// Serves Tavelle's engines to the IBus daemon of the session from this process: registers the
+// engine factory and takes the component's name, so the daemon sends the keys of every field
+// whose input source is a Tavelle engine here. Follows the daemon when it starts or restarts
+// later. Runs on the GLib main loop (Qt's event loop runs it). One per process.
+class IBusEngineHost {
+public:
+    // engineNames: those of the component file (InputMethodEngineList.h) unless told others.
+    IBusEngineHost(InputMethodFocus& focus, InputMethodKeySource& keys,
+                   std::vector<std::string> engineNames = defaultEngineNames());
+    ~IBusEngineHost();
+    IBusEngineHost(const IBusEngineHost&) = delete;
+    IBusEngineHost& operator=(const IBusEngineHost&) = delete;
+
+    // Connects to the daemon now or whenever it appears; false when IBus cannot be used at all.
+    bool start();
+    // The daemon knows our engines: a field can choose one now.
+    bool isServing() const;
+
+    static std::vector<std::string> defaultEngineNames();
+
+    struct Detail;
+
+private:
+    std::unique_ptr<Detail> detail_;
+};
+
+} // namespace tavelle

@@ -1,0 +1,36 @@
+#include "platform/linux/ibus/InputMethodEngines.h"
+
+#include <algorithm>
+
+namespace tavelle {
+
+namespace {
+bool isLayoutWord(std::string_view word) {
+    return !word.empty() && word.size() <= 32 && std::all_of(word.begin(), word.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    });
+}
+} // namespace
+
+std::optional<LayoutName> InputMethodEngines::layoutOf(std::string_view engineName) {
+    if (!engineName.starts_with(prefix))
+        return std::nullopt;
+    std::string_view rest = engineName.substr(prefix.size());
+    const size_t colon = rest.find(':');
+    LayoutName name{std::string(rest.substr(0, colon)), ""};
+    if (colon != std::string_view::npos)
+        name.variant = std::string(rest.substr(colon + 1));
+    if (!isLayoutWord(name.layout) ||
+        (colon != std::string_view::npos && !isLayoutWord(name.variant)))
+        return std::nullopt;
+    return name;
+}
+
+std::string InputMethodEngines::nameOf(const LayoutName& layout) {
+    std::string name = std::string(prefix) + layout.layout;
+    if (!layout.variant.empty())
+        name += ":" + layout.variant;
+    return name;
+}
+
+} // namespace tavelle

@@ -1,0 +1,102 @@
+#include "platform/linux/ibus/InputMethodKeySource.h"
+
+#include "typing/KeyEvent.h"
+
+#include <xkbcommon/xkbcommon.h>
+
+namespace tavelle {
+
+uint32_t InputMethodKeySource::modifiers(uint32_t state) {
+    uint32_t bits = 0;
+    if (state & KeyState::shift)
+        bits |= Modifier::shift;
+    if (state & KeyState::lock)
+        bits |= Modifier::capsLock;
+    if (state & KeyState::control)
+        bits |= Modifier::control;
+    if (state & (KeyState::mod1 | KeyState::meta))
+        bits |= Modifier::alt;
+    if (state & (KeyState::mod4 | KeyState::super))
+        bits |= Modifier::super;
+    if (state & KeyState::mod5)
+        bits |= Modifier::altGr;
+    if (state & KeyState::mod2)
+        bits |= Modifier::numLock;
+    return bits;
+}
+
+bool InputMethodKeySource::isModifierKey(uint32_t keyval) {
+    return (keyval >= XKB_KEY_Shift_L && keyval <= XKB_KEY_Hyper_R) ||
+           (keyval >= XKB_KEY_ISO_Lock && keyval <= XKB_KEY_ISO_Last_Group_Lock) ||
+           keyval == XKB_KEY_Mode_switch || keyval == XKB_KEY_Num_Lock;
+}
+
+bool InputMethodKeySource::startsSequence(uint32_t keyval) {
+    return (keyval >= XKB_KEY_dead_grave && keyval <= 0xfe93) || keyval == XKB_KEY_Multi_key;
+}
+
+std::string InputMethodKeySource::keyText(uint32_t keyval) {
+    char text[16] = {};
+    const int size = xkb_keysym_to_utf8(keyval, text, sizeof text);
+    return size > 1 ? std::string(text, static_cast<size_t>(size - 1)) : std::string();
+}
+
+void InputMethodKeySource::caretMoved() {
+    deadKeys_.reset();
+    if (sink_)
+        sink_->pointerDown();
+}
+
+void InputMethodKeySource::clientReset() {
+    if (!focus_.isEchoOfForwardedKeys())
+        caretMoved();
+}
+
+bool InputMethodKeySource::processKey(uint32_t keyval, uint32_t keycode, uint32_t state) {
+    // Releases, and keys while nobody listens, go to the client as they are.
+    if (!sink_ || (state & KeyState::release) || isModifierKey(keyval))
+        return false;
+    focus_.nextKey();
+
+    KeyEvent event;
+    event.keysym = keyval;
+    event.keycode = keycode + xkbKeycodeOffset;
+    event.modifiers = modifiers(state);
+    event.pid = focus_.pid();
+    event.isOwn = state & KeyState::forwarded;
+    event.delivery = KeyDelivery::held;
+    if (InputContext* context = focus_.context()) {
+        const InputPurpose purpose = context->purpose();
+        event.isSecureInput = purpose == InputPurpose::password || purpose == InputPurpose::pin;
+    }
+    if (event.isOwn)
+        return false;
+
+    const std::string own = keyText(keyval);
+    const bool printable =
+        !own.empty() && static_cast<unsigned char>(own[0]) >= 0x20 && own != "\x7f";
+    const bool shortcut = event.modifiers & (Modifier::control | Modifier::alt | Modifier::super);
+    if (shortcut || !(printable || startsSequence(keyval))) {
+        // Return, Tab, arrows, shortcuts: a pending dead key is dropped, as applications do.
+        deadKeys_.reset();
+        event.text = own;
+        return sink_->keyDown(event) == KeyVerdict::swallow;
+    }
+
+    const bool wasPending = deadKeys_.isPending();
+    event.text = deadKeys_.translate(event.keycode, event.modifiers, 0, printable ? own : "");
+    if (deadKeys_.isPending())
+        return true; // the sequence goes on; nothing is typed yet
+    if (!wasPending && !startsSequence(keyval))
+        return sink_->keyDown(event) == KeyVerdict::swallow;
+
+    // The key completed a sequence: the client would type the plain key, so the engine types
+    // what the sequence makes, unless the key tap types something else instead.
+    if (sink_->keyDown(event) == KeyVerdict::swallow)
+        return true;
+    if (InputContext* context = focus_.context(); context && !event.text.empty())
+        context->commitText(event.text);
+    return true;
+}
+
+} // namespace tavelle

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/fake/FakeTextField.h"
+#include "platform/linux/ibus/InputContext.h"
+#include "platform/linux/ibus/InputMethodKeySource.h"
+
+#include <vector>
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+namespace tavelle::testing {
+
+// A client of the input method over a simulated field: it applies what the engine sends, and
+// what an IBus client does with a key the engine let pass (types the key's own text).
+struct FakeInputContext final : InputContext {
+    struct Forwarded {
+        uint32_t keyval;
+        uint32_t state;
+        bool operator==(const Forwarded&) const = default;
+    };
+
+    FakeTextField field;
+    bool offersSurroundingText = true;
+    InputPurpose fieldPurpose = InputPurpose::freeForm;
+    std::string client = "gtk4-im:gedit";
+    LayoutName engineLayout{"de", ""};
+    std::vector<std::string> commits;
+    std::vector<uint32_t> deletions;
+    std::vector<Forwarded> forwarded;
+
+    void commitText(std::string_view text) override {
+        commits.emplace_back(text);
+        field.insert(text);
+    }
+    void deleteBeforeCursor(uint32_t count) override {
+        deletions.push_back(count);
+        const int64_t caret = field.caret();
+        field.select({std::max<int64_t>(0, caret - count), std::min<int64_t>(caret, count)});
+        field.insert("");
+    }
+    void forwardKey(uint32_t keyval, uint32_t, uint32_t state) override {
+        forwarded.push_back({keyval, state});
+        if (!(state & KeyState::release))
+            typeAsClient(keyval);
+    }
+    std::optional<SurroundingText> surroundingText() override {
+        if (!offersSurroundingText)
+            return std::nullopt;
+        const TextRange selection = field.selection();
+        return SurroundingText{field.text(), uint32_t(selection.location + selection.length),
+                               uint32_t(selection.location)};
+    }
+    InputPurpose purpose() override { return fieldPurpose; }
+    std::string clientName() override { return client; }
+    LayoutName layout() override { return engineLayout; }
+
+    // What the client does with a key nobody consumed.
+    void typeAsClient(uint32_t keyval) {
+        if (keyval == XKB_KEY_BackSpace)
+            field.backspace();
+        else if (std::string text = InputMethodKeySource::keyText(keyval);
+                 !text.empty() && static_cast<unsigned char>(text[0]) >= 0x20)
+            field.insert(text);
+    }
+};
+
+} // namespace tavelle::testing

@@ -1,0 +1,384 @@
+#include "platform/fake/FakePlatform.h"
+#include "platform/linux/XkbKeymaps.h"
+#include "platform/linux/ibus/InputMethodAccessibility.h"
+#include "platform/linux/ibus/InputMethodAppLookup.h"
+#include "platform/linux/ibus/InputMethodEngines.h"
+#include "platform/linux/ibus/InputMethodInjector.h"
+#include "platform/linux/ibus/InputMethodKeySource.h"
+#include "platform/linux/ibus/InputMethodKeyboard.h"
+#include "platform/linux/ibus/YieldingKeySource.h"
+#include "tests/ibus/FakeInputContext.h"
+#include "tests/typing/WordRecognizer.h"
+#include "typing/KeyTap.h"
+#include "typing/QuoteDecider.h"
+
+#include <gtest/gtest.h>
+#include <xkbcommon/xkbcommon.h>
+
+using namespace tavelle;
+using tavelle::testing::FakeInputContext;
+
+namespace {
+
+// The engine's whole pipeline over one fake client: keys as IBus delivers them (keyval, evdev
+// code, state), the decider reading the client's surrounding text and purpose.
+struct Engine {
+    explicit Engine(LayoutName layout = {"de", ""}) {
+        client.engineLayout = layout;
+        focus.focusIn(client);
+        tap.start();
+    }
+
+    // Presses the key that types keysym on the engine's layout, as the user would, and lets
+    // the client handle it when the engine does not consume it. Returns whether it consumed.
+    bool press(uint32_t keysym, uint32_t extraState = 0) {
+        const auto [keycode, state] = keyFor(keysym);
+        const bool consumed = keys.processKey(keysym, keycode, state | extraState);
+        if (!consumed)
+            client.typeAsClient(keysym);
+        keys.processKey(keysym, keycode, state | extraState | KeyState::release);
+        return consumed;
+    }
+    void type(std::string_view text) {
+        for (const char32_t c : toUtf32(text))
+            press(xkb_utf32_to_keysym(c));
+    }
+    std::string text() const { return client.field.text(); }
+
+    // The evdev code and Shift state that type keysym on the layout.
+    std::pair<uint32_t, uint32_t> keyFor(uint32_t keysym) {
+        xkb_keymap* map = keyboard.keymap().get();
+        for (xkb_keycode_t code = xkb_keymap_min_keycode(map); code <= xkb_keymap_max_keycode(map);
+             ++code)
+            for (xkb_level_index_t level = 0; level < 2; ++level) {
+                const xkb_keysym_t* syms = nullptr;
+                if (xkb_keymap_key_get_syms_by_level(map, code, 0, level, &syms) == 1 &&
+                    syms[0] == keysym)
+                    return {code - xkbKeycodeOffset, level ? KeyState::shift : 0u};
+            }
+        ADD_FAILURE() << "no key for keysym " << keysym;
+        return {0, 0};
+    }
+    static std::u32string toUtf32(std::string_view text) {
+        std::u32string out;
+        for (size_t i = 0; i < text.size();) {
+            const unsigned char lead = static_cast<unsigned char>(text[i]);
+            const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+            for (size_t k = 1; k < length; ++k)
+                c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+            out.push_back(c);
+            i += length;
+        }
+        return out;
+    }
+
+    FakeInputContext client;
+    FakePlatform platform;
+    InputMethodFocus focus;
+    InputMethodKeyboard keyboard{focus};
+    InputMethodAccessibility accessibility{focus};
+    InputMethodInjector injector{focus};
+    InputMethodAppLookup apps{focus, platform.apps};
+    InputMethodKeySource keys{focus, DeadKeys([this] { return keyboard.keymap(); },
+                                              XkbKeymaps::composeTable("en_US.UTF-8"))};
+    std::vector<DecisionReport> reports;
+    QuoteDecider decider{
+        QuoteDecider::Platform{accessibility, platform.processes, apps, platform.clock,
+                               [] { return std::optional<QuoteLanguage>(); },
+                               [] { return std::vector<std::string>{"en-US"}; }, nullptr},
+        std::make_shared<LanguageDetector>(std::make_unique<tavelle::testing::WordRecognizer>()),
+        [this](const DecisionReport& report) { reports.push_back(report); }};
+    KeyTap tap{decider, keys, injector, DeadKeys(nullptr, nullptr)};
+};
+
+} // namespace
+
+TEST(InputMethod, SentencesComeOutWithTheirLanguagesQuotes) {
+    struct Case {
+        LayoutName layout;
+        std::string typed;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{"de", ""}, "Er sagte \"ja\" und ging", "Er sagte „ja“ und ging"},
+        {{"us", ""}, "He said \"yes\" and it's done", "He said “yes” and it’s done"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Engine engine(c.layout);
+        engine.type(c.typed);
+        EXPECT_EQ(engine.text(), c.expected);
+        ASSERT_FALSE(engine.reports.empty());
+        EXPECT_EQ(engine.reports.back().appName, "gedit");
+        EXPECT_EQ(engine.reports.back().textSource, TextSource::accessibility);
+    }
+}
+
+TEST(InputMethod, KeysItDoesNotChangePassToTheClient) {
+    Engine engine;
+    struct Case {
+        uint32_t keysym;
+        uint32_t state;
+    };
+    const Case cases[] = {
+        {XKB_KEY_a, 0},     {XKB_KEY_quotedbl, KeyState::control}, // a shortcut
+        {XKB_KEY_space, 0}, {XKB_KEY_Shift_L, 0},
+        {XKB_KEY_Left, 0},  {XKB_KEY_Return, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keysym);
+        EXPECT_FALSE(engine.keys.processKey(c.keysym, 30, c.state));
+        EXPECT_FALSE(engine.keys.processKey(c.keysym, 30, c.state | KeyState::release));
+    }
+    EXPECT_TRUE(engine.client.commits.empty());
+    // Keys the engine forwarded itself come back marked and pass too.
+    EXPECT_FALSE(engine.keys.processKey(XKB_KEY_quotedbl, 0, KeyState::forwarded));
+    EXPECT_TRUE(engine.reports.empty());
+}
+
+TEST(InputMethod, SurroundingTextWithTheCaretInsideOrASelection) {
+    struct Case {
+        std::string text;
+        TextRange selection; // location, length in code points
+        std::string expected;
+    };
+    const Case cases[] = {
+        // The caret after "sagte ": the text after it stays where it is.
+        {"Er sagte heute und ging", {9, 0}, "Er sagte „heute und ging"},
+        // A selected word is replaced by the quote.
+        {"Er sagte heute und ging", {9, 5}, "Er sagte „ und ging"},
+        // Nothing before the caret: no language to go by but the fallback.
+        {"und ging", {0, 0}, "“und ging"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Engine engine;
+        engine.client.field.setText(c.text);
+        engine.client.field.select(c.selection);
+        engine.press(XKB_KEY_quotedbl);
+        EXPECT_EQ(engine.text(), c.expected);
+        ASSERT_EQ(engine.reports.size(), 1u);
+        EXPECT_EQ(engine.reports[0].field->cursor, c.selection.location);
+    }
+}
+
+TEST(InputMethod, BackspaceTakesBackAReplacementInEveryKindOfClient) {
+    struct Case {
+        std::string client;
+        bool surrounding;
+        bool forwards; // the edit goes into the client's key queue
+    };
+    const Case cases[] = {
+        {"gtk4-im:gedit", true, false},
+        {"QIBusInputContext", true, false},
+        {"gtk4-im:gedit", false, true}, // no surrounding text to delete in
+        {"gtk3-im:gedit", true, true},  // keeps forwarded keys in order with passed ones
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.client + (c.surrounding ? " with surrounding text" : ""));
+        Engine engine;
+        engine.client.client = c.client;
+        engine.client.offersSurroundingText = c.surrounding;
+        engine.type("Er sagte \"");
+        EXPECT_EQ(engine.text(), "Er sagte „");
+        EXPECT_EQ(engine.reports.back().textSource,
+                  c.surrounding ? TextSource::accessibility : TextSource::typed);
+
+        EXPECT_TRUE(engine.press(XKB_KEY_BackSpace));
+        EXPECT_EQ(engine.text(), "Er sagte \"");
+        if (!c.forwards) {
+            EXPECT_EQ(engine.client.deletions, std::vector<uint32_t>{1});
+            EXPECT_TRUE(engine.client.forwarded.empty());
+        } else {
+            // Deletion and retyping both go through the client's key queue, in order, marked
+            // so that the client types them without asking the engine again.
+            using F = FakeInputContext::Forwarded;
+            constexpr uint32_t mark = KeyState::forwarded;
+            constexpr uint32_t up = KeyState::forwarded | KeyState::release;
+            const std::vector<F> replacement{{XKB_KEY_doublelowquotemark, mark},
+                                             {XKB_KEY_doublelowquotemark, up}};
+            const std::vector<F> takeBack{{XKB_KEY_BackSpace, mark},
+                                          {XKB_KEY_BackSpace, up},
+                                          {XKB_KEY_quotedbl, mark},
+                                          {XKB_KEY_quotedbl, up}};
+            std::vector<F> all = replacement;
+            all.insert(all.end(), takeBack.begin(), takeBack.end());
+            EXPECT_EQ(engine.client.forwarded, all);
+            EXPECT_TRUE(engine.client.deletions.empty());
+            // GTK answers its own deletions with a reset, which must not end the run.
+            engine.keys.clientReset();
+            EXPECT_EQ(engine.tap.buffer().text(), "Er sagte \"");
+        }
+        // The next Backspace is the client's own.
+        EXPECT_FALSE(engine.press(XKB_KEY_BackSpace));
+        EXPECT_EQ(engine.text(), "Er sagte ");
+    }
+}
+
+// The key tap deletes user-perceived characters; the client counts code points.
+TEST(InputMethod, DeletionsCountCodePointsOfWholeCharacters) {
+    Engine engine;
+    engine.client.field.setText("a’é"); // a decomposed é after an apostrophe
+    engine.focus.nextKey();
+    EXPECT_TRUE(engine.injector.pressBackspace());
+    EXPECT_TRUE(engine.injector.pressBackspace());
+    EXPECT_EQ(engine.client.deletions, (std::vector<uint32_t>{2, 1}));
+    EXPECT_EQ(engine.text(), "a");
+}
+
+TEST(InputMethod, FieldPurposes) {
+    struct Case {
+        InputPurpose purpose;
+        std::string expected; // after typing the sentence
+        bool reported;
+        std::optional<CodeSignal> signal;
+    };
+    const Case cases[] = {
+        {InputPurpose::freeForm, "Er sagte „ja“", true, std::nullopt},
+        {InputPurpose::password, "Er sagte \"ja\"", false, std::nullopt},
+        {InputPurpose::pin, "Er sagte \"ja\"", false, std::nullopt},
+        {InputPurpose::terminal, "Er sagte \"ja\"", true, CodeSignal::terminal},
+        {InputPurpose::url, "Er sagte \"ja\"", true, CodeSignal::url},
+        {InputPurpose::email, "Er sagte \"ja\"", true, CodeSignal::url},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.purpose));
+        Engine engine;
+        engine.client.fieldPurpose = c.purpose;
+        engine.type("Er sagte \"ja\"");
+        EXPECT_EQ(engine.text(), c.expected);
+        EXPECT_EQ(!engine.reports.empty(), c.reported);
+        if (c.signal) {
+            ASSERT_FALSE(engine.reports.empty());
+            const auto& signals = engine.reports.back().codeSignals;
+            EXPECT_NE(std::find(signals.begin(), signals.end(), *c.signal), signals.end());
+        }
+        if (!c.reported) { // a secret field is not even read
+            EXPECT_TRUE(engine.tap.buffer().text().empty());
+        }
+    }
+}
+
+TEST(InputMethod, DeadKeysAreComposedByTheEngine) {
+    struct Case {
+        std::vector<uint32_t> keys;
+        std::string expected;
+    };
+    const Case cases[] = {
+        // us(intl): the quote keys are dead; with Space they make the quote, decided on.
+        {{XKB_KEY_h, XKB_KEY_e, XKB_KEY_space, XKB_KEY_dead_diaeresis, XKB_KEY_space}, "he “"},
+        {{XKB_KEY_dead_acute, XKB_KEY_e}, "é"},
+        {{XKB_KEY_dead_diaeresis, XKB_KEY_u}, "ü"},
+        // A key that completes nothing keeps its own text; the dead key is gone.
+        {{XKB_KEY_dead_acute, XKB_KEY_q}, "q"},
+        // Return ends a pending sequence without typing it.
+        {{XKB_KEY_dead_acute, XKB_KEY_BackSpace, XKB_KEY_a}, "a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        Engine engine({"us", "intl"});
+        for (uint32_t key : c.keys)
+            engine.press(key);
+        EXPECT_EQ(engine.text(), c.expected);
+    }
+    // The dead key itself types nothing and is kept from the client.
+    Engine engine({"us", "intl"});
+    EXPECT_TRUE(engine.press(XKB_KEY_dead_acute));
+    EXPECT_EQ(engine.text(), "");
+}
+
+TEST(InputMethod, FocusChangesAndResetsForgetTheTypingRun) {
+    Engine engine;
+    engine.type("Er sagte ");
+    engine.keys.clientReset(); // a click in the field
+    EXPECT_TRUE(engine.tap.buffer().text().empty());
+    engine.type("Er sagte ");
+    FakeInputContext other;
+    engine.focus.focusIn(other);
+    engine.keys.caretMoved();
+    EXPECT_TRUE(engine.tap.buffer().text().empty());
+    // The old context losing its focus later takes nothing from the new one.
+    engine.focus.focusOut(engine.client);
+    EXPECT_TRUE(engine.focus.handlesFocus());
+    engine.focus.focusOut(other);
+    EXPECT_FALSE(engine.focus.handlesFocus());
+    // Without a focused field a key passes and nothing is typed.
+    EXPECT_FALSE(engine.injector.typeCharacter("x"));
+    EXPECT_EQ(engine.accessibility.focusedElement(0, {}), nullptr);
+}
+
+TEST(InputMethod, EngineNamesAndLayouts) {
+    struct Case {
+        std::string name;
+        std::optional<LayoutName> layout;
+    };
+    const Case cases[] = {
+        {"tavelle:de", LayoutName{"de", ""}},
+        {"tavelle:us:intl", LayoutName{"us", "intl"}},
+        {"tavelle:de:nodeadkeys", LayoutName{"de", "nodeadkeys"}},
+        {"xkb:de::ger", std::nullopt},
+        {"tavelle:", std::nullopt},
+        {"tavelle:de:", std::nullopt},
+        {"tavelle:../x", std::nullopt},
+        {"tavelle:de:a:b", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(InputMethodEngines::layoutOf(c.name), c.layout);
+        if (c.layout) {
+            EXPECT_EQ(InputMethodEngines::nameOf(*c.layout), c.name);
+        }
+    }
+}
+
+TEST(InputMethod, ApplicationFromTheClientName) {
+    struct Case {
+        std::string client;
+        std::string program;
+    };
+    const Case cases[] = {
+        {"gtk3-im:gedit", "gedit"},
+        {"gtk4-im:gnome-text-editor", "gnome-text-editor"},
+        {"xim", ""},
+        {"", ""},
+        {"gtk3-im:bad\nname", "badname"},
+        {"gtk3-im:" + std::string(100, 'x'), std::string(64, 'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.client);
+        EXPECT_EQ(InputMethodAppLookup::programOf(c.client), c.program);
+    }
+    // A known process wins over the client's word.
+    Engine engine;
+    engine.platform.apps.apps[77] = AppInfo{"org.gnome.gedit", "Text Editor"};
+    EXPECT_EQ(engine.apps.appFor(77), (AppInfo{"org.gnome.gedit", "Text Editor"}));
+    EXPECT_EQ(engine.apps.appFor(0), (AppInfo{std::nullopt, "gedit"}));
+}
+
+// On X11 both key paths see a key; the X11 one leaves it alone while the engine has the field.
+TEST(InputMethod, TheX11PathStandsAsideWhileTheEngineHasTheField) {
+    FakePlatform platform;
+    bool engineHasField = true;
+    YieldingKeySource yielding(platform.keys, [&] { return engineHasField; });
+    int decisions = 0;
+    struct Counting final : EditDecider {
+        int& count;
+        explicit Counting(int& c) : count(c) {}
+        Answer decide(std::string_view, std::string_view, int32_t) override {
+            ++count;
+            return FollowUp::Rewrite{0, "„"};
+        }
+        bool keepsDebugLog() const override { return false; }
+    } decider(decisions);
+    KeyTap tap(decider, yielding, platform.injector, DeadKeys(nullptr, nullptr));
+    ASSERT_TRUE(tap.start());
+    platform.type("ab\"");
+    EXPECT_EQ(platform.field.text(), "ab\"");
+    EXPECT_EQ(decisions, 0);
+    EXPECT_TRUE(tap.buffer().text().empty());
+    engineHasField = false;
+    platform.type("c\"");
+    EXPECT_EQ(platform.field.text(), "ab\"c„");
+    EXPECT_EQ(decisions, 1);
+}

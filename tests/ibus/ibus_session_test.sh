@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# Tavelle's input-method engine in a private session: an IBus daemon under Xvfb with its own
+# session bus, the build's component file, a Tavelle engine chosen, and real applications
+# using the IBus input module; xdotool types and the application prints what it received.
+# Usage: ibus_session_test.sh TAVELLE COMPONENT_DIR gtk3|gtk4|qt|speed [QT_ENTRY]
+set -uo pipefail
+program="$1" components="$2" group="$3" qt_entry="${4:-}"
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/../app/private_session.sh"
+
+for tool in Xvfb dbus-daemon ibus-daemon ibus xdotool setxkbmap zenity; do
+    command -v "$tool" >/dev/null || { echo "$tool missing; skipped"; exit 77; }
+done
+[[ -d /usr/lib/x86_64-linux-gnu/gtk-3.0/3.0.0/immodules || -n "$(find /usr/lib -name im-ibus.so 2>/dev/null | head -n 1)" ]] ||
+    { echo "the GTK input module of IBus is missing; skipped"; exit 77; }
+
+Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/display" 2>/dev/null &
+pids+=($!)
+wait_for 10 test -s "$work/display" || { echo "FAIL: no display"; exit 1; }
+export DISPLAY=":$(head -n 1 "$work/display")"
+dbus-daemon --session --fork --print-address=1 --print-pid=1 >"$work/bus" || exit 1
+export DBUS_SESSION_BUS_ADDRESS="$(sed -n 1p "$work/bus")"
+pids+=("$(sed -n 2p "$work/bus")")
+unset XCTestConfigurationFilePath UI_TEST_SCENARIO UI_TEST_DEFAULTS_SUITE IBUS_ADDRESS WAYLAND_DISPLAY
+export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" XDG_DATA_HOME="$work/data"
+export XDG_CACHE_HOME="$work/cache" XDG_SESSION_TYPE=x11
+# German is the language the user prefers; the Compose table is en_US's (C.UTF-8 has none).
+export LANG=C.UTF-8 LC_ALL=C.UTF-8 LC_CTYPE=en_US.UTF-8 LANGUAGE=de NO_AT_BRIDGE=1
+export IBUS_COMPONENT_PATH="$components"
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+
+# The daemon forks even with --daemonize=no; its address file names the process that stays.
+ibus-daemon --panel=disable --xim --replace --daemonize=no --cache=none --config=disable \
+    >"$work/ibus.log" 2>&1 &
+daemon_pid() { sed -n 's/^IBUS_DAEMON_PID=//p' "$XDG_CONFIG_HOME"/ibus/bus/* 2>/dev/null; }
+has_daemon() { [[ -n "$(daemon_pid)" ]]; }
+wait_for 10 has_daemon || { echo "FAIL: ibus-daemon did not start"; cat "$work/ibus.log"; exit 1; }
+pids+=("$(daemon_pid)")
+
+mkdir -p "$XDG_CONFIG_HOME/tavelle"
+cat >"$XDG_CONFIG_HOME/tavelle/org.tavelle.Tavelle.conf" <<'INI'
+[General]
+detectionSettings="@ByteArray({\"keepsDebugLog\":true})"
+INI
+# As the daemon starts it: no welcome window to take the focus.
+"$program" --ibus >"$work/log" 2>&1 &
+pids+=($!)
+wait_for 15 logged "Serving Tavelle's input sources" ||
+    { echo "FAIL: the engine is not served:"; cat "$work/log"; exit 1; }
+
+setxkbmap de
+ibus engine tavelle:de || { echo "FAIL: cannot choose the engine"; ibus list-engine; exit 1; }
+export GTK_IM_MODULE=ibus QT_IM_MODULE=ibus GSK_RENDERER=cairo QT_QPA_PLATFORM=xcb
+
+failures=0
+# Starts a client, types into it and compares what it printed on Return.
+# check NAME EXPECTED DELAY COMMAND... ; the keys come from the steps in $steps.
+check() {
+    local name="$1" expected="$2" delay="$3" window got
+    shift 3
+    "$@" >"$work/$name.out" 2>"$work/$name.err" &
+    pids+=($!)
+    window="$(xdotool search --sync --onlyvisible --name "^$name\$" 2>/dev/null | head -n 1)"
+    [[ -n "$window" ]] || { echo "FAIL $name: no window"; failures=$((failures + 1)); return; }
+    sleep 1
+    xdotool windowfocus --sync "$window"
+    sleep 0.5
+    local step
+    for step in "${steps[@]}"; do
+        case "$step" in
+            key:*) xdotool key --delay "$((delay > 30 ? delay : 30))" ${step#key:} ;;
+            *) xdotool type --delay "$delay" -- "$step" ;;
+        esac
+    done
+    sleep 0.5
+    xdotool key Return
+    wait_for 10 test -s "$work/$name.out"
+    got="$(cat "$work/$name.out")"
+    if [[ "$got" == "$expected" ]]; then
+        echo "ok   $name"
+    else
+        echo "FAIL $name: got '$got', expected '$expected'"
+        failures=$((failures + 1))
+    fi
+}
+
+german='Wir haben heute lange gearbeitet, und dann sagte er "gut" und es'"'"'s war gut'
+german_out='Wir haben heute lange gearbeitet, und dann sagte er „gut“ und es’s war gut'
+english='We worked for a long time today, and then he said "good" and it'"'"'s fine'
+english_out='We worked for a long time today, and then he said “good” and it’s fine'
+
+case "$group" in
+gtk3)
+    steps=("$german"); check GermanGtk3 "$german_out" 40 zenity --entry --title=GermanGtk3 --text=Type
+    steps=("$english"); check EnglishGtk3 "$english_out" 40 zenity --entry --title=EnglishGtk3 --text=Type
+    # Backspace right after a replacement and after a pairing rewrite takes it back.
+    steps=('Er sagte "' key:BackSpace x " und 'Hallo'" key:BackSpace ' ok "' key:"BackSpace BackSpace" '!')
+    check BackspaceGtk3 "Er sagte \"x und ’Hallo' ok !" 60 zenity --entry --title=BackspaceGtk3 --text=Type
+    steps=('Er sagte "ja" und es'"'"'s'); check PasswordGtk3 'Er sagte "ja" und es'"'"'s' 40 zenity --password --title=PasswordGtk3
+    steps=('echo "Hallo" und es'"'"'s'); check TerminalGtk3 'echo "Hallo" und es'"'"'s' 40 "$here/entry.py" 3 TerminalGtk3 terminal
+    steps=('Er sagte "ja"'); check UrlGtk3 'Er sagte "ja"' 40 "$here/entry.py" 3 UrlGtk3 url
+    # The engine composes dead keys itself: on us(intl) the quote keys are dead.
+    setxkbmap us intl && ibus engine tavelle:us:intl
+    steps=('We worked for a long time today, and then he said ' key:"dead_diaeresis space" yes
+           key:"dead_diaeresis space" ' in a caf' key:"dead_acute e")
+    check DeadKeysGtk3 'We worked for a long time today, and then he said “yes” in a café' 60 zenity --entry --title=DeadKeysGtk3 --text=Type
+    ;;
+gtk4)
+    # GTK 4 makes its input context on the first key and reorders keys typed faster than a
+    # typist: one warm-up key, then a typist's pace.
+    steps=(key:"x BackSpace" "$german"); check GermanGtk4 "$german_out" 150 "$here/entry.py" 4 GermanGtk4
+    steps=(key:"x BackSpace" "$english"); check EnglishGtk4 "$english_out" 150 "$here/entry.py" 4 EnglishGtk4
+    ;;
+qt)
+    [[ -x "$qt_entry" ]] || { echo "no Qt client; skipped"; exit 77; }
+    # Qt hands a key the engine let pass to the field only after the engine's answer came
+    # back; committed text can overtake it below a typist's pace.
+    steps=("$german"); check GermanQt "$german_out" 100 "$qt_entry" GermanQt
+    steps=("$english"); check EnglishQt "$english_out" 100 "$qt_entry" EnglishQt
+    ;;
+speed)
+    # Machine speed: every character arrives once and in order, the quotes decided on.
+    sentence='Wir haben heute lange gearbeitet, und dann sagte er "gut" und ging nach Hause. '
+    sentence_out='Wir haben heute lange gearbeitet, und dann sagte er „gut“ und ging nach Hause. '
+    text="" text_out=""
+    for _ in $(seq 26); do text+="$sentence"; text_out+="$sentence_out"; done
+    steps=("${text% }"); check SpeedGtk3 "${text_out% }" 0 zenity --entry --title=SpeedGtk3 --text=Type
+    echo "typed ${#text} characters at machine speed"
+    ;;
+esac
+
+if ((failures > 0)) || [[ -n "${SHOW_LOG:-}" ]]; then
+    echo "--- tavelle log"; cat "$work/log"
+fi
+exit $((failures > 0))
