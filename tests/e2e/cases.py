@@ -121,6 +121,33 @@ def text_stays_in_its_field():
 
 
 @case
+def exited_applications_let_go():
+    # The accessibility reader remembers each application's focused element; an application
+    # that exited is let go once another one takes the focus.
+    with session() as s:
+        watcher = s.spawn([os.path.join(OPTIONS.tools, "tavelle-e2e-atspi-memory")],
+                          stdout=subprocess.PIPE, text=True)
+        expect(watcher.stdout.readline().strip(), "listening", "the accessibility watcher")
+
+        def focus_of(app):
+            s.focus(app.window)
+            while True:
+                line = watcher.stdout.readline().split()
+                if not line:
+                    raise Failure("the accessibility watcher ended")
+                if line[0] == "focus" and int(line[1]) == app.process.pid:
+                    return int(line[2])
+
+        first = zenity_entry(s)
+        expect(focus_of(first), 1, "applications remembered")
+        first.process.kill()
+        first.process.wait()
+        second = zenity_entry(s)
+        expect(focus_of(second), 1, "applications remembered after the first one exited")
+        watcher.kill()
+
+
+@case
 def keyboard_held_by_another_client():
     with session() as s:
         s.start_tavelle()
@@ -138,6 +165,25 @@ def keyboard_held_by_another_client():
         s.focus(app.window)
         s.type(' "c"')
         expect(app.finish(), "ab  “c”", "keys while another client held the keyboard")
+
+
+@case
+def shortcut_on_a_quote_key_moves_no_focus():
+    with session() as s:
+        s.start_tavelle()
+        app = zenity_entry(s)
+        s.type('"ab" ')  # Tavelle's own master keyboard has come to the field by now
+        watch = s.spawn([os.path.join(OPTIONS.tools, "tavelle-e2e-focus-watch"), app.window],
+                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        expect(watch.stdout.readline().strip(), "watching", "the focus watcher")
+        # The quote key with Control is no grabbed combination: the grab does not fire, and
+        # finding out why must not take the keyboard (the field would see its focus go).
+        s.key("ctrl+apostrophe", "ctrl+shift+apostrophe")
+        s.type('"c"')
+        time.sleep(0.3)
+        report = watch.communicate(timeout=10)[0].strip()
+        expect(report, "grabs 0", "focus taken from the field")
+        expect(app.finish(), "“ab” “c”", "typing around the shortcuts")
 
 
 # -- layouts ------------------------------------------------------------------------------------
@@ -235,6 +281,10 @@ def layout_change_while_running():
         s.start_tavelle()
         app = zenity_entry(s)
         s.type('Er sagte "Hallo" ')
+        # A pause, as before any layout switch: keys the server still holds back behind a quote
+        # when the keymap changes are read with the new keymap by the application, whoever holds
+        # them (a slow machine makes that wait longer).
+        time.sleep(1)
         s.set_layout("de")
         time.sleep(0.3)
         s.type('und "Tschüss".')

@@ -151,8 +151,8 @@ class Session:
     # -- processes -----------------------------------------------------------------------------
 
     def spawn(self, args, env=None, **kwargs):
-        process = subprocess.Popen(args, env=env or self.env, start_new_session=True,
-                                   stdin=subprocess.DEVNULL, **kwargs)
+        kwargs.setdefault("stdin", subprocess.DEVNULL)
+        process = subprocess.Popen(args, env=env or self.env, start_new_session=True, **kwargs)
         self.groups.append(process.pid)
         return process
 

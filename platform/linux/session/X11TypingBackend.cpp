@@ -4,6 +4,7 @@
 #include "platform/linux/XkbKeymaps.h"
 #include "platform/linux/atspi/AtspiAccessibility.h"
 #include "platform/linux/ibus/YieldingKeySource.h"
+#include "platform/linux/session/OtherProcessesAccessibility.h"
 #include "platform/linux/session/WorkspaceAppDirectory.h"
 #include "platform/linux/session/X11FrontmostAppObserver.h"
 #include "platform/linux/x11/X11KeyInjector.h"
@@ -14,6 +15,7 @@
 
 #include <X11/Xlib.h>
 #include <glib-unix.h>
+#include <unistd.h>
 
 namespace tavelle {
 
@@ -124,8 +126,10 @@ bool X11TypingBackend::open() {
     keys_ = std::make_unique<YieldingKeySource>(*source_, [this] {
         return keysHandledElsewhere && keysHandledElsewhere();
     });
+    othersAccessibility_ =
+        std::make_unique<OtherProcessesAccessibility>(*accessibility_, int32_t(::getpid()));
     platform_.emplace(TypingPlatform{
-        linux_.deciderPlatform(*accessibility_, *layout_),
+        linux_.deciderPlatform(*othersAccessibility_, *layout_),
         *keys_,
         *injector_,
         [this] { return DeadKeys([this] { return layout_->keymap(); }, compose_); },
@@ -183,6 +187,7 @@ void X11TypingBackend::close() {
     keys_.reset();
     source_.reset();
     injector_->close();
+    othersAccessibility_.reset();
     accessibility_.reset();
     layout_->close();
     processes_.reset();

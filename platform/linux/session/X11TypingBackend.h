@@ -11,6 +11,7 @@ struct xkb_compose_table;
 
 namespace tavelle {
 
+class Accessibility;
 class AtspiAccessibility;
 class X11KeyInjector;
 class X11KeyboardLayout;
@@ -54,6 +55,8 @@ private:
     std::unique_ptr<X11KeySource> source_;
     std::unique_ptr<YieldingKeySource> keys_;
     std::unique_ptr<AtspiAccessibility> accessibility_;
+    // What the decider reads through: everything but Tavelle's own windows.
+    std::unique_ptr<Accessibility> othersAccessibility_;
     unsigned keysWatch_ = 0;
     unsigned coreWatch_ = 0;
     unsigned accessWatch_ = 0;

@@ -142,14 +142,6 @@ void X11GrabThread::connectionLost(Display*, void* self) {
     static_cast<X11GrabThread*>(self)->lost_ = true;
 }
 
-// Asked only when a grab of ours did not fire: a grab of our own for a moment tells.
-bool X11GrabThread::keyboardGrabbedByOther() {
-    const int status = XGrabKeyboard(dpy_, root_, False, GrabModeAsync, GrabModeAsync, CurrentTime);
-    if (status == GrabSuccess)
-        XUngrabKeyboard(dpy_, CurrentTime);
-    return status == AlreadyGrabbed || status == GrabFrozen;
-}
-
 void X11GrabThread::post(X11KeyItem item) {
     item.focusSerial = focusSerial_;
     if (item.kind == X11KeyItem::Kind::press)
@@ -326,6 +318,13 @@ void X11GrabThread::handle(XEvent& event) {
         return;
     case FocusIn:
     case FocusOut:
+        // Another client's keyboard grab (a password prompt, a screen locker) shows as the
+        // focus leaving for the grab and coming back when it ends: told without taking the
+        // keyboard. A grab of ours that fires says the same for a moment; its key then ends it.
+        if (event.type == FocusOut && event.xfocus.mode == NotifyGrab)
+            othersGrab_ = true;
+        else if (event.type == FocusIn && event.xfocus.mode == NotifyUngrab)
+            othersGrab_ = false;
         ++focusSerial_;
         refreshFocus();
         return;
@@ -348,8 +347,10 @@ void X11GrabThread::handle(XEvent& event) {
                 return;
         }
         if (xkb.xkb_type == XkbMapNotify || xkb.xkb_type == XkbNewKeyboardNotify) {
+            X11KeyItem item{X11KeyItem::Kind::keymap};
+            item.keymapChanges = ++keymapChanges_;
             rebuildGrabs();
-            post(X11KeyItem{X11KeyItem::Kind::keymap});
+            post(item);
         }
     }
 }
@@ -377,10 +378,7 @@ void X11GrabThread::pump() {
             break;
         case Kind::ungrabbed:
             // The focus moved first, or another client holds the whole keyboard (a password
-            // prompt). Then the key went to that client, not to the focus window, and nothing
-            // may be typed for it.
-            if (!deadKey_.isPending())
-                othersGrab_ = keyboardGrabbedByOther();
+            // prompt): then the key went to that client, and the press says so (isSecureInput).
             postPress(X11KeyItem{X11KeyItem::Kind::press, step.keycode});
             break;
         case Kind::sync:
@@ -478,8 +476,10 @@ void X11GrabThread::rebuildGrabs() {
     if (keymap_)
         xkb_keymap_unref(keymap_);
     keymap_ = keymap;
-    std::vector<X11QuoteKeys::Grab> grabs = X11QuoteKeys::find(
-        keymap_, compose_, [this](uint32_t keycode) { return injector_.isReserved(keycode); });
+    auto reserved = [this](uint32_t keycode) { return injector_.isReserved(keycode); };
+    std::vector<X11QuoteKeys::Grab> grabs = X11QuoteKeys::find(keymap_, compose_, reserved);
+    for (const X11QuoteKeys::Grab& grab : X11QuoteKeys::findBackspace(keymap_, reserved))
+        grabs.push_back(grab);
     if (grabs == grabs_)
         return;
     ungrabAll();

@@ -37,6 +37,7 @@ struct X11KeyItem {
     bool isDeadKey = false;     // a held dead key that may become a quote
     bool completes = false;     // the held key that follows such a dead key
     bool isSecureInput = false; // another client holds the keyboard (a password prompt)
+    uint64_t keymapChanges = 0; // for a keymap item: the changes seen up to it
 };
 
 // The main thread's answer on a held key.
@@ -71,6 +72,10 @@ public:
     // held back have reached the application; false when that took longer than `limit`.
     bool awaitCommands(std::chrono::milliseconds limit);
 
+    // Counts the keymap changes seen, at once (the keymap item comes in order, behind the keys
+    // pressed before the change).
+    uint64_t keymapChanges() const { return keymapChanges_.load(); }
+
     static constexpr uint32_t grabbedModifiers =
         ShiftMask | LockMask | Mod2Mask | Mod3Mask | Mod5Mask;
 
@@ -78,7 +83,6 @@ private:
     using Clock = std::chrono::steady_clock;
 
     static void connectionLost(Display*, void* self);
-    bool keyboardGrabbedByOther();
     void post(X11KeyItem item);
     void run();
     void runCommands();
@@ -128,11 +132,12 @@ private:
     uint64_t nextId_ = 0;
     uint64_t allowed_ = 0; // modifiers passed on while a dead key waits
     uint64_t focusSerial_ = 0;
-    bool othersGrab_ = false; // last seen: another client holds the keyboard
+    bool othersGrab_ = false; // another client holds the keyboard (seen in focus events)
 
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> lost_{false};
+    std::atomic<uint64_t> keymapChanges_{0};
     int commandsFd_ = -1;
     std::mutex mutex_;
     std::deque<X11KeyItem> items_;

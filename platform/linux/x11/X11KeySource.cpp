@@ -130,7 +130,10 @@ void X11KeySource::dispatch() {
             break;
         case X11KeyItem::Kind::keymap:
             layout_.refresh();
-            injector_.keymapChanged();
+            if (item.keymapChanges > injectorKeymap_) {
+                injectorKeymap_ = item.keymapChanges;
+                injector_.keymapChanged();
+            }
             break;
         case X11KeyItem::Kind::lost:
             deliverStop();
@@ -166,7 +169,7 @@ void X11KeySource::handleKey(const X11KeyItem& item) {
     // verdict on the held key is carried out; what the tap types in answer must come after it.
     if (injector_.hasQueued() && thread_)
         thread_->awaitCommands(x11timing::verdictCarriedOut);
-    injector_.flush();
+    flushInjector();
 }
 
 void X11KeySource::handleHeld(const X11KeyItem& item) {
@@ -210,10 +213,23 @@ void X11KeySource::handleHeld(const X11KeyItem& item) {
     }
     // Tavelle's events first, then the user's keys queued behind the held one.
     if (typesFirst)
-        injector_.flush();
+        flushInjector();
     thread_->send(command);
     if (!typesFirst)
-        injector_.flush();
+        flushInjector();
+}
+
+// What Tavelle types goes out through its spare keycodes, which a keymap change (setxkbmap)
+// wipes. The change may already be made while the keys pressed before it are still answered
+// here: the spare keycodes are mapped again first.
+void X11KeySource::flushInjector() {
+    if (!injector_.hasQueued())
+        return;
+    if (thread_ && thread_->keymapChanges() != injectorKeymap_) {
+        injectorKeymap_ = thread_->keymapChanges();
+        injector_.keymapChanged();
+    }
+    injector_.flush();
 }
 
 void X11KeySource::handDeadKeyBack(const X11KeyItem& item) {
@@ -221,7 +237,7 @@ void X11KeySource::handDeadKeyBack(const X11KeyItem& item) {
         return;
     injector_.setTarget(item.window);
     injector_.pressKeysym(pendingDeadKey_);
-    injector_.flush();
+    flushInjector();
     pendingDeadKey_ = 0;
 }
 

@@ -51,6 +51,7 @@ private:
     void handleHeld(const X11KeyItem& item);
     void handleKey(const X11KeyItem& item);
     void handDeadKeyBack(const X11KeyItem& item);
+    void flushInjector();
     void deliverStop();
 
     Display* core_;
@@ -64,6 +65,7 @@ private:
     int itemsFd_ = -1;
     bool paused_ = false;
     uint64_t focusSerial_ = 0;
+    uint64_t injectorKeymap_ = 0; // the keymap change the spare keycodes were mapped for
     uint32_t pendingDeadKey_ = 0; // the keysym of a dead key kept from the application
     std::atomic<Window> focusWindow_{None};
 };
