@@ -503,10 +503,8 @@ void X11GrabThread::rebuildGrabs() {
     if (keymap_)
         xkb_keymap_unref(keymap_);
     keymap_ = keymap;
-    auto reserved = [this](uint32_t keycode) { return injector_.isReserved(keycode); };
-    std::vector<X11QuoteKeys::Grab> grabs = X11QuoteKeys::find(keymap_, compose_, reserved);
-    for (const X11QuoteKeys::Grab& grab : X11QuoteKeys::findBackspace(keymap_, reserved))
-        grabs.push_back(grab);
+    std::vector<X11QuoteKeys::Grab> grabs = X11QuoteKeys::find(
+        keymap_, compose_, [this](uint32_t keycode) { return injector_.isReserved(keycode); });
     if (grabs == grabs_)
         return;
     ungrabAll();
