@@ -54,19 +54,7 @@ int main(int argc, char** argv) {
     focus.focusIn(client);
     tap.start();
 
-    // The key of each character on the German layout.
     xkb_keymap* map = keyboard.keymap().get();
-    auto keyFor = [&](uint32_t keysym) -> std::pair<uint32_t, uint32_t> {
-        for (xkb_keycode_t code = xkb_keymap_min_keycode(map); code <= xkb_keymap_max_keycode(map);
-             ++code)
-            for (xkb_level_index_t level = 0; level < 2; ++level) {
-                const xkb_keysym_t* syms = nullptr;
-                if (xkb_keymap_key_get_syms_by_level(map, code, 0, level, &syms) == 1 &&
-                    syms[0] == keysym)
-                    return {code - xkbKeycodeOffset, level ? KeyState::shift : 0u};
-            }
-        return {0, 0};
-    };
     const std::string sentence = "Wir haben heute lange gearbeitet, und dann sagte er \"gut\" und "
                                  "es's war gut. ";
     std::vector<double> quotes, others;
@@ -78,7 +66,7 @@ int main(int argc, char** argv) {
         }
         for (const char c : sentence) {
             const uint32_t keysym = xkb_utf32_to_keysym(static_cast<unsigned char>(c));
-            const auto [code, state] = keyFor(keysym);
+            const auto [code, state] = testing::keyOn(map, keysym);
             const auto start = Clock::now();
             const bool consumed = keys.processKey(keysym, code, state);
             const double micros =

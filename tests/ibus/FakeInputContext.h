@@ -4,8 +4,9 @@
 #include "platform/linux/ibus/InputContext.h"
 #include "platform/linux/ibus/InputMethodKeySource.h"
 
+#include <utility>
 #include <vector>
-#include <xkbcommon/xkbcommon-keysyms.h>
+#include <xkbcommon/xkbcommon.h>
 
 namespace tavelle::testing {
 
@@ -62,5 +63,19 @@ struct FakeInputContext final : InputContext {
             field.insert(text);
     }
 };
+
+// The evdev code and Shift state that type keysym on the first layout of keymap; (0, 0) when
+// no key of its first two levels does.
+inline std::pair<uint32_t, uint32_t> keyOn(xkb_keymap* keymap, uint32_t keysym) {
+    for (xkb_keycode_t code = xkb_keymap_min_keycode(keymap);
+         code <= xkb_keymap_max_keycode(keymap); ++code)
+        for (xkb_level_index_t level = 0; level < 2; ++level) {
+            const xkb_keysym_t* syms = nullptr;
+            if (xkb_keymap_key_get_syms_by_level(keymap, code, 0, level, &syms) == 1 &&
+                syms[0] == keysym)
+                return {code - xkbKeycodeOffset, level ? KeyState::shift : 0u};
+        }
+    return {0, 0};
+}
 
 } // namespace tavelle::testing

@@ -45,19 +45,11 @@ struct Engine {
     }
     std::string text() const { return client.field.text(); }
 
-    // The evdev code and Shift state that type keysym on the layout.
     std::pair<uint32_t, uint32_t> keyFor(uint32_t keysym) {
-        xkb_keymap* map = keyboard.keymap().get();
-        for (xkb_keycode_t code = xkb_keymap_min_keycode(map); code <= xkb_keymap_max_keycode(map);
-             ++code)
-            for (xkb_level_index_t level = 0; level < 2; ++level) {
-                const xkb_keysym_t* syms = nullptr;
-                if (xkb_keymap_key_get_syms_by_level(map, code, 0, level, &syms) == 1 &&
-                    syms[0] == keysym)
-                    return {code - xkbKeycodeOffset, level ? KeyState::shift : 0u};
-            }
-        ADD_FAILURE() << "no key for keysym " << keysym;
-        return {0, 0};
+        const auto key = tavelle::testing::keyOn(keyboard.keymap().get(), keysym);
+        if (key.first == 0)
+            ADD_FAILURE() << "no key for keysym " << keysym;
+        return key;
     }
     static std::u32string toUtf32(std::string_view text) {
         std::u32string out;

@@ -2,7 +2,8 @@
 # Tavelle's input-method engine in a private session: an IBus daemon under Xvfb with its own
 # session bus, the build's component file, a Tavelle engine chosen, and real applications
 # using the IBus input module; xdotool types and the application prints what it received.
-# Usage: ibus_session_test.sh TAVELLE COMPONENT_DIR gtk3|gtk4|qt|speed [QT_ENTRY]
+# Usage: ibus_session_test.sh TAVELLE COMPONENT_DIR gtk3|gtk4|qt|speed|exec [QT_ENTRY]
+# (exec: Tavelle is not started; choosing its engine makes the daemon start it.)
 set -uo pipefail
 program="$1" components="$2" group="$3" qt_entry="${4:-}"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -42,14 +43,22 @@ cat >"$XDG_CONFIG_HOME/tavelle/org.tavelle.Tavelle.conf" <<'INI'
 [General]
 detectionSettings="@ByteArray({\"keepsDebugLog\":true})"
 INI
-# As the daemon starts it: no welcome window to take the focus.
-"$program" --ibus >"$work/log" 2>&1 &
-pids+=($!)
-wait_for 15 logged "Serving Tavelle's input sources" ||
-    { echo "FAIL: the engine is not served:"; cat "$work/log"; exit 1; }
+if [[ "$group" != exec ]]; then
+    # As the daemon starts it: no welcome window to take the focus.
+    "$program" --ibus >"$work/log" 2>&1 &
+    pids+=($!)
+    wait_for 15 logged "Serving Tavelle's input sources" ||
+        { echo "FAIL: the engine is not served:"; cat "$work/log"; exit 1; }
+fi
 
 setxkbmap de
 ibus engine tavelle:de || { echo "FAIL: cannot choose the engine"; ibus list-engine; exit 1; }
+if [[ "$group" == exec ]]; then
+    # The daemon started the component's program (its output goes nowhere).
+    started() { pgrep -P "$(daemon_pid)" -f -- "--ibus" >/dev/null; }
+    wait_for 15 started || { echo "FAIL: the daemon did not start Tavelle"; exit 1; }
+    echo "(the daemon's own start of Tavelle: no log)" >"$work/log"
+fi
 export GTK_IM_MODULE=ibus QT_IM_MODULE=ibus GSK_RENDERER=cairo QT_QPA_PLATFORM=xcb
 
 failures=0
@@ -114,9 +123,15 @@ gtk4)
 qt)
     [[ -x "$qt_entry" ]] || { echo "no Qt client; skipped"; exit 77; }
     # Qt hands a key the engine let pass to the field only after the engine's answer came
-    # back; committed text can overtake it below a typist's pace.
+    # back; at machine speed the engine's edits can overtake it (committed or forwarded), so
+    # Qt is typed at a typist's pace.
     steps=("$german"); check GermanQt "$german_out" 100 "$qt_entry" GermanQt
     steps=("$english"); check EnglishQt "$english_out" 100 "$qt_entry" EnglishQt
+    steps=('Er sagte "' key:BackSpace x " und 'Hallo'" key:BackSpace ' ok "' key:"BackSpace BackSpace" '!')
+    check BackspaceQt "Er sagte \"x und ’Hallo' ok !" 100 "$qt_entry" BackspaceQt
+    ;;
+exec)
+    steps=("$german"); check GermanStarted "$german_out" 40 zenity --entry --title=GermanStarted --text=Type
     ;;
 speed)
     # Machine speed: every character arrives once and in order, the quotes decided on.

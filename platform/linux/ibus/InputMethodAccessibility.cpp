@@ -6,15 +6,6 @@ namespace tavelle {
 
 namespace {
 
-// Byte offset of code point `index` in a UTF-8 text (its size when the text is shorter).
-size_t byteOffset(std::string_view text, int64_t index) {
-    size_t at = 0;
-    for (int64_t seen = 0; at < text.size(); ++at)
-        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 && seen++ == index)
-            break;
-    return at;
-}
-
 // A snapshot of the field taken when the key arrived: the client reported it before the key.
 class SurroundingElement final : public AccessibleElement {
 public:
@@ -32,8 +23,8 @@ public:
         if (!surrounding_ || range.location < 0 || range.length < 0)
             return std::nullopt;
         const std::string_view all = surrounding_->text;
-        const size_t from = byteOffset(all, range.location);
-        const size_t to = byteOffset(all, range.location + range.length);
+        const size_t from = codePointOffset(all, range.location);
+        const size_t to = codePointOffset(all, range.location + range.length);
         return std::string(all.substr(from, to - from));
     }
     // The client may report only a part of the field.

@@ -15,15 +15,6 @@ uint32_t codePoints(std::string_view text) {
     return count;
 }
 
-// The first `count` code points of a UTF-8 text.
-std::string_view firstCodePoints(std::string_view text, uint32_t count) {
-    size_t end = 0;
-    for (uint32_t seen = 0; end < text.size(); ++end)
-        if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80 && seen++ == count)
-            break;
-    return text.substr(0, end);
-}
-
 } // namespace
 
 void InputMethodInjector::followKey(InputContext& context) {
@@ -34,7 +25,8 @@ void InputMethodInjector::followKey(InputContext& context) {
     const std::optional<SurroundingText> surrounding = context.surroundingText();
     forwarding_ = !surrounding || keepsForwardedKeysInOrder(context.clientName());
     if (surrounding)
-        before_ = std::string(firstCodePoints(surrounding->text, surrounding->cursor));
+        before_ =
+            surrounding->text.substr(0, codePointOffset(surrounding->text, surrounding->cursor));
 }
 
 bool InputMethodInjector::keepsForwardedKeysInOrder(std::string_view clientName) {

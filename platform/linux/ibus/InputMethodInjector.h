@@ -12,8 +12,8 @@ namespace tavelle {
 // whose handling the client has queued; so the edit goes as forwarded keys, into that same
 // queue, where the client's input module queues forwarded keys with the passed ones (GTK 3's
 // does, and keeps machine-speed typing in order; GTK 4's translates forwarded keys by their
-// keycode and cannot type characters that way) and where the client offers no surrounding
-// text to delete in.
+// keycode and cannot type characters that way; Qt's reorders at machine speed either way) and
+// where the client offers no surrounding text to delete in.
 class InputMethodInjector final : public KeyInjector {
 public:
     explicit InputMethodInjector(InputMethodFocus& focus) : focus_(focus) {}
