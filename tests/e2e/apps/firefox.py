@@ -54,7 +54,6 @@ EXPECTED_FAILURES = {
     "english_sentence": appcases.KEYMAP,
     "german_sentence": appcases.SHIFT,
     "machine_speed_de": appcases.ORDER,
-    "field_text_read": "Tavelle reads no text from Firefox's text area yet (cause not found)",
 }
 
 if __name__ == "__main__":
