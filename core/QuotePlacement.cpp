@@ -40,6 +40,15 @@ bool QuotePlacement::opens() const {
     return opensAfter(chars.character(last));
 }
 
+bool QuotePlacement::opensDouble() const {
+    if (opens())
+        return true;
+    const SegmentedText& chars = text_.characters();
+    const size_t n = chars.size();
+    return style_ == QuoteStyle::german && n >= 2 && chars.is(n - 1, '-') &&
+           chars.isLetter(n - 2) && text_.openDoubleQuoteLanguage() != QuoteLanguage::german;
+}
+
 std::string_view QuotePlacement::singleQuote() const {
     if (isInsideWord())
         return style_.apostrophe;
