@@ -45,8 +45,15 @@ bool QuotePlacement::opensDouble() const {
         return true;
     const SegmentedText& chars = text_.characters();
     const size_t n = chars.size();
-    return style_ == QuoteStyle::german && n >= 2 && chars.is(n - 1, '-') &&
-           chars.isLetter(n - 2) && text_.openDoubleQuoteLanguage() != QuoteLanguage::german;
+    if (n < 2 || !chars.isLetter(n - 2))
+        return false;
+    // A colon glued to a word in prose (He said:"Hello") and, in German, the hyphen of a
+    // compound (Linux-„Kernel“) open, unless a quote of the style is open and ends there.
+    const QuoteLanguage language =
+        style_ == QuoteStyle::german ? QuoteLanguage::german : QuoteLanguage::english;
+    const bool glued =
+        chars.is(n - 1, ':') || (language == QuoteLanguage::german && chars.is(n - 1, '-'));
+    return glued && text_.openDoubleQuoteLanguage() != language;
 }
 
 std::string_view QuotePlacement::singleQuote() const {

@@ -205,3 +205,26 @@ TEST(QuoteEngine, GermanCompoundOpensAfterItsHyphen) {
     // Single quotes are not changed by it.
     EXPECT_EQ(engine.decide("'", "der Linux-", context(de)).output, Output::replace("‘"));
 }
+
+// A colon glued to a word in prose: the quote after it opens.
+TEST(QuoteEngine, AColonWithoutASpaceOpensInProse) {
+    struct Case {
+        const char* before;
+        QuoteLanguage language;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"He said:", en, "“"},
+        {"Er sagte:", de, "„"},
+        {"“Note:", en, "”"}, // the open quote ends after the colon
+        {"„Achtung:", de, "“"},
+        {"\"key\":", en, "”"}, // a colon after a quote, as in data, keeps its rule
+        {"10:", en, "”"},
+    };
+    const QuoteEngine engine;
+    for (const Case& c : cases) {
+        const Decision d = engine.decide("\"", c.before, context(c.language));
+        EXPECT_EQ(d.output, Output::replace(c.expected))
+            << c.before << ": got " << d.output.character;
+    }
+}
