@@ -37,6 +37,14 @@ std::optional<std::string> takeString(gchar* text) {
     return result;
 }
 
+// Whether the element shows text with a caret (what a read needs).
+bool hasText(AtspiAccessible* object) {
+    AtspiText* text = atspi_accessible_get_text_iface(object);
+    if (text)
+        g_object_unref(text);
+    return text != nullptr;
+}
+
 AtspiApplication* applicationOf(AtspiAccessible* object) {
     return object ? ATSPI_OBJECT(object)->app : nullptr;
 }
@@ -438,12 +446,14 @@ AtspiAccessible* AtspiAccessibility::askCollection(int32_t pid, AtspiAccessible*
     limitNextCall(timeout);
     GError* error = nullptr;
     const auto callStart = Steady::now();
+    // Writer marks its window's root pane focused too: the first focused element with text.
+    constexpr gint matchLimit = 8;
     GArray* matches = atspi_collection_get_matches(
-        collection, rule, ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE, &error);
+        collection, rule, ATSPI_Collection_SORT_ORDER_CANONICAL, matchLimit, TRUE, &error);
     callEnded(pid, app, error != nullptr, Steady::now() - callStart, timeout);
-    if (!error && matches && matches->len > 0)
-        found = static_cast<AtspiAccessible*>(
-            g_object_ref(g_array_index(matches, AtspiAccessible*, 0)));
+    for (guint m = 0; !error && matches && m < matches->len && !found; ++m)
+        if (AtspiAccessible* match = g_array_index(matches, AtspiAccessible*, m); hasText(match))
+            found = static_cast<AtspiAccessible*>(g_object_ref(match));
     if (matches) {
         for (guint m = 0; m < matches->len; ++m)
             g_object_unref(g_array_index(matches, AtspiAccessible*, m));
@@ -543,7 +553,8 @@ AtspiAccessible* AtspiAccessibility::continueSearch(Steady::time_point deadline,
         AtspiStateSet* states = atspi_accessible_get_state_set(node);
         // Qt also marks a focused widget's parts and its tab focused; those take no keys.
         const bool focused = states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSED) &&
-                             atspi_state_set_contains(states, ATSPI_STATE_FOCUSABLE);
+                             atspi_state_set_contains(states, ATSPI_STATE_FOCUSABLE) &&
+                             hasText(node);
         if (states)
             g_object_unref(states);
         if (focused) {
@@ -646,6 +657,15 @@ std::unique_ptr<AccessibleElement> AtspiAccessibility::focusedElement(int32_t pi
         !stillFocused(pid, entry->second.object, left())) {
         forget(pid);
         entry = focused_.end();
+    }
+    // Writer announces the focus of its window's root pane, not of the paragraph in it.
+    if (entry != focused_.end() && left() > Timeout::zero()) {
+        limitNextCall(left());
+        if (!hasText(entry->second.object))
+            if (AtspiAccessible* inner = findFocused(pid, left())) {
+                setFocus(pid, inner, false);
+                entry = focused_.find(pid);
+            }
     }
     if (entry == focused_.end()) {
         if (isUnresponsive(pid) || left() <= Timeout::zero())

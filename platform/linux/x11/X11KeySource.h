@@ -45,8 +45,6 @@ public:
     // The user's focus window and its process, as last seen.
     Window focusWindow() const { return focusWindow_.load(); }
     int32_t focusPid();
-    // Another notice of a focus move (the accessibility bus's), passed on to the sink.
-    void focusMoved(bool toSecureField);
 
 private:
     void handleHeld(const X11KeyItem& item);

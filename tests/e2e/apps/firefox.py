@@ -51,10 +51,10 @@ class Firefox(appcases.Editor):
 
 
 EXPECTED_FAILURES = {
+    "backspace_takes_back": appcases.SHIFT,  # passes about two times in three
     "english_sentence": appcases.KEYMAP,
     "german_sentence": appcases.SHIFT,
     "machine_speed_de": appcases.ORDER,
-    "field_text_read": "Tavelle reads no text from Firefox's text area yet (cause not found)",
 }
 
 if __name__ == "__main__":

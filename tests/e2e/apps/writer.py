@@ -52,7 +52,6 @@ EXPECTED_FAILURES = {
     "german_sentence": appcases.BACKSPACES,
     "machine_speed_de": appcases.BACKSPACES,
     "machine_speed_us": appcases.BACKSPACES,
-    "field_text_read": "Tavelle reads no text from Writer's document yet (cause not found)",
 }
 
 if __name__ == "__main__":
