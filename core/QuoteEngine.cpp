@@ -56,8 +56,8 @@ Decision QuoteEngine::decide(std::string_view typed, const TextBeforeCursor& tex
     QuoteLanguage language = context.detectedLanguage;
     Source source = Source::detection;
     if (context.menuMode == MenuMode::german || context.menuMode == MenuMode::english) {
-        language = context.menuMode == MenuMode::german ? QuoteLanguage::german
-                                                        : QuoteLanguage::english;
+        language =
+            context.menuMode == MenuMode::german ? QuoteLanguage::german : QuoteLanguage::english;
         source = Source::menuOverride;
     } else if (context.appRule.lockLanguage && context.appRule.defaultLanguage) {
         language = *context.appRule.defaultLanguage;
@@ -82,7 +82,7 @@ Decision QuoteEngine::decide(std::string_view typed, const TextBeforeCursor& tex
     std::string_view candidate;
     std::optional<QuoteLanguage> open;
     if (isDouble) {
-        candidate = placement.opens() ? style.doubleOpen : style.doubleClose;
+        candidate = placement.opensDouble() ? style.doubleOpen : style.doubleClose;
         open = text.openDoubleQuoteLanguage();
     } else {
         candidate = placement.singleQuote();
@@ -94,7 +94,7 @@ Decision QuoteEngine::decide(std::string_view typed, const TextBeforeCursor& tex
         const QuoteStyle& openStyle = QuoteStyle::forLanguage(*open);
         const QuotePlacement openPlacement(openStyle, text, after);
         const std::string_view second =
-            isDouble ? (openPlacement.opens() ? openStyle.doubleOpen : openStyle.doubleClose)
+            isDouble ? (openPlacement.opensDouble() ? openStyle.doubleOpen : openStyle.doubleClose)
                      : openPlacement.singleQuote();
         if (second == openStyle.doubleClose || second == openStyle.singleClose) {
             decision.output = Decision::Output::replace(std::string(second));

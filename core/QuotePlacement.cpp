@@ -40,6 +40,22 @@ bool QuotePlacement::opens() const {
     return opensAfter(chars.character(last));
 }
 
+bool QuotePlacement::opensDouble() const {
+    if (opens())
+        return true;
+    const SegmentedText& chars = text_.characters();
+    const size_t n = chars.size();
+    if (n < 2 || !chars.isLetter(n - 2))
+        return false;
+    // A colon glued to a word in prose (He said:"Hello") and, in German, the hyphen of a
+    // compound (Linux-„Kernel“) open, unless a quote of the style is open and ends there.
+    const QuoteLanguage language =
+        style_ == QuoteStyle::german ? QuoteLanguage::german : QuoteLanguage::english;
+    const bool glued =
+        chars.is(n - 1, ':') || (language == QuoteLanguage::german && chars.is(n - 1, '-'));
+    return glued && text_.openDoubleQuoteLanguage() != language;
+}
+
 std::string_view QuotePlacement::singleQuote() const {
     if (isInsideWord())
         return style_.apostrophe;

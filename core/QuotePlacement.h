@@ -22,6 +22,9 @@ public:
                    std::optional<std::string_view> after);
 
     bool opens() const;
+    // Where a double quote opens: as opens(), and after a colon glued to a word or the hyphen
+    // of a German compound (Linux-„Kernel“) while no double quote of the style is open.
+    bool opensDouble() const;
     // The style's apostrophe or single close, never its single open.
     std::string_view singleQuote() const;
     std::optional<Decision::Output> pairingRewrite(int rewritable) const;

@@ -15,7 +15,7 @@ namespace tavelle {
 namespace {
 
 constexpr char magic[4] = {'T', 'V', 'N', 'G'};
-constexpr uint32_t formatVersion = 7;
+constexpr uint32_t formatVersion = 8;
 constexpr size_t codeBytes = 8;
 
 class Reader {
@@ -88,14 +88,15 @@ Expected<NgramModel> NgramModel::fromBytes(std::span<const std::byte> bytes) {
     if (!reader.read(version) || version != formatVersion)
         return Failure::failure("unknown model version");
     if (!reader.read(classes) || !reader.read(orderMask) || !reader.read(orders) ||
-        !reader.read(model.step_) || !reader.read(model.alpha_) || !reader.read(model.exponent_))
+        !reader.read(model.step_) || !reader.read(model.alpha_) || !reader.read(model.exponent_) ||
+        !reader.read(model.wordWeight_))
         return Failure::failure("truncated model header");
-    if (classes == 0 || classes > 254 || orders != maxOrder || orderMask == 0 ||
-        orderMask >> maxOrder != 0)
+    if (classes == 0 || classes > 254 || orders != maxOrder || (orderMask & 0x1F) == 0 ||
+        orderMask >> featureKinds != 0)
         return Failure::failure("unsupported model shape");
     model.orderMask_ = orderMask;
     if (!std::isfinite(model.step_) || !std::isfinite(model.alpha_) ||
-        !std::isfinite(model.exponent_))
+        !std::isfinite(model.exponent_) || !std::isfinite(model.wordWeight_))
         return Failure::failure("bad model parameters");
     for (uint16_t c = 0; c < classes; ++c) {
         char code[codeBytes];
@@ -113,7 +114,7 @@ Expected<NgramModel> NgramModel::fromBytes(std::span<const std::byte> bytes) {
     }
     for (uint16_t c = 0; c < classes; ++c) {
         float bias = 0;
-        std::array<float, maxOrder> floors{};
+        std::array<float, featureKinds> floors{};
         if (!reader.read(bias) || !reader.read(floors))
             return Failure::failure("truncated class table");
         if (!std::isfinite(bias) ||
@@ -273,8 +274,10 @@ void NgramModel::addRecord(const uint8_t* at, const uint8_t* end, uint16_t finge
     }
 }
 
-void NgramModel::probabilities(const std::array<int32_t, maxOrder>& counts,
-                               const std::vector<int32_t>& bonus, std::vector<double>& out) const {
+void NgramModel::probabilities(const std::array<int32_t, featureKinds>& counts,
+                               const std::vector<int32_t>& bonus,
+                               const std::vector<int32_t>& wordBonus,
+                               std::vector<double>& out) const {
     const size_t classes = codes_.size();
     out.assign(classes, 0.0);
     int32_t features = 0;
@@ -283,7 +286,7 @@ void NgramModel::probabilities(const std::array<int32_t, maxOrder>& counts,
     if (features == 0 || classes == 0)
         return;
     const double scale = alpha_ / std::pow(std::max(1.0, double(features)), double(exponent_));
-    std::array<int, maxOrder> used{};
+    std::array<int, featureKinds> used{};
     int usedCount = 0;
     for (int o = 0; o < maxOrder; ++o) {
         if (counts[o] != 0)
@@ -294,6 +297,9 @@ void NgramModel::probabilities(const std::array<int32_t, maxOrder>& counts,
         double score = bonus[c] * double(step_);
         for (int u = 0; u < usedCount; ++u)
             score += counts[used[u]] * double(floors_[c][used[u]]);
+        if (counts[wordKind] != 0)
+            score += double(wordWeight_) * (wordBonus[c] * double(step_) +
+                                            counts[wordKind] * double(floors_[c][wordKind]));
         out[c] = scale * score + bias_[c];
         top = std::max(top, out[c]);
     }

@@ -18,6 +18,11 @@ namespace tavelle {
 class NgramModel {
 public:
     static constexpr int maxOrder = 5;
+    // Scores count features of each n-gram length and, after them, whole words.
+    static constexpr int wordKind = maxOrder;
+    static constexpr int featureKinds = maxOrder + 1;
+    // Hashed in front of a padded word, so that no n-gram shares a word's key.
+    static constexpr uint8_t wordMark = 0x01;
     // The recognizer looks at no more than the last this many characters.
     static constexpr size_t maxCharacters = 300;
 
@@ -45,15 +50,19 @@ public:
     // Whether the model holds n-grams of this length (1 to maxOrder); others are not
     // looked up.
     bool usesOrder(size_t order) const { return (orderMask_ >> (order - 1)) & 1; }
+    // Whether the model holds whole words.
+    bool usesWords() const { return (orderMask_ >> wordKind) & 1; }
 
     // Bonus slots the recognizer keeps: at least one per class.
     size_t bonusWidth() const { return std::max<size_t>(rowWidth_, codes_.size()); }
     // Adds the bonuses of n-grams (their hashed keys) to every class that knows them;
     // `bonus` holds bonusWidth() slots.
     void addBonuses(std::span<const uint32_t> keys, std::vector<int32_t>& bonus) const;
-    // Turns per-order feature counts and the summed bonuses into probabilities.
-    void probabilities(const std::array<int32_t, maxOrder>& counts,
-                       const std::vector<int32_t>& bonus, std::vector<double>& out) const;
+    // Turns feature counts per kind and the summed bonuses of n-grams and of whole words
+    // into probabilities.
+    void probabilities(const std::array<int32_t, featureKinds>& counts,
+                       const std::vector<int32_t>& bonus, const std::vector<int32_t>& wordBonus,
+                       std::vector<double>& out) const;
 
     static uint32_t keyOf(std::span<const uint8_t> utf8) {
         return finishKey(extendKey(keyStart, utf8));
@@ -86,10 +95,11 @@ private:
     std::vector<size_t> reportedOf_;
     uint8_t orderMask_ = 0;
     std::vector<float> bias_;
-    std::vector<std::array<float, maxOrder>> floors_;
+    std::vector<std::array<float, featureKinds>> floors_;
     float step_ = 0;
     float alpha_ = 0;
     float exponent_ = 0;
+    float wordWeight_ = 1; // how much more a word's evidence counts than an n-gram's
     uint32_t bucketBits_ = 0;
     const uint32_t* directory_ = nullptr; // per bucket, its first byte in records_
     const uint8_t* records_ = nullptr;

@@ -42,7 +42,7 @@ constexpr UChar32 firstCombining = 0x300;
 class NgramRecognizer final : public LanguageRecognizer {
 public:
     explicit NgramRecognizer(const NgramModel& model)
-        : model_(model), bonus_(model.bonusWidth(), 0) {
+        : model_(model), bonus_(model.bonusWidth(), 0), wordBonus_(model.bonusWidth(), 0) {
         for (size_t order = 1; order <= NgramModel::maxOrder; ++order) {
             if (model.usesOrder(order))
                 longestOrder_ = order;
@@ -51,9 +51,11 @@ public:
 
     void reset() override {
         std::fill(bonus_.begin(), bonus_.end(), 0);
+        std::fill(wordBonus_.begin(), wordBonus_.end(), 0);
         counts_.fill(0);
         scalars_.clear();
         keys_.clear();
+        wordKeys_.clear();
     }
 
     void processString(std::string_view text) override {
@@ -61,10 +63,11 @@ public:
         decode(text);
         collectKeys();
         model_.addBonuses(keys_, bonus_);
+        model_.addBonuses(wordKeys_, wordBonus_);
     }
 
     std::map<std::string, double> languageHypotheses(size_t maximum) const override {
-        model_.probabilities(counts_, bonus_, probabilities_);
+        model_.probabilities(counts_, bonus_, wordBonus_, probabilities_);
         // Pooled classes count as one language.
         languages_.assign(model_.reportedCount(), 0.0);
         for (size_t c = 0; c < probabilities_.size(); ++c)
@@ -147,7 +150,7 @@ private:
         }
     }
 
-    // Every n-gram of the padded word, hashed over its UTF-8 bytes.
+    // Every n-gram of the padded word and the padded word itself, hashed over UTF-8 bytes.
     void collectWordKeys() {
         const size_t length = word_.size();
         utf8_.resize(length);
@@ -168,11 +171,20 @@ private:
                 keys_.push_back(NgramModel::finishKey(state));
             }
         }
+        if (!model_.usesWords())
+            return;
+        uint32_t state =
+            NgramModel::extendKey(NgramModel::keyStart, std::span(&NgramModel::wordMark, 1));
+        for (const Encoded& c : utf8_)
+            state = NgramModel::extendKey(state, std::span(c.bytes, c.size));
+        ++counts_[NgramModel::wordKind];
+        wordKeys_.push_back(NgramModel::finishKey(state));
     }
 
     const NgramModel& model_;
     std::vector<int32_t> bonus_;
-    std::array<int32_t, NgramModel::maxOrder> counts_{};
+    std::vector<int32_t> wordBonus_; // of whole words, which weigh differently
+    std::array<int32_t, NgramModel::featureKinds> counts_{};
     std::vector<UChar32> scalars_;
     std::vector<UChar32> word_;
     struct Encoded {
@@ -182,6 +194,7 @@ private:
     std::vector<Encoded> utf8_; // per character of word_
     size_t longestOrder_ = 0;
     std::vector<uint32_t> keys_;
+    std::vector<uint32_t> wordKeys_;
     mutable std::vector<double> probabilities_;
     mutable std::vector<double> languages_;
     mutable std::vector<size_t> order_;

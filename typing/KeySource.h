@@ -32,8 +32,8 @@ public:
     // Any mouse button went down (the caret may have moved).
     virtual void pointerDown() = 0;
     // The keyboard focus moved to another element or window, as the platform noticed it;
-    // toSecureField when the new one is for secret entry. A sink that keeps no typing state
-    // may ignore it.
+    // toSecureField when the new one is for secret entry. A sink that passes events on to
+    // another must pass this on too; one that keeps no typing state may ignore it.
     virtual void focusChanged(bool toSecureField) { (void)toSecureField; }
     // The source stopped delivering on its own; the sink decides whether to resume() or stop().
     virtual void interrupted(KeySourceInterruption why) = 0;

@@ -74,7 +74,7 @@ EditDecider::Answer QuoteDecider::decide(std::string_view quote, std::string_vie
     std::optional<Revision> revision;
     if (quote == "\"" && decision.languageSource == Decision::LanguageSource::openingQuote &&
         decision.output.kind == Decision::Output::Kind::replace)
-        revision = reviseOpening(typed, pid, chosen, resolution, appContext);
+        revision = reviseOpening(typed, pid, chosen, resolution, decision);
     if (revision) {
         decision = revision->decision;
         typedOpening_.reset();
@@ -141,7 +141,7 @@ bool isCurlyQuote(const SegmentedText& text, size_t index) {
 // language clear. One rewrite turns the pair into the recognised language's quotes.
 std::optional<QuoteDecider::Revision>
 QuoteDecider::reviseOpening(std::string_view typed, int32_t pid, const ChosenText& chosen,
-                            const LanguageResolution& now, const AppContext& context) {
+                            const LanguageResolution& now, const Decision& closing) {
     // Only a confident recognition, and only where the field agrees with what was typed.
     if (now.source != LanguageSource::detected ||
         chosen.source == TextSource::typedOverAccessibility || !typedOpening_ ||
@@ -176,21 +176,18 @@ QuoteDecider::reviseOpening(std::string_view typed, int32_t pid, const ChosenTex
     if (lean.letters > 0 && lean.language == open->language)
         return std::nullopt;
 
+    // The engine placed a closing quote of the opening's style; with no quote inside the
+    // pair the place closes in every style, so the rule and the code signals stand.
     const QuoteStyle& style = QuoteStyle::forLanguage(now.language);
-    std::string reopened(before.text());
-    reopened += style.doubleOpen;
-    reopened += characters.slice(open->index + 1, characters.size());
-    // The engine decides the closing quote after the new opening, by its usual rules.
-    const Decision revised = engine_.decide("\"", TextBeforeCursor(reopened), context);
-    const std::string_view close = style.doubleClose;
-    if (revised.output.kind != Decision::Output::Kind::replace ||
-        revised.output.character != close ||
-        revised.languageSource != Decision::LanguageSource::detection)
-        return std::nullopt;
-    std::string insert(reopened, before.text().size());
-    insert += close;
-    return Revision{revised, FollowUp::Rewrite{static_cast<int>(span), std::move(insert)},
-                    open->language};
+    Decision revised = closing;
+    revised.output = Decision::Output::replace(std::string(style.doubleClose));
+    revised.language = now.language;
+    revised.languageSource = Decision::LanguageSource::detection;
+    std::string insert(style.doubleOpen);
+    insert += characters.slice(open->index + 1, characters.size());
+    insert += style.doubleClose;
+    return Revision{std::move(revised),
+                    FollowUp::Rewrite{static_cast<int>(span), std::move(insert)}, open->language};
 }
 
 namespace {

@@ -77,7 +77,7 @@ private:
     };
     std::optional<Revision> reviseOpening(std::string_view typed, int32_t pid,
                                           const ChosenText& chosen, const LanguageResolution& now,
-                                          const AppContext& context);
+                                          const Decision& closing);
 
     // The last opening double quote this decider typed: the end of the typed text through it.
     struct TypedOpening {

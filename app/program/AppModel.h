@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace tavelle {
 
@@ -31,6 +32,8 @@ class AppModel : public QObject {
     // source, which the user adds in the desktop's keyboard settings, instead of through the
     // accessibility bus (the welcome window says so).
     Q_PROPERTY(bool isInputMethodSession READ isInputMethodSession CONSTANT)
+    // Tavelle's IBus input sources are offered to the session's IBus daemon now (in any session).
+    Q_PROPERTY(bool isInputMethodServing READ isInputMethodServing NOTIFY inputMethodServingChanged)
 
 public:
     using AccessCheck = std::function<bool()>;
@@ -53,6 +56,11 @@ public:
     bool isInputMethodSession() const { return isInputMethodSession_; }
     // Set once by the program before the windows open.
     void setInputMethodSession(bool on) { isInputMethodSession_ = on; }
+    bool isInputMethodServing() const { return isInputMethodServing_; }
+    void setInputMethodServing(bool on) {
+        if (std::exchange(isInputMethodServing_, on) != on)
+            Q_EMIT inputMethodServingChanged();
+    }
     bool isRunning() const { return isRunning_; }
     const std::optional<DecisionReport>& lastDecision() const { return lastDecision_; }
     const std::optional<AppInfo>& currentApp() const { return currentApp_; }
@@ -84,6 +92,7 @@ public:
 Q_SIGNALS:
     void hasAccessChanged();
     void isRunningChanged();
+    void inputMethodServingChanged();
     void lastDecisionChanged();
     void currentAppChanged();
 
@@ -107,6 +116,7 @@ private:
 
     bool hasAccess_ = false;
     bool isInputMethodSession_ = false;
+    bool isInputMethodServing_ = false;
     bool isRunning_ = false;
     std::optional<DecisionReport> lastDecision_;
     std::optional<AppInfo> currentApp_;

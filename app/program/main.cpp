@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
     backend->keysHandledElsewhere = [&inputMethod] { return inputMethod.handlesFocus(); };
     model.setInputMethodSession(InputMethodTyping::isWaylandSession());
     if (launch.isNormal())
-        inputMethod.start();
+        inputMethod.start([&model](bool serving) { model.setInputMethodServing(serving); });
     backend->onDisplayLost = [&model] {
         if (KeyTap* tap = model.keyTap(); tap && tap->isRunning())
             tap->stop();

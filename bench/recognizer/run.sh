@@ -12,7 +12,7 @@ if ! dpkg-query -W -f='${Status}' libcld2-dev 2>/dev/null | grep -q "install ok 
   exit 1
 fi
 cmake -S "$top" -B "$build" >/dev/null
-cmake --build "$build" --target recognizer_compare -j "$(nproc)" >/dev/null
+cmake --build "$build" --target recognizer_compare -j4 >/dev/null
 snippets="$(mktemp)"
 trap 'rm -f "$snippets"' EXIT
 xz -dc "$here/test-snippets.tsv.xz" > "$snippets"

@@ -3,10 +3,9 @@
 // key tap's work for a key that is no quote.
 #include "core/QuoteEngine.h"
 #include "platform/fake/FakePlatform.h"
+#include "recognizer/NgramRecognizer.h"
 #include "typing/KeyTap.h"
 #include "typing/QuoteDecider.h"
-
-#include "recognizer/NgramRecognizer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,6 +36,31 @@ void decide(benchmark::State& state, const char* text) {
     state.SetLabel(std::to_string(platform.field.length()) + " characters");
 }
 
+// The closing quote of a paragraph that opened with a quote in the system's language and
+// turned out German: the decision that also rewrites the opening, the slowest there is.
+void closeAndReviseOpening(benchmark::State& state) {
+    FakePlatform platform;
+    platform.preferredLanguages = {"en-US"};
+    QuoteDecider decider(platform.deciderPlatform(), detector(), nullptr);
+    const std::string quoted = std::string(german).substr(0, 250);
+    size_t window = 0;
+    size_t rewrites = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // A window of its own each time, so that no remembered language decides the opening.
+        platform.accessibility.window = std::to_string(++window);
+        platform.field.setText("");
+        const auto opening = decider.decide("\"", "", platform.pid);
+        const std::string typed = opening.edit->insert + quoted;
+        platform.field.setText(typed);
+        state.ResumeTiming();
+        const auto closing = decider.decide("\"", typed, platform.pid);
+        rewrites += closing.edit && closing.edit->deleteCount > 0;
+    }
+    // The share of closing quotes that did rewrite their opening: 1 when the figure is right.
+    state.counters["rewrote"] = double(rewrites) / double(state.iterations());
+}
+
 // The quote engine alone on the same text, to tell the pipeline's share from the core's.
 void engineOnly(benchmark::State& state, const char* text) {
     const QuoteEngine engine;
@@ -62,6 +86,7 @@ void nonQuoteKey(benchmark::State& state) {
 
 BENCHMARK_CAPTURE(decide, german300, german)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(decide, english300, english)->Unit(benchmark::kMicrosecond);
+BENCHMARK(closeAndReviseOpening)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(engineOnly, german300, german)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(engineOnly, english300, english)->Unit(benchmark::kMicrosecond);
 BENCHMARK(nonQuoteKey)->Unit(benchmark::kNanosecond);

@@ -3,6 +3,7 @@
 #include "app/state/AppIdentity.h"
 #include "platform/fake/FakePlatform.h"
 #include "tests/app/InMemoryDefaults.h"
+#include "tests/app/QuietBackend.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -29,26 +30,6 @@ bool processEventsUntil(const std::function<bool()>& done, int milliseconds = 30
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return done();
 }
-
-// A session where no application ever comes to the front.
-class QuietFront final : public FrontmostAppObserver {
-public:
-    void start(ChangeCallback) override {}
-};
-
-class QuietBackend final : public TypingBackend {
-public:
-    explicit QuietBackend(AppLookup& apps) : apps_(apps) {}
-    TypingPlatform* typing() override { return nullptr; }
-    AppLookup& apps() override { return apps_; }
-    std::unique_ptr<FrontmostAppObserver> makeFrontmostAppObserver() override {
-        return std::make_unique<QuietFront>();
-    }
-    std::unique_ptr<AppDirectory> makeAppDirectory() override { return nullptr; }
-
-private:
-    AppLookup& apps_;
-};
 
 struct ModelFixture : ::testing::Test {
     FakePlatform platform;

@@ -121,6 +121,33 @@ def text_stays_in_its_field():
 
 
 @case
+def exited_applications_let_go():
+    # The accessibility reader remembers each application's focused element; an application
+    # that exited is let go once another one takes the focus.
+    with session() as s:
+        watcher = s.spawn([os.path.join(OPTIONS.tools, "tavelle-e2e-atspi-memory")],
+                          stdout=subprocess.PIPE, text=True)
+        expect(watcher.stdout.readline().strip(), "listening", "the accessibility watcher")
+
+        def focus_of(app):
+            s.focus(app.window)
+            while True:
+                line = watcher.stdout.readline().split()
+                if not line:
+                    raise Failure("the accessibility watcher ended")
+                if line[0] == "focus" and int(line[1]) == app.process.pid:
+                    return int(line[2])
+
+        first = zenity_entry(s)
+        expect(focus_of(first), 1, "applications remembered")
+        first.process.kill()
+        first.process.wait()
+        second = zenity_entry(s)
+        expect(focus_of(second), 1, "applications remembered after the first one exited")
+        watcher.kill()
+
+
+@case
 def keyboard_held_by_another_client():
     with session() as s:
         s.start_tavelle()
@@ -254,6 +281,10 @@ def layout_change_while_running():
         s.start_tavelle()
         app = zenity_entry(s)
         s.type('Er sagte "Hallo" ')
+        # A pause, as before any layout switch: keys the server still holds back behind a quote
+        # when the keymap changes are read with the new keymap by the application, whoever holds
+        # them (a slow machine makes that wait longer).
+        time.sleep(1)
         s.set_layout("de")
         time.sleep(0.3)
         s.type('und "Tschüss".')

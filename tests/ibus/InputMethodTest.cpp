@@ -373,4 +373,11 @@ TEST(InputMethod, TheX11PathStandsAsideWhileTheEngineHasTheField) {
     platform.type("c\"");
     EXPECT_EQ(platform.field.text(), "ab\"c„");
     EXPECT_EQ(decisions, 1);
+
+    // A focus move the platform reports reaches the tap through the standing-aside source.
+    platform.type("de");
+    ASSERT_FALSE(tap.buffer().empty());
+    platform.keys.focusChanged(true);
+    EXPECT_TRUE(tap.buffer().empty());
+    EXPECT_TRUE(tap.isInSecureField());
 }

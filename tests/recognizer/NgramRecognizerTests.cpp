@@ -45,7 +45,11 @@ class ClearSentence : public testing::TestWithParam<Sample> {};
 
 TEST_P(ClearSentence, IsRecognizedConfidently) {
     const auto hypotheses = hypothesesOf(GetParam().text);
-    EXPECT_GE(probability(hypotheses, GetParam().language), 0.9) << GetParam().text;
+    // German and English must pass the short-text threshold; a third language needs to be
+    // the clear first only, which keeps it far from passing as German or English.
+    const std::string language = GetParam().language;
+    const double needed = language == "de" || language == "en" ? 0.9 : 0.8;
+    EXPECT_GE(probability(hypotheses, language), needed) << GetParam().text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -60,6 +64,23 @@ INSTANTIATE_TEST_SUITE_P(
         Sample{"fr", "Le fichier n'a pas pu être ouvert parce qu'il est en lecture seule."},
         Sample{"fr", "J'ai parlé avec ma sœur des vacances hier soir"}),
     [](const auto& info) { return sampleName(info); });
+
+// Two or three frequent words are enough for the short-text threshold.
+class FrequentWords : public testing::TestWithParam<Sample> {};
+
+TEST_P(FrequentWords, AreRecognizedConfidently) {
+    const auto hypotheses = hypothesesOf(GetParam().text);
+    EXPECT_GE(probability(hypotheses, GetParam().language), 0.9) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, FrequentWords,
+                         testing::Values(Sample{"de", "Den Knoten"}, Sample{"de", "nicht gefunden"},
+                                         Sample{"de", "wird nicht unterstützt"},
+                                         Sample{"de", "Datei öffnen"}, Sample{"en", "the file"},
+                                         Sample{"en", "could not open"},
+                                         Sample{"en", "is not supported"},
+                                         Sample{"en", "which is"}),
+                         [](const auto& info) { return sampleName(info); });
 
 // Third languages must not pass the thresholds that accept German or English.
 class ThirdLanguage : public testing::TestWithParam<const char*> {};

@@ -4,6 +4,7 @@
 #include "app/state/LaunchEnvironment.h"
 #include "platform/fake/FakeAppLookup.h"
 #include "tests/app/InMemoryDefaults.h"
+#include "tests/app/QuietBackend.h"
 #include "ui/AppsPane.h"
 
 #include <QApplication>
@@ -18,24 +19,6 @@
 
 namespace tavelle {
 namespace {
-
-class QuietFront final : public FrontmostAppObserver {
-public:
-    void start(ChangeCallback) override {}
-};
-
-class QuietBackend final : public TypingBackend {
-public:
-    TypingPlatform* typing() override { return nullptr; }
-    AppLookup& apps() override { return apps_; }
-    std::unique_ptr<FrontmostAppObserver> makeFrontmostAppObserver() override {
-        return std::make_unique<QuietFront>();
-    }
-    std::unique_ptr<AppDirectory> makeAppDirectory() override { return nullptr; }
-
-private:
-    FakeAppLookup apps_;
-};
 
 void settle() {
     for (int i = 0; i < 5; ++i)

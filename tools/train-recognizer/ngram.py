@@ -14,6 +14,16 @@ MAX_ORDER = 5
 ORDERS = tuple(int(o) for o in __import__("os").environ.get("TAVELLE_ORDERS", "2,4")
                .split(","))
 MAX_CHARS = 300  # the recognizer looks at the last this many characters
+# Whole words are a feature of their own, after the n-gram lengths: a frequent word says
+# more than its n-grams do on two or three words of text. TAVELLE_WORDS=0 trains without.
+WORDS = __import__("os").environ.get("TAVELLE_WORDS", "1") != "0"
+WORD_KIND = MAX_ORDER  # index of the whole-word feature among the per-kind counts
+KINDS = MAX_ORDER + 1
+WORD_MARK = "\x01"  # hashed in front of the padded word, so no n-gram shares its key
+
+
+def word_key(word):
+    return key_of(WORD_MARK + " " + word + " ")
 
 
 def is_word_char(c):
@@ -75,7 +85,7 @@ def key_of(gram):
 
 
 MAGIC = b"TVNG"
-VERSION = 7
+VERSION = 8
 BUCKET_BITS = 16
 # A key known to at least this many classes keeps a dense row of bonuses, one per class,
 # which the recognizer adds in one vectorised loop.
@@ -85,9 +95,12 @@ DENSE_FROM = 12
 class Model:
     """The quantised model as the recognizer holds it."""
 
-    def __init__(self, codes, floors, table, step, alpha, exponent, bias, orders):
+    def __init__(self, codes, floors, table, step, alpha, exponent, bias, orders, words):
         self.codes = codes          # class index -> language code
-        self.floors = floors        # [class][order-1] log probability of an unseen n-gram
+        self.floors = floors        # [class][kind] log probability of an unseen n-gram
+        #                             (kind: order - 1) or word (kind WORD_KIND)
+        self.words = words          # whether whole words are looked up
+        self.word_weight = 1.0      # how much more a word's evidence counts than an n-gram's
         self.table = table          # key -> list of (class, bonus)
         self.step = step            # nats per bonus unit
         self.alpha = alpha          # softmax temperature for ...
@@ -95,24 +108,36 @@ class Model:
         self.bias = bias            # per-class log prior
         self.orders = orders        # n-gram lengths looked at
 
-    def raw_scores(self, text):
+    def split_scores(self, text):
+        """Per class the log likelihood of the text's n-grams and that of its words, and the
+        number of features."""
         words = normalized_words(text)
-        counts = [0] * MAX_ORDER
-        bonus = [0] * len(self.codes)
+        counts = [0] * KINDS
+        bonus = [[0] * len(self.codes), [0] * len(self.codes)]
         features = 0
         for word in words:
-            for order, gram in word_ngrams(word, self.orders):
-                counts[order - 1] += 1
+            keys = [(order - 1, key_of(gram)) for order, gram in word_ngrams(word, self.orders)]
+            if self.words:
+                keys.append((WORD_KIND, word_key(word)))
+            for kind, key in keys:
+                counts[kind] += 1
                 features += 1
-                hit = self.table.get(key_of(gram))
+                hit = self.table.get(key)
                 if hit:
+                    sums = bonus[kind == WORD_KIND]
                     for cls, b in hit:
-                        bonus[cls] += b
-        scores = []
+                        sums[cls] += b
+        grams, whole = [], []
         for c in range(len(self.codes)):
-            s = sum(counts[o] * self.floors[c][o] for o in range(MAX_ORDER))
-            scores.append(s + bonus[c] * self.step)
-        return scores, features
+            s = sum(counts[k] * self.floors[c][k] for k in range(MAX_ORDER))
+            grams.append(s + bonus[0][c] * self.step)
+            whole.append(counts[WORD_KIND] * self.floors[c][WORD_KIND] + bonus[1][c] * self.step)
+        return grams, whole, features
+
+    def raw_scores(self, text):
+        grams, whole, features = self.split_scores(text)
+        weight = getattr(self, "word_weight", 1.0)
+        return [g + weight * w for g, w in zip(grams, whole)], features
 
     def probabilities(self, text, alpha=None, exponent=None):
         scores, features = self.raw_scores(text)
@@ -175,14 +200,15 @@ class Model:
             records.append(0)
         with open(path, "wb") as out:
             out.write(MAGIC)
-            order_mask = sum(1 << (o - 1) for o in self.orders)
-            out.write(struct.pack("<IHBBfff", VERSION, len(self.codes), order_mask,
-                                  MAX_ORDER, self.step, self.alpha, self.exponent))
+            order_mask = sum(1 << (o - 1) for o in self.orders) | (self.words << WORD_KIND)
+            out.write(struct.pack("<IHBBffff", VERSION, len(self.codes), order_mask,
+                                  MAX_ORDER, self.step, self.alpha, self.exponent,
+                                  self.word_weight))
             for code in self.codes:
                 out.write(code.encode("ascii").ljust(8, b"\0"))
             for c in range(len(self.codes)):
                 out.write(struct.pack("<f", self.bias[c]))
-                out.write(struct.pack(f"<{MAX_ORDER}f", *self.floors[c]))
+                out.write(struct.pack(f"<{KINDS}f", *self.floors[c]))
             out.write(struct.pack("<IIIIII", BUCKET_BITS, len(self.table) - len(dense),
                                   record_bytes, width, dense_bits, len(rows)))
             out.write(struct.pack(f"<{buckets + 1}I", *directory))

@@ -32,6 +32,12 @@ KEEP_LATIN = 16000
 KEEP_OTHER = 2500
 # German and English are told apart from each other and from everything else most often.
 KEEP_TARGET = 40000
+# Whole words kept per class, the most frequent ones.
+KEEP_WORDS_TARGET = 6000
+KEEP_WORDS_LATIN = 2500
+KEEP_WORDS_OTHER = 300
+# How much more a word's evidence may count than an n-gram's, fitted with the temperature.
+WORD_WEIGHTS = (1.0, 1.5, 2.0, 2.5, 3.0)
 MIN_COUNT = 2
 SMOOTHING = 0.5
 STEP = 1.0 / 16
@@ -63,7 +69,7 @@ def count_class(job):
             grams[gram] += n
     latin = sum(n for w, n in words.items() if all(is_latin_letter(c) for c in w))
     is_latin = latin >= 0.5 * max(1, sum(words.values()))
-    return name, grams, is_latin
+    return name, grams, words, is_latin
 
 
 # Words that mark a text as English (or German) in any of the other languages: untranslated
@@ -143,32 +149,46 @@ def build(train_units):
         grouped[class_of(lang, sizes)].extend(units)
     codes = sorted(grouped)
     with ProcessPoolExecutor() as pool:
-        counted = dict((name, (grams, latin)) for name, grams, latin in
+        counted = dict((name, (grams, words, latin)) for name, grams, words, latin in
                        pool.map(count_class, [(c, grouped[c]) for c in codes]))
-    vocab = [set() for _ in range(ngram.MAX_ORDER)]
-    for grams, _ in counted.values():
+    vocab = [set() for _ in range(ngram.KINDS)]
+    for grams, words, _ in counted.values():
         for gram in grams:
             vocab[len(gram) - 1].add(gram)
+        vocab[ngram.WORD_KIND].update(words)
 
     floors, table = [], collections.defaultdict(list)
     for index, code in enumerate(codes):
-        grams, latin = counted[code]
-        totals = [0] * ngram.MAX_ORDER
+        grams, words, latin = counted[code]
+        totals = [0] * ngram.KINDS
         for gram, n in grams.items():
             totals[len(gram) - 1] += n
-        denominators = [totals[o] + SMOOTHING * len(vocab[o]) for o in range(ngram.MAX_ORDER)]
+        totals[ngram.WORD_KIND] = sum(words.values())
+        denominators = [totals[k] + SMOOTHING * len(vocab[k]) for k in range(ngram.KINDS)]
         floor = [math.log(SMOOTHING / d) for d in denominators]
         floors.append(floor)
+
+        def add(key, kind, n):
+            bonus = round((math.log((n + SMOOTHING) / denominators[kind]) - floor[kind]) / STEP)
+            table[key].append((index, max(1, min(255, bonus))))
+
         keep = KEEP_TARGET if code in TARGETS else KEEP_LATIN if latin else KEEP_OTHER
         kept = heapq.nlargest(keep, ((g, n) for g, n in grams.items()
                                      if n >= MIN_COUNT and len(g) in ngram.ORDERS),
                               key=lambda item: (item[1], item[0]))
         for gram, n in kept:
-            o = len(gram) - 1
-            bonus = round((math.log((n + SMOOTHING) / denominators[o]) - floor[o]) / STEP)
-            table[ngram.key_of(gram)].append((index, max(1, min(255, bonus))))
-        print(f"  {code}: {len(grouped[code])} units, {len(kept)} n-grams"
-              f"{'' if latin else ' (other script)'}", file=sys.stderr)
+            add(ngram.key_of(gram), len(gram) - 1, n)
+        kept_words = []
+        if ngram.WORDS:
+            keep = (KEEP_WORDS_TARGET if code in TARGETS else KEEP_WORDS_LATIN if latin
+                    else KEEP_WORDS_OTHER)
+            kept_words = heapq.nlargest(keep, ((w, n) for w, n in words.items()
+                                               if n >= MIN_COUNT),
+                                        key=lambda item: (item[1], item[0]))
+            for word, n in kept_words:
+                add(ngram.word_key(word), ngram.WORD_KIND, n)
+        print(f"  {code}: {len(grouped[code])} units, {len(kept)} n-grams, "
+              f"{len(kept_words)} words{'' if latin else ' (other script)'}", file=sys.stderr)
     # Two n-grams of one class that share a key: keep the larger bonus.
     for key, entries in table.items():
         best = {}
@@ -176,7 +196,7 @@ def build(train_units):
             best[cls] = max(b, best.get(cls, 0))
         table[key] = sorted(best.items())
     return ngram.Model(codes, floors, dict(table), STEP, 1.0, 0.0, [0.0] * len(codes),
-                       ngram.ORDERS)
+                       ngram.ORDERS, ngram.WORDS)
 
 
 _worker_model = None
@@ -188,11 +208,12 @@ def _use_model(model):
 
 
 def scored(texts):
-    return [_worker_model.raw_scores(t) for t in texts]
+    return [_worker_model.split_scores(t) for t in texts]
 
 
 def score_all(model, texts):
-    """Raw scores of many texts; the workers receive the model once each."""
+    """Split scores (n-grams, words, features) of many texts; the workers receive the model
+    once each."""
     chunks = [texts[i:i + 500] for i in range(0, len(texts), 500)]
     with ProcessPoolExecutor(initializer=_use_model, initargs=(model,)) as pool:
         out = []
@@ -219,34 +240,37 @@ def fit_temperature(model, calibration):
                 truths.append(truth)
                 weights.append(weight)
     everything = score_all(model, texts)
-    keep = [i for i, r in enumerate(everything) if r[1] > 0]
+    keep = [i for i, r in enumerate(everything) if r[2] > 0]
     raw = [everything[i] for i in keep]
     truths = numpy.array([truths[i] for i in keep])
     weights = numpy.array([weights[i] for i in keep])
     weights /= weights.sum()
-    scores = numpy.array([s for s, _ in raw])
-    scores -= scores.max(axis=1, keepdims=True)
-    features = numpy.maximum(1.0, numpy.array([f for _, f in raw], dtype=float))
+    grams = numpy.array([g for g, _, _ in raw])
+    whole = numpy.array([w for _, w, _ in raw])
+    features = numpy.maximum(1.0, numpy.array([f for _, _, f in raw], dtype=float))
     de, en = model.codes.index("de"), model.codes.index("en")
     target = numpy.zeros(len(model.codes), dtype=bool)
     target[[de, en]] = True
     best = None
-    for bias in (0.0, 0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 3.5, 4.0, 5.0):
-        prior = numpy.where(target, bias, 0.0)
-        for exponent in (0.0, 0.2, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0):
-            for alpha in [0.02 * 1.2 ** i for i in range(36)]:
-                logits = scores * (alpha * features ** -exponent)[:, None] + prior
-                top = logits.max(axis=1, keepdims=True)
-                p = numpy.exp(logits - top)
-                p /= p.sum(axis=1, keepdims=True)
-                three = numpy.stack([p[:, de], p[:, en], 1.0 - p[:, de] - p[:, en]], axis=1)
-                chosen = numpy.clip(three[numpy.arange(len(truths)), truths], 1e-12, 1.0)
-                loss = float(-(weights * numpy.log(chosen)).sum())
-                if best is None or loss < best[0]:
-                    best = (loss, alpha, exponent, bias)
+    for word_weight in WORD_WEIGHTS if model.words else (1.0,):
+        scores = grams + word_weight * whole
+        scores -= scores.max(axis=1, keepdims=True)
+        for bias in (0.0, 0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 3.5, 4.0, 5.0):
+            prior = numpy.where(target, bias, 0.0)
+            for exponent in (0.0, 0.2, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0):
+                for alpha in [0.02 * 1.2 ** i for i in range(36)]:
+                    logits = scores * (alpha * features ** -exponent)[:, None] + prior
+                    top = logits.max(axis=1, keepdims=True)
+                    p = numpy.exp(logits - top)
+                    p /= p.sum(axis=1, keepdims=True)
+                    three = numpy.stack([p[:, de], p[:, en], 1.0 - p[:, de] - p[:, en]], axis=1)
+                    chosen = numpy.clip(three[numpy.arange(len(truths)), truths], 1e-12, 1.0)
+                    loss = float(-(weights * numpy.log(chosen)).sum())
+                    if best is None or loss < best[0]:
+                        best = (loss, alpha, exponent, bias, word_weight)
     print(f"  alpha {best[1]:.4f}, exponent {best[2]:.2f}, German/English prior {best[3]:.1f}, "
-          f"log loss {best[0]:.4f}", file=sys.stderr)
-    model.alpha, model.exponent = best[1], best[2]
+          f"word weight {best[4]:.1f}, log loss {best[0]:.4f}", file=sys.stderr)
+    model.alpha, model.exponent, model.word_weight = best[1], best[2], best[4]
     model.bias = [best[3] if t else 0.0 for t in target]
 
 
@@ -255,7 +279,8 @@ def judge(model, texts):
     raw = score_all(model, texts)
     de, en = model.codes.index("de"), model.codes.index("en")
     out = []
-    for text, (scores, features) in zip(texts, raw):
+    for text, (grams, whole, features) in zip(texts, raw):
+        scores = [g + model.word_weight * w for g, w in zip(grams, whole)]
         p = model.calibrate(scores, features)
         p_de, p_en = (p[de], p[en]) if p else (0.0, 0.0)
         out.append(("de" if p_de > p_en else "en", max(p_de, p_en), snip.letter_count(text)))

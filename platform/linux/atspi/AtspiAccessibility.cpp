@@ -19,6 +19,8 @@ using Timeout = AccessibleElement::Timeout;
 constexpr double timedOutShare = 0.8;
 // Outside a key press (a focus event): how long the process id of an application may take.
 constexpr int focusEventTimeoutMs = 250;
+constexpr const char* focusEvent = "object:state-changed:focused";
+constexpr const char* activeEvent = "object:state-changed:active";
 // How long asking the session bus whether accessibility is on may take.
 constexpr int statusTimeoutMs = 500;
 
@@ -33,6 +35,14 @@ std::optional<std::string> takeString(gchar* text) {
     std::string result(text);
     g_free(text);
     return result;
+}
+
+// Whether the element shows text with a caret (what a read needs).
+bool hasText(AtspiAccessible* object) {
+    AtspiText* text = atspi_accessible_get_text_iface(object);
+    if (text)
+        g_object_unref(text);
+    return text != nullptr;
 }
 
 AtspiApplication* applicationOf(AtspiAccessible* object) {
@@ -222,7 +232,8 @@ bool AtspiAccessibility::open() {
         return false;
     listener_ = atspi_event_listener_new(&AtspiAccessibility::onFocus, this, nullptr);
     GError* error = nullptr;
-    if (!atspi_event_listener_register(listener_, "object:state-changed:focused", &error)) {
+    if (!atspi_event_listener_register(listener_, focusEvent, &error) ||
+        !atspi_event_listener_register(listener_, activeEvent, &error)) {
         if (error)
             g_error_free(error);
         g_object_unref(listener_);
@@ -234,11 +245,15 @@ bool AtspiAccessibility::open() {
 
 void AtspiAccessibility::close() {
     if (listener_) {
-        atspi_event_listener_deregister(listener_, "object:state-changed:focused", nullptr);
+        atspi_event_listener_deregister(listener_, focusEvent, nullptr);
+        atspi_event_listener_deregister(listener_, activeEvent, nullptr);
         g_object_unref(listener_);
         listener_ = nullptr;
     }
     endSearch();
+    if (activationTimer_)
+        g_source_remove(activationTimer_);
+    activationTimer_ = 0;
     for (auto& [pid, focus] : focused_)
         g_object_unref(focus.object);
     focused_.clear();
@@ -252,31 +267,79 @@ void AtspiAccessibility::limitNextCall(Timeout timeout) {
 }
 
 void AtspiAccessibility::onFocus(AtspiEvent* event, void* self) {
-    if (event && event->source)
-        static_cast<AtspiAccessibility*>(self)->focusChanged(event->source, event->detail1 != 0);
+    auto* me = static_cast<AtspiAccessibility*>(self);
+    if (event && event->source && event->type) {
+        if (g_str_has_prefix(event->type, activeEvent)) {
+            if (event->detail1 != 0)
+                me->windowActivated(event->source);
+        } else {
+            me->focusChanged(event->source, event->detail1 != 0);
+        }
+    }
     if (event)
         g_boxed_free(ATSPI_TYPE_EVENT, event);
 }
 
-void AtspiAccessibility::focusChanged(AtspiAccessible* source, bool focused) {
+std::optional<int32_t> AtspiAccessibility::pidOf(AtspiAccessible* source) {
     AtspiApplication* app = applicationOf(source);
     if (!app || !app->bus_name)
-        return;
-    int32_t pid = 0;
-    if (auto known = busPids_.find(app->bus_name); known != busPids_.end()) {
-        pid = known->second;
-    } else {
-        atspi_set_timeout(focusEventTimeoutMs, 0);
-        GError* error = nullptr;
-        pid = static_cast<int32_t>(atspi_accessible_get_process_id(source, &error));
-        if (error) {
-            g_error_free(error);
-            return;
-        }
-        if (busPids_.size() > 256)
-            busPids_.clear();
-        busPids_[app->bus_name] = pid;
+        return std::nullopt;
+    if (auto known = busPids_.find(app->bus_name); known != busPids_.end())
+        return known->second;
+    atspi_set_timeout(focusEventTimeoutMs, 0);
+    GError* error = nullptr;
+    const auto pid = static_cast<int32_t>(atspi_accessible_get_process_id(source, &error));
+    if (error) {
+        g_error_free(error);
+        return std::nullopt;
     }
+    if (busPids_.size() > 256)
+        busPids_.clear();
+    busPids_[app->bus_name] = pid;
+    return pid;
+}
+
+void AtspiAccessibility::windowActivated(AtspiAccessible* source) {
+    const auto pid = pidOf(source);
+    if (!pid || *pid <= 0)
+        return;
+    if (auto entry = focused_.find(*pid); entry != focused_.end() && entry->second.fromEvent)
+        return; // it tells where its focus is
+    // Its window is still being filled in: look a little later, and again while nothing is
+    // focused in it yet.
+    if (activationTimer_)
+        g_source_remove(activationTimer_);
+    activatedPid_ = *pid;
+    activationTries_ = activationSearches;
+    activationTimer_ = g_timeout_add(static_cast<guint>(activationDelay.count()),
+                                     &AtspiAccessibility::onActivationTimer, this);
+}
+
+int AtspiAccessibility::onActivationTimer(void* self) {
+    auto* me = static_cast<AtspiAccessibility*>(self);
+    me->activationTimer_ = 0;
+    const int32_t pid = me->activatedPid_;
+    if (me->activationTries_-- <= 0 || me->focused_.count(pid) || me->isUnresponsive(pid))
+        return G_SOURCE_REMOVE;
+    if (me->search_ && me->search_->pid == pid && !me->search_->finished)
+        return G_SOURCE_REMOVE; // one is under way
+    if (AtspiAccessible* app = me->applicationFor(pid, searchCallTimeout)) {
+        if (me->search_ && me->search_->pid == pid)
+            me->endSearch();
+        me->searchTree(pid, app, searchCallTimeout, false);
+        g_object_unref(app);
+    } else {
+        me->activationTimer_ = g_timeout_add(static_cast<guint>(activationDelay.count()),
+                                             &AtspiAccessibility::onActivationTimer, me);
+    }
+    return G_SOURCE_REMOVE;
+}
+
+void AtspiAccessibility::focusChanged(AtspiAccessible* source, bool focused) {
+    const auto found = pidOf(source);
+    if (!found)
+        return;
+    const int32_t pid = *found;
     if (focused) {
         const auto entry = focused_.find(pid);
         const bool moved = entry == focused_.end() || entry->second.object != source;
@@ -383,12 +446,14 @@ AtspiAccessible* AtspiAccessibility::askCollection(int32_t pid, AtspiAccessible*
     limitNextCall(timeout);
     GError* error = nullptr;
     const auto callStart = Steady::now();
+    // Writer marks its window's root pane focused too: the first focused element with text.
+    constexpr gint matchLimit = 8;
     GArray* matches = atspi_collection_get_matches(
-        collection, rule, ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE, &error);
+        collection, rule, ATSPI_Collection_SORT_ORDER_CANONICAL, matchLimit, TRUE, &error);
     callEnded(pid, app, error != nullptr, Steady::now() - callStart, timeout);
-    if (!error && matches && matches->len > 0)
-        found = static_cast<AtspiAccessible*>(
-            g_object_ref(g_array_index(matches, AtspiAccessible*, 0)));
+    for (guint m = 0; !error && matches && m < matches->len && !found; ++m)
+        if (AtspiAccessible* match = g_array_index(matches, AtspiAccessible*, m); hasText(match))
+            found = static_cast<AtspiAccessible*>(g_object_ref(match));
     if (matches) {
         for (guint m = 0; m < matches->len; ++m)
             g_object_unref(g_array_index(matches, AtspiAccessible*, m));
@@ -415,13 +480,13 @@ AtspiAccessible* AtspiAccessibility::findFocused(int32_t pid, Timeout timeout) {
     if (left() > Timeout::zero())
         found = askCollection(pid, app, left());
     if (!found && left() > Timeout::zero())
-        found = searchTree(pid, app, left());
+        found = searchTree(pid, app, left(), true);
     g_object_unref(app);
     return found;
 }
 
-AtspiAccessible* AtspiAccessibility::searchTree(int32_t pid, AtspiAccessible* app,
-                                                Timeout timeout) {
+AtspiAccessible* AtspiAccessibility::searchTree(int32_t pid, AtspiAccessible* app, Timeout timeout,
+                                                bool inPlace) {
     const auto deadline = Steady::now() + timeout;
     if (search_ && search_->pid == pid && search_->finished &&
         Steady::now() - search_->finishedAt >= searchRetryAfter)
@@ -458,7 +523,7 @@ AtspiAccessible* AtspiAccessibility::searchTree(int32_t pid, AtspiAccessible* ap
     }
     if (search_->finished)
         return nullptr;
-    AtspiAccessible* found = continueSearch(deadline, timeout, true);
+    AtspiAccessible* found = inPlace ? continueSearch(deadline, timeout, true) : nullptr;
     if (!found && search_ && !search_->finished && !search_->source)
         search_->source = g_timeout_add_full(G_PRIORITY_DEFAULT_IDLE, 1,
                                              &AtspiAccessibility::onSearchSlice, this, nullptr);
@@ -488,7 +553,8 @@ AtspiAccessible* AtspiAccessibility::continueSearch(Steady::time_point deadline,
         AtspiStateSet* states = atspi_accessible_get_state_set(node);
         // Qt also marks a focused widget's parts and its tab focused; those take no keys.
         const bool focused = states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSED) &&
-                             atspi_state_set_contains(states, ATSPI_STATE_FOCUSABLE);
+                             atspi_state_set_contains(states, ATSPI_STATE_FOCUSABLE) &&
+                             hasText(node);
         if (states)
             g_object_unref(states);
         if (focused) {
@@ -542,8 +608,13 @@ int AtspiAccessibility::onSearchSlice(void* self) {
         me->setFocus(pid, found, false);
         return G_SOURCE_REMOVE;
     }
-    if (!me->search_ || me->search_->finished)
+    if (!me->search_ || me->search_->finished) {
+        if (pid == me->activatedPid_ && me->activationTries_ > 0 && !me->activationTimer_)
+            me->activationTimer_ = g_timeout_add(
+                static_cast<guint>(std::chrono::milliseconds(searchRetryAfter).count()),
+                &AtspiAccessibility::onActivationTimer, me);
         return G_SOURCE_REMOVE;
+    }
     me->search_->source = source;
     return G_SOURCE_CONTINUE;
 }
@@ -586,6 +657,15 @@ std::unique_ptr<AccessibleElement> AtspiAccessibility::focusedElement(int32_t pi
         !stillFocused(pid, entry->second.object, left())) {
         forget(pid);
         entry = focused_.end();
+    }
+    // Writer announces the focus of its window's root pane, not of the paragraph in it.
+    if (entry != focused_.end() && left() > Timeout::zero()) {
+        limitNextCall(left());
+        if (!hasText(entry->second.object))
+            if (AtspiAccessible* inner = findFocused(pid, left())) {
+                setFocus(pid, inner, false);
+                entry = focused_.find(pid);
+            }
     }
     if (entry == focused_.end()) {
         if (isUnresponsive(pid) || left() <= Timeout::zero())

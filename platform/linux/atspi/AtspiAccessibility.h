@@ -22,7 +22,8 @@ namespace tavelle {
 // focus was not seen (GTK 4 announces no first focus; Qt, registered after the bus was
 // switched on, may announce none) is asked through its Collection interface, or, where it has
 // none (GTK 4, Qt), its active window's tree is searched: within the key press's budget and
-// then on in short slices on the main loop. A focus found by search is confirmed before every
+// then on in short slices on the main loop, and shortly after one of its windows became
+// active without a focus event following. A focus found by search is confirmed before every
 // read, as no event tells when it moves on. Every call gets half the
 // time it is allowed (libatspi may wait twice its timeout) and no start-up allowance. An
 // application that lets a call run out of time is remembered as not answering: later reads
@@ -68,6 +69,9 @@ public:
     static constexpr std::chrono::milliseconds searchSlice{4};
     static constexpr std::chrono::milliseconds searchCallTimeout{200};
     static constexpr std::chrono::seconds searchRetryAfter{2};
+    // After a window became active without a focus event: when to search, and how often.
+    static constexpr std::chrono::milliseconds activationDelay{300};
+    static constexpr int activationSearches = 3;
 
 private:
     struct Focus {
@@ -81,7 +85,11 @@ private:
     AtspiAccessible* applicationFor(int32_t pid, Timeout timeout);
     AtspiAccessible* findFocused(int32_t pid, Timeout timeout);
     AtspiAccessible* askCollection(int32_t pid, AtspiAccessible* app, Timeout timeout);
-    AtspiAccessible* searchTree(int32_t pid, AtspiAccessible* app, Timeout timeout);
+    // inPlace: also search within the timeout; else only set up the search for the slices.
+    AtspiAccessible* searchTree(int32_t pid, AtspiAccessible* app, Timeout timeout, bool inPlace);
+    std::optional<int32_t> pidOf(AtspiAccessible* source);
+    void windowActivated(AtspiAccessible* source);
+    static int onActivationTimer(void* self);
     // Runs the search until the deadline; the focused element (owned) when found. A hard
     // deadline also bounds each call; otherwise no call starts after it.
     AtspiAccessible* continueSearch(Steady::time_point deadline, Timeout callTimeout,
@@ -99,6 +107,9 @@ private:
     AtspiEventListener* listener_ = nullptr;
     std::unordered_map<int32_t, Focus> focused_;
     std::unique_ptr<Search> search_;
+    unsigned activationTimer_ = 0;
+    int32_t activatedPid_ = 0;
+    int activationTries_ = 0;
     // Shared with the pings in flight, which may answer after this object is gone.
     std::shared_ptr<std::unordered_set<int32_t>> unresponsive_ =
         std::make_shared<std::unordered_set<int32_t>>();

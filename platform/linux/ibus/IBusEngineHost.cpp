@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <ibus.h>
+#include <utility>
 
 namespace tavelle {
 
 struct IBusEngineHost::Detail {
+    IBusEngineHost& owner;
     InputMethodFocus& focus;
     InputMethodKeySource& keys;
     std::vector<std::string> engineNames;
@@ -203,10 +205,13 @@ void IBusEngineHost::Detail::connected() {
               reply == IBUS_BUS_REQUEST_NAME_REPLY_ALREADY_OWNER;
     if (!serving)
         g_warning("IBus: another program serves %s", component.c_str());
+    else if (owner.onServingChanged)
+        owner.onServingChanged(true);
 }
 
 void IBusEngineHost::Detail::disconnected() {
-    serving = false;
+    if (std::exchange(serving, false) && owner.onServingChanged)
+        owner.onServingChanged(false);
     if (factory) {
         ibus_object_destroy(IBUS_OBJECT(factory));
         g_object_unref(factory);
@@ -216,7 +221,7 @@ void IBusEngineHost::Detail::disconnected() {
 
 IBusEngineHost::IBusEngineHost(InputMethodFocus& focus, InputMethodKeySource& keys,
                                std::vector<std::string> engineNames)
-    : detail_(std::make_unique<Detail>(Detail{focus, keys, std::move(engineNames)})) {}
+    : detail_(std::make_unique<Detail>(Detail{*this, focus, keys, std::move(engineNames)})) {}
 
 IBusEngineHost::~IBusEngineHost() {
     if (detail_->bus) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@ public:
     bool start();
     // The daemon knows our engines: a field can choose one now.
     bool isServing() const;
+    // Called on the main loop when isServing() changes (the daemon came or went).
+    std::function<void(bool)> onServingChanged;
 
     static std::vector<std::string> defaultEngineNames();
 

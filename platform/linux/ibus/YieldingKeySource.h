@@ -39,6 +39,7 @@ private:
         return sink_->keyDown(event);
     }
     void pointerDown() override { sink_->pointerDown(); }
+    void focusChanged(bool toSecureField) override { sink_->focusChanged(toSecureField); }
     void interrupted(KeySourceInterruption why) override { sink_->interrupted(why); }
 
     KeySource& inner_;

@@ -60,17 +60,21 @@ InputMethodTyping::~InputMethodTyping() {
     tap_.reset();
 }
 
-bool InputMethodTyping::start() {
+bool InputMethodTyping::start(std::function<void(bool)> onServing) {
     if (host_)
         return host_->isServing();
     tap_->start();
     host_ = std::make_unique<IBusEngineHost>(focus_, keys_);
+    host_->onServingChanged = [onServing = std::move(onServing)](bool serving) {
+        qCInfo(appLog,
+               serving ? "Serving Tavelle's input sources to IBus" : "The IBus daemon went away");
+        if (onServing)
+            onServing(serving);
+    };
     if (!host_->start()) {
         qCWarning(appLog, "IBus cannot be used; Tavelle's input sources are not offered");
         return false;
     }
-    if (host_->isServing())
-        qCInfo(appLog, "Serving Tavelle's input sources to IBus");
     return host_->isServing();
 }
 

@@ -30,8 +30,9 @@ public:
                       QuoteDecider::ReportCallback report);
     ~InputMethodTyping();
 
-    // Serves the engines to the session's IBus daemon, now or when it starts.
-    bool start();
+    // Serves the engines to the session's IBus daemon, now or when it starts; onServing hears
+    // whenever that changes.
+    bool start(std::function<void(bool)> onServing = {});
     // A Tavelle engine serves the focused field: the X11 key path stands aside.
     bool handlesFocus() const { return focus_.handlesFocus(); }
     KeyTap& keyTap() { return *tap_; }

@@ -85,11 +85,6 @@ bool X11TypingBackend::open() {
             token = std::to_string(source_->focusWindow());
         return token;
     });
-    // A focus move inside the application in front ends the typing run, as a click does.
-    accessibility_->onFocusMoved = [this](int32_t pid, bool isPassword) {
-        if (source_ && source_->focusPid() == pid)
-            source_->focusMoved(isPassword);
-    };
     if (!accessibility_->open()) {
         qCWarning(appLog, "The accessibility bus is not available");
         return false;
@@ -123,9 +118,8 @@ bool X11TypingBackend::open() {
         },
         this);
 
-    keys_ = std::make_unique<YieldingKeySource>(*source_, [this] {
-        return keysHandledElsewhere && keysHandledElsewhere();
-    });
+    keys_ = std::make_unique<YieldingKeySource>(
+        *source_, [this] { return keysHandledElsewhere && keysHandledElsewhere(); });
     othersAccessibility_ =
         std::make_unique<OtherProcessesAccessibility>(*accessibility_, int32_t(::getpid()));
     platform_.emplace(TypingPlatform{

@@ -68,6 +68,14 @@ bool X11GrabThread::open(const char* displayName) {
     XISetMask(bits, XI_RawButtonPress);
     XIEventMask mask{XIAllDevices, sizeof bits, bits};
     XISelectEvents(dpy_, root_, &mask, 1);
+    selectGrabNotices(root_, true);
+    if (injector_.userPointer() >= 0) {
+        int count = 0;
+        XIDeviceInfo* info = XIQueryDevice(dpy_, injector_.userPointer(), &count);
+        if (count > 0)
+            userKeyboard_ = info[0].attachment;
+        XIFreeDeviceInfo(info);
+    }
     XkbSelectEvents(dpy_, XkbUseCoreKbd, XkbNewKeyboardNotifyMask | XkbMapNotifyMask,
                     XkbNewKeyboardNotifyMask | XkbMapNotifyMask);
     // Focus events on the root tell when the focus comes from or falls back to it (a
@@ -353,6 +361,11 @@ void X11GrabThread::handle(XEvent& event) {
     if (event.type == GenericEvent && event.xcookie.extension == xiOpcode_) {
         if (!XGetEventData(dpy_, &event.xcookie))
             return;
+        if (event.xcookie.evtype == XI_FocusIn || event.xcookie.evtype == XI_FocusOut) {
+            noticeGrab(*static_cast<const XIFocusOutEvent*>(event.xcookie.data));
+            XFreeEventData(dpy_, &event.xcookie);
+            return;
+        }
         const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
         // Slave devices only (their raw events are not held back by a frozen master).
         const bool slave = raw->deviceid == raw->sourceid;
@@ -387,13 +400,6 @@ void X11GrabThread::handle(XEvent& event) {
         return;
     case FocusIn:
     case FocusOut:
-        // Another client's keyboard grab (a password prompt, a screen locker) shows as the
-        // focus leaving for the grab and coming back when it ends: told without taking the
-        // keyboard. A grab of ours that fires says the same for a moment; its key then ends it.
-        if (event.type == FocusOut && event.xfocus.mode == NotifyGrab)
-            othersGrab_ = true;
-        else if (event.type == FocusIn && event.xfocus.mode == NotifyUngrab)
-            othersGrab_ = false;
         ++focusSerial_;
         refreshFocus();
         return;
@@ -422,6 +428,27 @@ void X11GrabThread::handle(XEvent& event) {
             post(item);
         }
     }
+}
+
+// Another client's keyboard grab (a password prompt, a screen locker) shows as the user's
+// keyboard focus leaving for the grab, and coming back when it ends: told without taking the
+// keyboard. Only the user's master keyboard counts (Tavelle's own master says nothing about
+// it). A grab of ours that fires says the same for a moment; its key then clears it.
+void X11GrabThread::noticeGrab(const XIFocusOutEvent& event) {
+    if (userKeyboard_ >= 0 && event.deviceid != userKeyboard_)
+        return;
+    if (event.evtype == XI_FocusOut && event.mode == XINotifyGrab)
+        othersGrab_ = true;
+    else if (event.evtype == XI_FocusIn && event.mode == XINotifyUngrab)
+        othersGrab_ = false;
+}
+
+void X11GrabThread::selectGrabNotices(Window window, bool on) {
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_FocusIn);
+    XISetMask(bits, XI_FocusOut);
+    XIEventMask mask{XIAllMasterDevices, on ? static_cast<int>(sizeof bits) : 0, bits};
+    XISelectEvents(dpy_, window, &mask, 1);
 }
 
 X11KeyOrder::Situation X11GrabThread::situation() const {
@@ -545,10 +572,8 @@ void X11GrabThread::rebuildGrabs() {
     if (keymap_)
         xkb_keymap_unref(keymap_);
     keymap_ = keymap;
-    auto reserved = [this](uint32_t keycode) { return injector_.isReserved(keycode); };
-    std::vector<X11QuoteKeys::Grab> grabs = X11QuoteKeys::find(keymap_, compose_, reserved);
-    for (const X11QuoteKeys::Grab& grab : X11QuoteKeys::findBackspace(keymap_, reserved))
-        grabs.push_back(grab);
+    std::vector<X11QuoteKeys::Grab> grabs = X11QuoteKeys::find(
+        keymap_, compose_, [this](uint32_t keycode) { return injector_.isReserved(keycode); });
     if (grabs == grabs_)
         return;
     ungrabAll();
@@ -596,10 +621,14 @@ void X11GrabThread::refreshFocus() {
     {
         // Either window may be gone already; a later focus event or check finds the next one.
         X11ErrorTrap trap(dpy_);
-        if (focus_ != None && focus_ != root_)
+        if (focus_ != None && focus_ != root_) {
             XSelectInput(dpy_, focus_, NoEventMask);
-        if (focus != None && focus != root_)
+            selectGrabNotices(focus_, false);
+        }
+        if (focus != None && focus != root_) {
             XSelectInput(dpy_, focus, FocusChangeMask);
+            selectGrabNotices(focus, true);
+        }
     }
     focus_ = focus;
     focusWindow_ = focus;

@@ -7,6 +7,7 @@
 #include "platform/linux/x11/X11QuoteKeys.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -110,6 +111,8 @@ private:
     void followFocus();
     void releaseEverything();
     X11KeyOrder::Situation situation() const;
+    void noticeGrab(const XIFocusOutEvent& event);
+    void selectGrabNotices(Window window, bool on);
 
     X11KeyInjector& injector_;
     const bool composes_;
@@ -128,6 +131,7 @@ private:
     std::map<std::pair<uint32_t, uint32_t>, bool> deadGrabs_;
     Window grabWindow_ = None;
     Window focus_ = None;
+    int userKeyboard_ = -1; // the user's master keyboard
 
     X11KeyOrder order_;
     std::optional<X11HeldKey> frozen_;

@@ -88,11 +88,6 @@ bool X11KeySource::probeAccess() {
     return ok && thread_ != nullptr;
 }
 
-void X11KeySource::focusMoved(bool toSecureField) {
-    if (sink_ && !paused_)
-        sink_->focusChanged(toSecureField);
-}
-
 int32_t X11KeySource::focusPid() {
     return processes_.pidOf(focusWindow_.load());
 }

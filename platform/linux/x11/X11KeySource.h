@@ -19,7 +19,8 @@ class X11GrabThread;
 struct X11KeyItem;
 
 // The user's keyboard on X11. Passive grabs on the focus window hold the keys that can type a
-// straight quote until the key tap has answered; every other key and every click is observed
+// straight quote, and BackSpace, until the key tap has answered; after a dead key, the next key
+// is held the same way and gets the dead key first. Every other key and every click is observed
 // through XInput 2 raw events of the slave devices. A grab thread owns the grabbing connection:
 // it keeps the events in the order the server saw them, releases a held key on its own when the
 // main thread has not answered within the watchdog time, and follows focus and keymap changes.
@@ -44,8 +45,6 @@ public:
     // The user's focus window and its process, as last seen.
     Window focusWindow() const { return focusWindow_.load(); }
     int32_t focusPid();
-    // Another notice of a focus move (the accessibility bus's), passed on to the sink.
-    void focusMoved(bool toSecureField);
 
 private:
     void handleHeld(const X11KeyItem& item);

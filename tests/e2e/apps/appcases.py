@@ -1,0 +1,254 @@
+"""The cases every real application of the end-to-end suite runs, and the runner.
+
+Each application has its own file beside this one (chromium.py, writer.py, ...) that says how
+to start it and which of its cases are expected failures, and why. Results are read back from
+the clipboard (Ctrl+A, Ctrl+C, then xclip), so they show what the application holds.
+
+An expected failure still runs: it reports XFAIL with its reason when it fails and XPASS when
+it passes, and both end the test successfully, so a fixed fault does not turn CI red by chance.
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True  # no cache files in the source tree
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import harness  # noqa: E402
+from harness import Failure, Session  # noqa: E402
+
+TYPIST = 30  # ms between keys at a typist's pace
+
+
+class Editor:
+    """A real application with one text field that has the focus once it is open."""
+
+    name = ""
+    tools = []            # programs it needs besides the harness's
+    before_bus = False    # started before the accessibility bus is switched on
+    window_name = None    # find its window by title rather than by process
+    start_seconds = 30
+    settle_seconds = 1.0  # from its first window to a field that takes keys
+
+    def __init__(self, session):
+        self.session = session
+        self.process = None
+        self.window = None
+
+    def command(self):
+        raise NotImplementedError
+
+    def environment(self):
+        return dict(self.session.env)
+
+    def open(self):
+        s = self.session
+        self.process = s.spawn(self.command(), env=self.environment(),
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.window = self.find_window()
+        # Let the toolkit finish mapping and register with the accessibility bus.
+        time.sleep(self.settle_seconds)
+        s.focus(self.window)
+        self.focus_field()
+        time.sleep(0.5)
+
+    def find_window(self):
+        s = self.session
+        if not self.window_name:
+            return s.window_of(self.process, timeout=self.start_seconds)
+        found = []
+
+        def look():
+            result = s.run(["xdotool", "search", "--onlyvisible", "--name", self.window_name],
+                           check=False, timeout=5)
+            found[:] = result.stdout.split()
+            return bool(found)
+        s._wait(look, self.start_seconds, f"{self.name} showed no window", step=0.2)
+        return found[-1]
+
+    def focus_field(self):
+        pass
+
+    def click_middle(self):
+        """Clicks the middle of the window: into a page's text area, away from the toolbars."""
+        s = self.session
+        shape = s.run(["xdotool", "getwindowgeometry", "--shell", self.window]).stdout
+        size = dict(line.split("=", 1) for line in shape.split() if "=" in line)
+        s.run(["xdotool", "mousemove", "--window", self.window, str(int(size["WIDTH"]) // 2),
+               str(int(size["HEIGHT"]) // 2), "click", "1"])
+
+    def read(self):
+        """What the field holds, once it has stopped changing."""
+        s = self.session
+        last = None
+        deadline = time.monotonic() + 6
+        while time.monotonic() < deadline:
+            s.key("ctrl+a", "ctrl+c")
+            time.sleep(0.3)
+            result = s.run(["xclip", "-selection", "clipboard", "-o"], check=False, timeout=5)
+            text = result.stdout.rstrip("\n") if result.returncode == 0 else None
+            if text is not None and text == last:
+                return text
+            last = text
+        if last is None:
+            raise Failure(f"nothing could be copied from {self.name}")
+        return last
+
+
+# Why cases fail, where they are expected to. The key injector's faults are being fixed there;
+# whoever fixes one removes its marks.
+SHIFT = "rewrites retype with the wrong Shift state (key injector)"
+ORDER = "Tavelle's characters and the user's keys arrive out of order at machine speed " \
+        "(key injector)"
+KEYMAP = "a letter the keymap lacks (Ü, ü on the US layout) is lost or loses its capital " \
+         "around a rewrite (key injector)"
+BACKSPACES = "Writer loses the BackSpaces Tavelle sends before a rewrite (key injector)"
+
+
+def expect(received, wanted, what):
+    if received != wanted:
+        raise Failure(f"{what}:\n  wanted   {wanted!r}\n  received {received!r}")
+
+
+# -- the cases ---------------------------------------------------------------------------------
+
+CASES = {}
+
+
+def case(lang, layout=None):
+    def register(function):
+        function.lang = lang
+        function.layout = layout
+        CASES[function.__name__] = function
+        return function
+    return register
+
+
+@case("de_DE.UTF-8")
+def german_sentence(s, app):
+    # A nested pair whose opening single quote is taken back and rewritten once it closes.
+    s.type("Er sagte \"Lies bitte 'Faust' bis Montag\" und ging.", delay=TYPIST)
+    expect(app.read(), "Er sagte „Lies bitte ‚Faust‘ bis Montag“ und ging.", "German sentence")
+
+
+@case("en_US.UTF-8")
+def english_sentence(s, app):
+    # Capitals inside the pair, one of them not on the US keymap.
+    s.type("She said \"Read 'Über Müller' by Monday\" and didn't stay.", delay=TYPIST)
+    expect(app.read(), "She said “Read ‘Über Müller’ by Monday” and didn’t stay.",
+           "English sentence")
+
+
+@case("en_US.UTF-8")
+def letters_around_quotes(s, app):
+    s.type("\"It's John's,\" he said, \"isn't it?\"", delay=TYPIST)
+    expect(app.read(), "“It’s John’s,” he said, “isn’t it?”", "letters around the quotes")
+
+
+@case("de_DE.UTF-8")
+def backspace_takes_back(s, app):
+    s.type('Er sagte "', delay=TYPIST)
+    s.key("BackSpace")               # the „ becomes the straight quote again
+    s.type("x", delay=TYPIST)
+    s.type(" und 'Hallo'", delay=TYPIST)  # a pairing rewrite ...
+    s.key("BackSpace")               # ... taken back: the provisional apostrophe stays
+    s.type(' ok "', delay=TYPIST)
+    s.key("BackSpace", "BackSpace")  # the second Backspace is an ordinary one
+    s.type("!", delay=TYPIST)
+    expect(app.read(), "Er sagte \"x und ’Hallo' ok !", "Backspace after replacements")
+
+
+@case("en_US.UTF-8")
+def field_text_read(s, app):
+    # Tavelle runs in English; the quotes can only be German when the field's text is read:
+    # the arrow keys make it forget what it saw typed.
+    s.type("Wir gehen heute mit den Kindern in die Berge und sagen", delay=TYPIST)
+    s.key("Left", "Right")
+    time.sleep(0.3)
+    s.type(' "Hallo".', delay=TYPIST)
+    expect(app.read(), "Wir gehen heute mit den Kindern in die Berge und sagen „Hallo“.",
+           "text read from the field")
+
+
+@case("en_US.UTF-8", layout=("us",))
+def machine_speed_us(s, app):
+    s.type("She said \"yes\" and he said 'no way' but it's \"fine\" now.", delay=0)
+    expect(app.read(), "She said “yes” and he said ‘no way’ but it’s “fine” now.",
+           "machine speed, us layout")
+
+
+@case("de_DE.UTF-8", layout=("de",))
+def machine_speed_de(s, app):
+    s.type("Er las heute 'Neue Wege, Teil 2!' gestern und sagte \"Ja\".", delay=0)
+    expect(app.read(), "Er las heute ‚Neue Wege, Teil 2!‘ gestern und sagte „Ja“.",
+           "machine speed, de layout")
+
+
+def set_accessibility(s, enabled):
+    s.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path",
+           "/org/a11y/bus", "--method", "org.freedesktop.DBus.Properties.Set", "org.a11y.Status",
+           "IsEnabled", "<true>" if enabled else "<false>"])
+
+
+def run_case(editor_class, function, tavelle):
+    before_bus = getattr(function, "before_bus", editor_class.before_bus)
+    with Session(tavelle, lang=function.lang, layout=function.layout) as s:
+        if before_bus:
+            set_accessibility(s, False)
+        else:
+            s.start_tavelle()
+        app = editor_class(s)
+        app.open()
+        if before_bus:
+            set_accessibility(s, True)
+            s.start_tavelle()
+            time.sleep(0.5)
+        function(s, app)
+
+
+def main(editor_class, expected_failures=None, extra_cases=None):
+    expected_failures = expected_failures or {}
+    cases = dict(CASES)
+    cases.update(extra_cases or {})
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=sorted(cases) + ["list"])
+    parser.add_argument("--tavelle", default="tavelle")
+    parser.add_argument("--timeout", type=float, default=120)
+    options, _ = parser.parse_known_args()
+    if options.case == "list":
+        print("\n".join(sorted(cases)))
+        return 0
+    missing = harness.missing_tools()
+    missing += [tool for tool in ["xclip"] + editor_class.tools if shutil.which(tool) is None]
+    if missing:
+        print("skipped: missing " + ", ".join(missing))
+        return harness.SKIP
+
+    def too_long(*_):
+        raise Failure(f"the case took longer than {options.timeout:.0f} s")
+    signal.signal(signal.SIGALRM, too_long)
+    signal.signal(signal.SIGTERM, too_long)
+    signal.alarm(int(options.timeout))
+    started = time.monotonic()
+    name = f"{editor_class.name} {options.case}"
+    reason = expected_failures.get(options.case)
+    try:
+        run_case(editor_class, cases[options.case], options.tavelle)
+    except Failure as failure:
+        if reason:
+            print(f"XFAIL {name}: {reason}\n  {failure}")
+            return 0
+        print(f"FAILED {name}: {failure}")
+        return 1
+    finally:
+        signal.alarm(0)
+    took = time.monotonic() - started
+    if reason:
+        print(f"XPASS {name} in {took:.1f} s: passes although expected to fail ({reason})")
+        return 0
+    print(f"passed {name} in {took:.1f} s")
+    return 0

@@ -1,0 +1,39 @@
+"""The end-to-end cases in FeatherPad, a Qt 5 editor; one of them with FeatherPad started
+before the accessibility bus was switched on, as on a desktop where Tavelle asked for it."""
+
+import sys
+
+sys.dont_write_bytecode = True
+import appcases  # noqa: E402
+
+
+class FeatherPad(appcases.Editor):
+    name = "FeatherPad"
+    tools = ["featherpad"]
+
+    def command(self):
+        return ["featherpad", "--standalone"]
+
+
+def field_text_read_started_before_the_bus(s, app):
+    appcases.field_text_read(s, app)
+
+
+field_text_read_started_before_the_bus.lang = appcases.field_text_read.lang
+field_text_read_started_before_the_bus.layout = None
+field_text_read_started_before_the_bus.before_bus = True
+
+EXPECTED_FAILURES = {
+    "backspace_takes_back": appcases.SHIFT,
+    "german_sentence": appcases.SHIFT,
+    "english_sentence": appcases.KEYMAP,
+    "machine_speed_de": appcases.ORDER,
+    "field_text_read_started_before_the_bus":
+        "now and then no key reaches FeatherPad after the bus was switched on while it ran "
+        "(cause not found)",
+}
+
+if __name__ == "__main__":
+    sys.exit(appcases.main(FeatherPad, EXPECTED_FAILURES,
+                           {"field_text_read_started_before_the_bus":
+                            field_text_read_started_before_the_bus}))

@@ -1,0 +1,61 @@
+"""The end-to-end cases in Firefox ESR: a text area of a local page, in a fresh profile."""
+
+import os
+import sys
+
+sys.dont_write_bytecode = True
+import appcases  # noqa: E402
+from chromium import PAGE  # noqa: E402
+
+PREFERENCES = {
+    "browser.shell.checkDefaultBrowser": False,
+    "browser.startup.homepage_override.mstone": "ignore",
+    "browser.aboutwelcome.enabled": False,
+    "datareporting.policy.dataSubmissionEnabled": False,
+    "toolkit.telemetry.reportingpolicy.firstRun": False,
+    "app.update.auto": False,
+    "browser.sessionstore.resume_from_crash": False,
+    "browser.safebrowsing.update.enabled": False,
+    "network.captive-portal-service.enabled": False,
+    "extensions.update.enabled": False,
+}
+
+
+class Firefox(appcases.Editor):
+    name = "Firefox"
+    settle_seconds = 4.0
+    tools = ["firefox-esr"]
+
+    def command(self):
+        profile = os.path.join(self.session.tmp, "firefox")
+        os.makedirs(profile, exist_ok=True)
+        with open(os.path.join(profile, "user.js"), "w") as f:
+            for key, value in PREFERENCES.items():
+                text = ("true" if value else "false") if isinstance(value, bool) else f'"{value}"'
+                f.write(f'user_pref("{key}", {text});\n')
+        # A local file: Firefox opens no data: address as a page of its own.
+        page = os.path.join(self.session.tmp, "page.html")
+        with open(page, "w") as f:
+            f.write(PAGE)
+        return ["firefox-esr", "--no-remote", "--new-instance", "--profile", profile,
+                "file://" + page]
+
+    def environment(self):
+        env = dict(self.session.env)
+        env["GNOME_ACCESSIBILITY"] = "1"
+        env["MOZ_CRASHREPORTER_DISABLE"] = "1"
+        return env
+
+    def focus_field(self):
+        self.click_middle()
+
+
+EXPECTED_FAILURES = {
+    "backspace_takes_back": appcases.SHIFT,  # passes about two times in three
+    "english_sentence": appcases.KEYMAP,
+    "german_sentence": appcases.SHIFT,
+    "machine_speed_de": appcases.ORDER,
+}
+
+if __name__ == "__main__":
+    sys.exit(appcases.main(Firefox, EXPECTED_FAILURES))
