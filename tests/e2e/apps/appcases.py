@@ -52,7 +52,10 @@ class Editor:
         self.window = self.find_window()
         # Let the toolkit finish mapping and register with the accessibility bus.
         time.sleep(self.settle_seconds)
-        s.focus(self.window)
+        self.take_focus()
+
+    def take_focus(self):
+        self.session.focus(self.window)
         self.focus_field()
         time.sleep(0.5)
 
@@ -85,10 +88,12 @@ class Editor:
         """What the field holds, once it has stopped changing."""
         s = self.session
         last = None
-        deadline = time.monotonic() + 6
+        # The keys typed last may still be on their way through Tavelle and the toolkit.
+        time.sleep(0.5)
+        deadline = time.monotonic() + 8
         while time.monotonic() < deadline:
             s.key("ctrl+a", "ctrl+c")
-            time.sleep(0.3)
+            time.sleep(0.4)
             result = s.run(["xclip", "-selection", "clipboard", "-o"], check=False, timeout=5)
             text = result.stdout.rstrip("\n") if result.returncode == 0 else None
             if text is not None and text == last:
@@ -206,7 +211,12 @@ def run_case(editor_class, function, tavelle):
         if before_bus:
             set_accessibility(s, True)
             s.start_tavelle()
-            time.sleep(0.5)
+            # Without a tray Tavelle opens its settings window, which takes the focus.
+            try:
+                s.window_of(s.tavelle, timeout=10)
+            except Failure:
+                pass
+            app.take_focus()
         function(s, app)
 
 

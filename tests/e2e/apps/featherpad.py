@@ -28,9 +28,6 @@ EXPECTED_FAILURES = {
     "german_sentence": appcases.SHIFT,
     "english_sentence": appcases.KEYMAP,
     "machine_speed_de": appcases.ORDER,
-    "field_text_read_started_before_the_bus":
-        "now and then no key reaches FeatherPad after the bus was switched on while it ran "
-        "(cause not found)",
 }
 
 if __name__ == "__main__":
