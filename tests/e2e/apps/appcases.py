@@ -109,8 +109,8 @@ class Editor:
 SHIFT = "rewrites retype with the wrong Shift state (key injector)"
 ORDER = "Tavelle's characters and the user's keys arrive out of order at machine speed " \
         "(key injector)"
-KEYMAP = "a letter the keymap lacks (Ü, ü on the US layout) is lost or loses its capital " \
-         "around a rewrite (key injector)"
+KEYMAP = "a pair holding a letter the keymap lacks (É on the US layout) is not rewritten, or " \
+         "the letter loses its capital in the rewrite (key injector)"
 BACKSPACES = "Writer loses the BackSpaces Tavelle sends before a rewrite (key injector)"
 
 
@@ -142,9 +142,13 @@ def german_sentence(s, app):
 
 @case("en_US.UTF-8")
 def english_sentence(s, app):
-    # Capitals inside the pair, one of them not on the US keymap.
-    s.type("She said \"Read 'Über Müller' by Monday\" and didn't stay.", delay=TYPIST)
-    expect(app.read(), "She said “Read ‘Über Müller’ by Monday” and didn’t stay.",
+    # Capitals inside the pair, the first of them not on the US keymap: xdotool types that one
+    # as é, Tavelle or not, unless Shift is pressed with it. The pair's words are English too:
+    # a German title here is told German and gets German quotes.
+    s.type("She said \"Read '", delay=TYPIST)
+    s.key("shift+Eacute")
+    s.type("mile and the Detectives' by Monday\" and didn't stay.", delay=TYPIST)
+    expect(app.read(), "She said “Read ‘Émile and the Detectives’ by Monday” and didn’t stay.",
            "English sentence")
 
 
