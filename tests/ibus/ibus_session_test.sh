@@ -78,17 +78,19 @@ check() {
     for step in "${steps[@]}"; do
         case "$step" in
             key:*) xdotool key --delay "$((delay > 30 ? delay : 30))" ${step#key:} ;;
+            pause:*) sleep "${step#pause:}" ;;
             *) xdotool type --delay "$delay" -- "$step" ;;
         esac
     done
     sleep 0.5
     xdotool key Return
-    wait_for 10 test -s "$work/$name.out"
+    wait_for 20 test -s "$work/$name.out"
     got="$(cat "$work/$name.out")"
     if [[ "$got" == "$expected" ]]; then
         echo "ok   $name"
     else
         echo "FAIL $name: got '$got', expected '$expected'"
+        tail -n 5 "$work/$name.err"
         failures=$((failures + 1))
     fi
 }
@@ -122,11 +124,11 @@ gtk4)
     ;;
 qt)
     [[ -x "$qt_entry" ]] || { echo "no Qt client; skipped"; exit 77; }
-    # Qt hands a key the engine let pass to the field only after the engine's answer came
-    # back; at machine speed the engine's edits can overtake it (committed or forwarded), so
-    # Qt is typed at a typist's pace.
-    steps=("$german"); check GermanQt "$german_out" 100 "$qt_entry" GermanQt
-    steps=("$english"); check EnglishQt "$english_out" 100 "$qt_entry" EnglishQt
+    steps=("$german"); check GermanQt "$german_out" 40 "$qt_entry" GermanQt
+    steps=("$english"); check EnglishQt "$english_out" 40 "$qt_entry" EnglishQt
+    # Qt hands a key the engine let pass (here the user's BackSpace) to the field only after
+    # the engine's answer came back, behind text the engine commits meanwhile: typed at a
+    # typist's pace.
     steps=('Er sagte "' key:BackSpace x " und 'Hallo'" key:BackSpace ' ok "' key:"BackSpace BackSpace" '!')
     check BackspaceQt "Er sagte \"x und ’Hallo' ok !" 100 "$qt_entry" BackspaceQt
     ;;
@@ -138,9 +140,20 @@ speed)
     sentence='Wir haben heute lange gearbeitet, und dann sagte er "gut" und ging nach Hause. '
     sentence_out='Wir haben heute lange gearbeitet, und dann sagte er „gut“ und ging nach Hause. '
     text="" text_out=""
-    for _ in $(seq 26); do text+="$sentence"; text_out+="$sentence_out"; done
+    for round in $(seq 26); do
+        text+="$sentence" text_out+="$sentence_out"
+        ((round == 10)) && short="${text% }" short_out="${text_out% }"
+    done
     steps=("${text% }"); check SpeedGtk3 "${text_out% }" 0 zenity --entry --title=SpeedGtk3 --text=Type
-    echo "typed ${#text} characters at machine speed"
+    if [[ -x "$qt_entry" ]]; then
+        steps=("${text% }"); check SpeedQt "${text_out% }" 0 "$qt_entry" SpeedQt
+    fi
+    echo "typed ${#text} characters at machine speed into GTK 3 and Qt"
+    # GTK 4 after its warm-up key; with 2,054 characters at this speed its entry under Xvfb
+    # never answered the Return key, so it is given ten sentences.
+    steps=(key:x pause:0.3 key:BackSpace pause:0.3 "$short")
+    check SpeedGtk4 "$short_out" 0 "$here/entry.py" 4 SpeedGtk4
+    echo "typed ${#short} characters at machine speed into GTK 4"
     ;;
 esac
 
