@@ -637,11 +637,12 @@ AtspiAccessible* AtspiAccessibility::continueSearch(const CallTime& time) {
             GError* error = nullptr;
             const auto callStart = Steady::now();
             const gint count = atspi_accessible_get_child_count(node.object, &error);
-            callEnded(pid, node.object, error != nullptr, Steady::now() - callStart, *limit);
+            const bool failed = error != nullptr;
+            callEnded(pid, node.object, failed, Steady::now() - callStart, *limit);
             if (error)
                 g_error_free(error);
             node.next = 0;
-            node.count = error ? 0 : std::clamp(count, 0, childLimit);
+            node.count = failed ? 0 : std::clamp(count, 0, childLimit);
             ++search.visited;
         }
         if (node.next >= node.count) {
