@@ -49,6 +49,27 @@ AtspiApplication* applicationOf(AtspiAccessible* object) {
     return object ? ATSPI_OBJECT(object)->app : nullptr;
 }
 
+// The element as its application names it: the same for every object standing for it.
+std::string identityOf(AtspiAccessible* object) {
+    const AtspiApplication* app = applicationOf(object);
+    const char* path = ATSPI_OBJECT(object)->path;
+    return std::string(app && app->bus_name ? app->bus_name : "") + '\n' + (path ? path : "");
+}
+
+// An element that takes typing at a caret (an editable text, a password field, a terminal):
+// where a typing run lives. Outside a key press: the focus event's time limit.
+bool takesTyping(AtspiAccessible* object, AtspiRole role) {
+    if (!hasText(object))
+        return false;
+    if (role == ATSPI_ROLE_PASSWORD_TEXT || role == ATSPI_ROLE_TERMINAL)
+        return true;
+    AtspiStateSet* states = atspi_accessible_get_state_set(object);
+    const bool editable = states && atspi_state_set_contains(states, ATSPI_STATE_EDITABLE);
+    if (states)
+        g_object_unref(states);
+    return editable;
+}
+
 struct PingTarget {
     std::weak_ptr<std::unordered_set<int32_t>> unresponsive;
     int32_t pid;
@@ -257,6 +278,7 @@ void AtspiAccessibility::close() {
     for (auto& [pid, focus] : focused_)
         g_object_unref(focus.object);
     focused_.clear();
+    caretElements_.clear();
     busPids_.clear();
     unresponsive_ = std::make_shared<std::unordered_set<int32_t>>();
 }
@@ -341,20 +363,29 @@ void AtspiAccessibility::focusChanged(AtspiAccessible* source, bool focused) {
         return;
     const int32_t pid = *found;
     if (focused) {
-        const auto entry = focused_.find(pid);
-        const bool moved = entry == focused_.end() || entry->second.object != source;
-        if (entry == focused_.end())
+        if (!focused_.count(pid))
             dropExited(); // a new application: a good moment to forget the ones gone
         setFocus(pid, static_cast<AtspiAccessible*>(g_object_ref(source)), true);
-        if (moved && onFocusMoved) {
-            atspi_set_timeout(focusEventTimeoutMs, 0);
-            GError* error = nullptr;
-            const AtspiRole role = atspi_accessible_get_role(source, &error);
-            const bool isPassword = !error && role == ATSPI_ROLE_PASSWORD_TEXT;
-            if (error)
-                g_error_free(error);
-            onFocusMoved(pid, isPassword);
+        if (!onFocusMoved)
+            return;
+        // The caret moves only to another element that takes typing. The same element
+        // focused again (a window's focus coming back; Firefox while it is typed into) and
+        // elements without a caret (buttons, a web page's document) leave it where it is.
+        atspi_set_timeout(focusEventTimeoutMs, 0);
+        GError* error = nullptr;
+        const AtspiRole role = atspi_accessible_get_role(source, &error);
+        if (error) {
+            g_error_free(error);
+            return;
         }
+        if (!takesTyping(source, role))
+            return;
+        std::string element = identityOf(source);
+        std::string& caret = caretElements_[pid];
+        if (caret == element)
+            return;
+        caret = std::move(element);
+        onFocusMoved(pid, role == ATSPI_ROLE_PASSWORD_TEXT);
     } else if (auto entry = focused_.find(pid);
                entry != focused_.end() && entry->second.object == source) {
         forget(pid);
@@ -387,6 +418,7 @@ void AtspiAccessibility::dropExited() {
         forget(pid);
         unresponsive_->erase(pid);
     }
+    std::erase_if(caretElements_, [&](const auto& entry) { return exited(entry.first); });
     if (search_ && exited(search_->pid))
         endSearch();
     std::erase_if(busPids_, [&](const auto& entry) { return exited(entry.second); });

@@ -50,8 +50,9 @@ public:
     std::unique_ptr<AccessibleElement> focusedElement(int32_t pid, Timeout timeout) override;
     std::optional<std::string> focusedWindow(int32_t pid, Timeout timeout) override;
 
-    // Called when an application's focus moved to another element, with whether that one is
-    // for secret entry; main thread, from the bus's focus events.
+    // Called when an application's focus moved to another element that takes typing (the
+    // caret's element changed), with whether that one is for secret entry; main thread, from
+    // the bus's focus events, which libatspi may also hand over inside any call to it.
     std::function<void(int32_t pid, bool isPassword)> onFocusMoved;
     // Applications whose focused element is remembered (those that exited are dropped).
     size_t rememberedApplications() const { return focused_.size(); }
@@ -114,6 +115,8 @@ private:
     std::shared_ptr<std::unordered_set<int32_t>> unresponsive_ =
         std::make_shared<std::unordered_set<int32_t>>();
     std::unordered_map<std::string, int32_t> busPids_;
+    // The last focused element that takes typing, per process (see onFocusMoved).
+    std::unordered_map<int32_t, std::string> caretElements_;
 };
 
 } // namespace tavelle
