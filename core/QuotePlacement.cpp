@@ -4,6 +4,39 @@
 
 namespace tavelle {
 
+namespace {
+
+// Words written with an apostrophe for left-out letters at their start ('n', 'em, 'nen).
+constexpr std::string_view elidedWords[] = {"n",    "em",   "til",  "cause", "cos", "cuz", "tis",
+                                            "twas", "bout", "nuff", "ne",    "nen", "nem", "ner"};
+
+bool isElidedWord(std::string_view word) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return std::ranges::any_of(elidedWords, [&](std::string_view elided) {
+        return std::ranges::equal(word, elided, {}, lower);
+    });
+}
+
+// Does the apostrophe at `index` stand for left-out letters or digits ('80s, '70ern, 'n')
+// rather than open a quote? `end` is where the text ends. Two digits alone are a quoted
+// number when the closing quote follows them at once ('42').
+bool startsElision(const SegmentedText& chars, size_t index, size_t end) {
+    size_t to = index + 1;
+    while (to < end && (chars.isLetter(to) || chars.isNumber(to)))
+        ++to;
+    const size_t from = index + 1;
+    if (from == to)
+        return false;
+    size_t digits = 0;
+    while (from + digits < to && chars.isNumber(from + digits))
+        ++digits;
+    if (digits == 2)
+        return from + digits < to || to < end;
+    return digits == 0 && isElidedWord(chars.slice(from, to));
+}
+
+} // namespace
+
 bool QuotePlacement::isInOpeningSet(std::string_view c) {
     return c == "(" || c == "[" || c == "{" || c == "\u2013" || c == "\u2014" || c == "/";
 }
@@ -15,6 +48,14 @@ QuotePlacement::QuotePlacement(const QuoteStyle& style, const TextBeforeCursor& 
 bool QuotePlacement::opensAfter(std::string_view c) const {
     return (unicode::isWhitespace(unicode::firstScalar(c))) || isInOpeningSet(c) ||
            c == style_.doubleOpen || c == style_.singleOpen;
+}
+
+// A slash glued to what stands before it ends a path or a token (src/main/), rather than
+// open a new one as "and/" or a word that starts with a slash.
+bool QuotePlacement::slashEndsToken() const {
+    const SegmentedText& chars = text_.characters();
+    const size_t n = chars.size();
+    return n >= 2 && chars.is(n - 1, '/') && !chars.isWhitespace(n - 2);
 }
 
 bool QuotePlacement::lastIsLetter() const {
@@ -41,16 +82,16 @@ bool QuotePlacement::opens() const {
 }
 
 bool QuotePlacement::opensDouble() const {
+    const QuoteLanguage language =
+        style_ == QuoteStyle::german ? QuoteLanguage::german : QuoteLanguage::english;
     if (opens())
-        return true;
+        return !slashEndsToken() || text_.openDoubleQuoteLanguage() != language;
     const SegmentedText& chars = text_.characters();
     const size_t n = chars.size();
     if (n < 2 || !chars.isLetter(n - 2))
         return false;
     // A colon glued to a word in prose (He said:"Hello") and, in German, the hyphen of a
     // compound (Linux-„Kernel“) open, unless a quote of the style is open and ends there.
-    const QuoteLanguage language =
-        style_ == QuoteStyle::german ? QuoteLanguage::german : QuoteLanguage::english;
     const bool glued =
         chars.is(n - 1, ':') || (language == QuoteLanguage::german && chars.is(n - 1, '-'));
     return glued && text_.openDoubleQuoteLanguage() != language;
@@ -59,7 +100,8 @@ bool QuotePlacement::opensDouble() const {
 std::string_view QuotePlacement::singleQuote() const {
     if (isInsideWord())
         return style_.apostrophe;
-    if (opens())
+    // After the slash that ends a path an open quote closes (‚docs/‘).
+    if (opens() && !(slashEndsToken() && text_.hasOpenSingleQuote(style_)))
         return style_.apostrophe;
     if (text_.hasOpenSingleQuote(style_))
         return style_.singleClose;
@@ -70,7 +112,8 @@ std::string_view QuotePlacement::singleQuote() const {
 }
 
 std::optional<Decision::Output> QuotePlacement::pairingRewrite(int rewritable) const {
-    if (opens() || isInsideWord())
+    // After the slash that ends a path the quote before the path closes (‘src/main/’).
+    if ((opens() && !slashEndsToken()) || isInsideWord())
         return std::nullopt;
     const SegmentedText& chars = text_.characters();
     const TextSlice line = text_.currentLine();
@@ -81,9 +124,11 @@ std::optional<Decision::Output> QuotePlacement::pairingRewrite(int rewritable) c
     for (size_t i = n > reach ? n - reach : 0; i < n; ++i) {
         const size_t k = line.from + i;
         const std::string_view c = chars.character(k);
-        if (c == style_.apostrophe && (i == 0 || opensAfter(chars.character(k - 1))))
-            candidate = i;
-        else if (c == "\u201A" || c == "\u2018")
+        if (c == style_.apostrophe && (i == 0 || opensAfter(chars.character(k - 1)))) {
+            // An elision ('80s, 'n') opens nothing, and a quote opened before it stays open.
+            if (!startsElision(chars, k, line.to))
+                candidate = i;
+        } else if (c == "\u201A" || c == "\u2018")
             candidate = none;
     }
     if (candidate == none)

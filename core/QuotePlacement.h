@@ -23,7 +23,8 @@ public:
 
     bool opens() const;
     // Where a double quote opens: as opens(), and after a colon glued to a word or the hyphen
-    // of a German compound (Linux-„Kernel“) while no double quote of the style is open.
+    // of a German compound (Linux-„Kernel“) while no double quote of the style is open; not
+    // after a slash that ends a path (“docs/”) while one is.
     bool opensDouble() const;
     // The style's apostrophe or single close, never its single open.
     std::string_view singleQuote() const;
@@ -31,6 +32,7 @@ public:
 
 private:
     bool opensAfter(std::string_view character) const;
+    bool slashEndsToken() const;
     bool isInsideWord() const;
     bool lastIsLetter() const;
 

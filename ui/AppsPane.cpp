@@ -3,7 +3,7 @@
 #include "app/models/DecisionText.h"
 #include "app/state/Log.h"
 #include "app/state/RulesDocument.h"
-#include "ui/Texts.h"
+#include "ui/EmptyViewPlaceholder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -43,26 +43,10 @@ AppsPane::AppsPane(AppsSettingsModel& model, QWidget* parent) : QWidget(parent),
         table_->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     layout->addWidget(table_);
 
-    placeholder_ = new QWidget(table_->viewport());
+    placeholder_ = new EmptyViewPlaceholder(
+        *table_, "application-x-executable", QStyle::SP_DesktopIcon, tr("No App Rules"),
+        tr("Add an app to give it its own quotes or language."));
     placeholder_->setObjectName(QStringLiteral("appRulesPlaceholder"));
-    auto* empty = new QVBoxLayout(placeholder_);
-    auto* symbol = new QLabel(placeholder_);
-    symbol->setPixmap(ui::themeIcon("application-x-executable", QStyle::SP_DesktopIcon).pixmap(48));
-    symbol->setAlignment(Qt::AlignCenter);
-    auto* title = new QLabel(tr("No App Rules"), placeholder_);
-    QFont big = title->font();
-    big.setPointSizeF(big.pointSizeF() * 1.4);
-    big.setBold(true);
-    title->setFont(big);
-    title->setAlignment(Qt::AlignCenter);
-    auto* description =
-        ui::secondaryLabel(tr("Add an app to give it its own quotes or language."), placeholder_);
-    description->setAlignment(Qt::AlignCenter);
-    empty->addStretch();
-    empty->addWidget(symbol);
-    empty->addWidget(title);
-    empty->addWidget(description);
-    empty->addStretch();
 
     auto* buttons = new QHBoxLayout;
     auto* add = new QPushButton(tr("Add App…"), this);
@@ -152,7 +136,6 @@ void AppsPane::showRows() {
     }
     export_->setEnabled(!rows_.empty());
     placeholder_->setVisible(rows_.empty());
-    placePlaceholder();
     showSelection();
 }
 
@@ -263,15 +246,6 @@ void AppsPane::importRules() {
         tr("Rules files (*.json)"));
     if (!path.isEmpty())
         model_.handleImport(path);
-}
-
-void AppsPane::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    placePlaceholder();
-}
-
-void AppsPane::placePlaceholder() {
-    placeholder_->setGeometry(table_->viewport()->rect());
 }
 
 } // namespace tavelle

@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QWidget>
 
-class QLabel;
 class QMenu;
 class QMessageBox;
 class QPushButton;
@@ -28,9 +27,6 @@ public:
     void exportRules();
     void importRules();
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void showRows();
     void showSelection();
@@ -38,7 +34,6 @@ private:
     void showImport();
     void showProblem();
     void fillAddMenu();
-    void placePlaceholder();
 
     AppsSettingsModel& model_;
     QTableWidget* table_;

@@ -1,5 +1,6 @@
 #include "ui/DebugLogWindow.h"
 
+#include "ui/EmptyViewPlaceholder.h"
 #include "ui/Texts.h"
 
 #include <QAbstractTableModel>
@@ -118,26 +119,9 @@ DebugLogWindow::DebugLogWindow(DebugLogModel& model, QWidget* parent)
         view_->setColumnWidth(column, width);
     layout->addWidget(view_);
 
-    placeholder_ = new QWidget(view_->viewport());
-    auto* empty = new QVBoxLayout(placeholder_);
-    auto* symbol = new QLabel(placeholder_);
-    symbol->setPixmap(
-        ui::themeIcon("view-list-details", QStyle::SP_FileDialogDetailedView).pixmap(48));
-    symbol->setAlignment(Qt::AlignCenter);
-    auto* title = new QLabel(tr("No Quotes Logged"), placeholder_);
-    QFont big = title->font();
-    big.setPointSizeF(big.pointSizeF() * 1.4);
-    big.setBold(true);
-    title->setFont(big);
-    title->setAlignment(Qt::AlignCenter);
-    auto* description = ui::secondaryLabel(
-        tr("Turn on Keep a Debug Log in Settings > Advanced, then type a quote."), placeholder_);
-    description->setAlignment(Qt::AlignCenter);
-    empty->addStretch();
-    empty->addWidget(symbol);
-    empty->addWidget(title);
-    empty->addWidget(description);
-    empty->addStretch();
+    placeholder_ = new EmptyViewPlaceholder(
+        *view_, "view-list-details", QStyle::SP_FileDialogDetailedView, tr("No Quotes Logged"),
+        tr("Turn on Keep a Debug Log in Settings > Advanced, then type a quote."));
 
     connect(&model_, &DebugLogModel::rowsChanged, this, &DebugLogWindow::showRows);
     connect(&model_, &DebugLogModel::selectionChanged, this, &DebugLogWindow::showSelection);
@@ -171,20 +155,6 @@ void DebugLogWindow::copySelection() {
     if (lines.isEmpty())
         return;
     QGuiApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
-}
-
-void DebugLogWindow::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    placePlaceholder();
-}
-
-void DebugLogWindow::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    placePlaceholder();
-}
-
-void DebugLogWindow::placePlaceholder() {
-    placeholder_->setGeometry(view_->viewport()->rect());
 }
 
 } // namespace tavelle

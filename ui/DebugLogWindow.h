@@ -20,14 +20,9 @@ public:
     QTableView* table() const { return view_; }
     void copySelection();
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
 private:
     void showRows();
     void showSelection();
-    void placePlaceholder();
 
     DebugLogModel& model_;
     DebugLogTable* table_;

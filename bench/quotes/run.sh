@@ -3,12 +3,16 @@
 # typographic quotes (bench/quotes/held-out-quotes.tsv.xz), straightened and retyped through
 # `tavelle-cli convert --each-line -z`, one paragraph per fresh field. Prints per language the
 # share of quote characters restored with the language given, on a system of the same
-# language and on one of the other language (LANG set for the run).
+# language and on one of the other language (LANG set for the run). Then the same three runs
+# retype the code of the same sources' held-out man pages (bench/quotes/held-out-code.jsonl.xz),
+# block by block and line by line, and print the share of its straight quotes kept straight.
 #
 # usage: bench/quotes/run.sh
 # The text file is rebuilt with
 #   tools/train-recognizer/extract.py --typographic UNITS.tsv
 #   bench/quotes/held_out.py UNITS.tsv OUT.tsv && xz -9 OUT.tsv
+# and the code with
+#   bench/quotes/held_out_code.py OUT.jsonl && xz -9 OUT.jsonl
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 top="$(cd "$here/../.." && pwd)"
@@ -16,6 +20,8 @@ build="${TAVELLE_BUILD_DIR:-$top/build}"
 cmake -S "$top" -B "$build" >/dev/null
 cmake --build "$build" --target tavelle-cli -j4 >/dev/null
 quoted="$(mktemp)"
-trap 'rm -f "$quoted"' EXIT
+code="$(mktemp)"
+trap 'rm -f "$quoted" "$code"' EXIT
 xz -dc "$here/held-out-quotes.tsv.xz" > "$quoted"
-python3 "$here/score.py" "$build/tools/cli/tavelle-cli" "$quoted"
+xz -dc "$here/held-out-code.jsonl.xz" > "$code"
+python3 "$here/score.py" "$build/tools/cli/tavelle-cli" "$quoted" "$code"

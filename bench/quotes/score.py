@@ -2,10 +2,14 @@
 """Straightens the held-out quoted text, retypes it through `tavelle-cli convert` paragraph by
 paragraph into fresh fields and prints, per language, the share of quote characters restored:
 with the language given, on a system of the same language and on one of the other language.
+With CODE.jsonl it also retypes code under the same three runs — each block in a fresh field,
+then each line with a quote in a fresh field — and prints the share of its straight quotes
+kept straight.
 
-usage: score.py TAVELLE-CLI QUOTED.tsv
+usage: score.py TAVELLE-CLI QUOTED.tsv [CODE.jsonl]
 """
 
+import json
 import os
 import subprocess
 import sys
@@ -49,6 +53,23 @@ def score(originals, outputs):
     return right, total, few_right, few_total
 
 
+def kept_straight(originals, outputs):
+    """(straight quotes kept, straight quotes)."""
+    kept = total = 0
+    for original, output in zip(originals, outputs):
+        same_length = len(output) == len(original)
+        for i, c in enumerate(original):
+            if c in "\"'":
+                total += 1
+                kept += same_length and output[i] == c
+    return kept, total
+
+
+def runs(language):
+    return ({"language": language}, {"system": SYSTEM[language]},
+            {"system": SYSTEM[OTHER[language]]})
+
+
 def percent(right, total):
     return f"{100.0 * right / total:6.1f}" if total else "     -"
 
@@ -68,13 +89,31 @@ def main():
         originals = units[language]
         straight = ["".join(STRAIGHT.get(c, c) for c in t) for t in originals]
         columns = []
-        for run in ({"language": language},
-                    {"system": SYSTEM[language]},
-                    {"system": SYSTEM[OTHER[language]]}):
+        for run in runs(language):
             right, total, few_right, few_total = score(originals, convert(cli, straight, **run))
             columns.append(f"{percent(right, total)} [{percent(few_right, few_total)}]")
         print(f"{language:5s} {len(originals):5d} {total:6d}   " + "   ".join(
             f"{c:>16s}" for c in columns))
+    if len(sys.argv) < 4:
+        return
+    blocks = {"de": [], "en": []}
+    with open(sys.argv[3], encoding="utf-8") as handle:
+        for line in handle:
+            record = json.loads(line)
+            blocks[record["language"]].append(record["text"])
+    print("\ncode of the man pages' examples: straight quotes kept straight, %")
+    print(f"{'code':11s} {'count':>5s} {'quotes':>6s}   {'language given':>16s}   "
+          f"{'same system':>16s}   {'other system':>16s}")
+    for language in ("de", "en"):
+        lines = [line.strip() for block in blocks[language] for line in block.split("\n")
+                 if "\"" in line or "'" in line]
+        for name, fields in (("blocks", blocks[language]), ("lines", lines)):
+            columns = []
+            for run in runs(language):
+                kept, total = kept_straight(fields, convert(cli, fields, **run))
+                columns.append(percent(kept, total))
+            print(f"{language + ' ' + name:11s} {len(fields):5d} {total:6d}   " + "   ".join(
+                f"{c:>16s}" for c in columns))
 
 
 if __name__ == "__main__":

@@ -122,6 +122,36 @@ TEST(ConvertPipeline, MatchesTheDirectPathWithDetection) {
     }
 }
 
+// Whole sentences typed key by key: quotes around paths and tokens pair, elisions stay
+// apostrophes and keep a later quote from pairing with them.
+TEST(ConvertPipeline, PathsPairAndElisionsStayApostrophes) {
+    struct Case {
+        QuoteLanguage language;
+        const char* typed;
+        const char* expected;
+    };
+    constexpr auto de = QuoteLanguage::german;
+    constexpr auto en = QuoteLanguage::english;
+    const Case cases[] = {
+        {en, "The sources are in 'src/main/', the docs in \"docs/\".",
+         "The sources are in ‘src/main/’, the docs in “docs/”."},
+        {en, "Call 'f(x)' on 'a[0]' of 'v2' for '.cc' files.",
+         "Call ‘f(x)’ on ‘a[0]’ of ‘v2’ for ‘.cc’ files."},
+        {de, "Die Quellen liegen in 'src/main/' und \"docs/\".",
+         "Die Quellen liegen in ‚src/main/‘ und „docs/“."},
+        {en, "I love the '80s; it's great.", "I love the ’80s; it’s great."},
+        {en, "We play rock 'n' roll, don't we?", "We play rock ’n’ roll, don’t we?"},
+        {en, "Wait 'til it's done, 'cause 'tis late; get 'em, he said 'yes'.",
+         "Wait ’til it’s done, ’cause ’tis late; get ’em, he said ‘yes’."},
+        {de, "In den '70ern, war's anders.", "In den ’70ern, war’s anders."},
+        {de, "Gib mir 'nen Euro, sagte er 'leise'.", "Gib mir ’nen Euro, sagte er ‚leise‘."},
+    };
+    for (const Case& c : cases) {
+        cli::PipelineRetyper pipeline(c.language, nullptr, {"en-US"});
+        EXPECT_EQ(pipeline.retype(c.typed), c.expected);
+    }
+}
+
 TEST(ConvertPipeline, TheCommandRunsThroughThePipeline) {
     std::istringstream in("Er sagte \"Hallo\".\n");
     std::ostringstream out, err;

@@ -1,6 +1,7 @@
 #include "core/QuoteEngine.h"
 
 #include <gtest/gtest.h>
+#include <span>
 
 using namespace tavelle;
 using Rule = Decision::Rule;
@@ -227,4 +228,104 @@ TEST(QuoteEngine, AColonWithoutASpaceOpensInProse) {
         EXPECT_EQ(d.output, Output::replace(c.expected))
             << c.before << ": got " << d.output.character;
     }
+}
+
+namespace {
+
+// A single or double quote typed after `before`, whose characters all passed through the key
+// tap; `expected` is what the engine types (or the whole rewrite) — none for a kept key.
+struct PairCase {
+    const char* typed;
+    const char* before;
+    QuoteLanguage language;
+    Output expected;
+};
+
+void expectPairs(std::span<const PairCase> cases, auto change) {
+    const QuoteEngine engine;
+    for (const PairCase& c : cases) {
+        AppContext context = ::context(c.language);
+        context.rewritableCharacters = 300;
+        change(context);
+        const Decision d = engine.decide(c.typed, c.before, context);
+        EXPECT_EQ(d.output, c.expected) << c.typed << " after " << c.before << ": got "
+                                        << d.output.character << d.output.insert;
+    }
+}
+
+} // namespace
+
+// A slash glued to the word before it ends a path or a token: a quote after it closes the
+// quote opened before the path, as after any other last character of a token.
+TEST(QuoteEngine, AQuoteAfterATokenEndCloses) {
+    const PairCase cases[] = {
+        {"'", "in ’src/main/", en, Output::rewrite(10, "‘src/main/’")},
+        {"'", "see ’docs/", en, Output::rewrite(6, "‘docs/’")},
+        {"'", "under ’/etc/", en, Output::rewrite(6, "‘/etc/’")},
+        {"'", "ein ’/", en, Output::rewrite(2, "‘/’")},
+        {"'", "unter ’src/main/", de, Output::rewrite(10, "‚src/main/‘")},
+        {"'", "siehe ’docs/", de, Output::rewrite(6, "‚docs/‘")},
+        // The other ends of a token paired already and still do.
+        {"'", "call ’f(x)", en, Output::rewrite(5, "‘f(x)’")},
+        {"'", "take ’a[0]", en, Output::rewrite(5, "‘a[0]’")},
+        {"'", "use ’v2", en, Output::rewrite(3, "‘v2’")},
+        {"'", "named ’.cc", en, Output::rewrite(4, "‘.cc’")},
+        {"'", "die ’f(x)", de, Output::rewrite(5, "‚f(x)‘")},
+        // An open single quote the field already held (typed through a layout) closes too.
+        {"'", "siehe ‚docs/", de, Output::replace("‘")},
+        // Double quotes close the same way.
+        {"\"", "see “docs/", en, Output::replace("”")},
+        {"\"", "in „src/main/", de, Output::replace("“")},
+        {"\"", "in „src/main/", en, Output::replace("“")}, // closing the German quote
+        // Unchanged: a slash that starts a word opens, so does one without a quote before it.
+        {"'", "’x and /", en, Output::replace("’")},
+        {"'", "and/", en, Output::replace("’")},
+        {"\"", "and/", en, Output::replace("“")},
+        {"\"", "„Hallo /", de, Output::replace("„")},
+    };
+    expectPairs(cases, [](AppContext&) {});
+
+    // The provisional apostrophe outside the rewritable characters stays as it is.
+    const PairCase far[] = {{"'", "see ’docs/", en, Output::replace("’")}};
+    expectPairs(far, [](AppContext& c) { c.rewritableCharacters = 5; });
+
+    // Code is decided first and stays straight.
+    const PairCase code[] = {
+        {"'", "open ’http://example.org/", en, Output::keep()},
+        {"\"", "open “http://example.org/", en, Output::keep()},
+    };
+    expectPairs(code, [](AppContext&) {});
+    const PairCase terminal[] = {{"'", "cd ’src/main/", en, Output::keep()}};
+    expectPairs(terminal, [](AppContext& c) { c.isTerminal = true; });
+}
+
+// An apostrophe that stands for left-out letters or digits ('80s, 'n', 'em, 'nen) is no
+// opening quote: a later single quote does not pair with it.
+TEST(QuoteEngine, AnElisionIsNoOpeningQuote) {
+    const PairCase cases[] = {
+        {"'", "I love the ’80s; it", en, Output::replace("’")},
+        {"'", "rock ’n", en, Output::replace("’")},
+        {"'", "Rock ’N", en, Output::replace("’")},
+        {"'", "get ’em now, don", en, Output::replace("’")},
+        {"'", "wait ’til it", en, Output::replace("’")},
+        {"'", "’cause it", en, Output::replace("’")},
+        {"'", "’Tis the season, isn", en, Output::replace("’")},
+        {"'", "the class of ’99, it", en, Output::replace("’")},
+        {"'", "the ’80s", en, Output::replace("’")},
+        {"'", "in den ’70ern, war", de, Output::replace("’")},
+        {"'", "die ’20er, geht", de, Output::replace("’")},
+        {"'", "gib mir ’nen Euro, geht", de, Output::replace("’")},
+        {"'", "so ’n Quatsch, war", de, Output::replace("’")},
+        // A quote opened after the elision pairs; one opened before it reaches past it.
+        {"'", "the ’80s and ’hello", en, Output::rewrite(6, "‘hello’")},
+        {"'", "’hello to the ’80s", en, Output::rewrite(18, "‘hello to the ’80s’")},
+        {"'", "die ’70er und ’Hallo", de, Output::rewrite(6, "‚Hallo‘")},
+        // Unchanged: words that only begin like an elision, a number quoted at once, years.
+        {"'", "’nest", en, Output::rewrite(5, "‘nest’")},
+        {"'", "’emma", en, Output::rewrite(5, "‘emma’")},
+        {"'", "enter ’42", en, Output::rewrite(3, "‘42’")},
+        {"'", "’1984 was", en, Output::rewrite(9, "‘1984 was’")},
+        {"'", "’Hallo", de, Output::rewrite(6, "‚Hallo‘")},
+    };
+    expectPairs(cases, [](AppContext&) {});
 }

@@ -403,6 +403,29 @@ def stopped_application():
         print(f"typing into the stopped application took {took * 1000:.0f} ms")
 
 
+@case
+def slow_application_holds_up_no_key():
+    # An application with a wide tree that answers every call late, its focused field last: a
+    # key press's read stops at its budget, and the search goes on in short slices on the main
+    # loop until it finds the field. Unbounded, the read asks all the panel's 400 children.
+    with session() as s:
+        tool = os.path.join(OPTIONS.tools, "tavelle-e2e-slow-application")
+        result = s.run([tool], timeout=90, check=False)
+        report = dict(line.split(" ", 1) for line in result.stdout.splitlines() if " " in line)
+        if result.returncode != 0 or not {"read", "slice", "searched"} <= report.keys():
+            raise Failure(f"the slow application did not report ({result.returncode}): "
+                          f"{result.stdout.strip()} {result.stderr.strip()}")
+        read_calls = int(report["read"].split()[0])
+        slice_calls = int(report["slice"])
+        if read_calls >= 100 or slice_calls >= 100:
+            raise Failure(f"calls reaching the slow application: {read_calls} during a key "
+                          f"press's read, {slice_calls} in one main-loop slice (wanted fewer "
+                          "than 100 each)")
+        expect(report["searched"].split()[1], "found", "the field, once the search went on")
+        print(f"calls: {read_calls} during the read, at most {slice_calls} per slice, "
+              f"{report['searched'].split()[0]} in all")
+
+
 def leftovers(s):
     result = s.run([os.path.join(OPTIONS.tools, "tavelle-e2e-leftovers")], check=False)
     if result.returncode != 0:

@@ -27,6 +27,9 @@ struct FakeInputContext final : InputContext {
     std::vector<std::string> commits;
     std::vector<uint32_t> deletions;
     std::vector<Forwarded> forwarded;
+    // Like Qt's module: a key nobody consumed reaches the field after the next key's edits.
+    bool typesPassedKeysLate = false;
+    std::vector<uint32_t> latePassed;
 
     void commitText(std::string_view text) override {
         commits.emplace_back(text);

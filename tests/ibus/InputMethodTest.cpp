@@ -13,6 +13,7 @@
 #include "typing/QuoteDecider.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 #include <xkbcommon/xkbcommon.h>
 
 using namespace tavelle;
@@ -34,7 +35,11 @@ struct Engine {
     bool press(uint32_t keysym, uint32_t extraState = 0) {
         const auto [keycode, state] = keyFor(keysym);
         const bool consumed = keys.processKey(keysym, keycode, state | extraState);
-        if (!consumed)
+        // A client that types passed keys late types the previous one after this key's edits.
+        typeLatePassedKeys();
+        if (!consumed && client.typesPassedKeysLate)
+            client.latePassed.push_back(keysym);
+        else if (!consumed)
             client.typeAsClient(keysym);
         keys.processKey(keysym, keycode, state | extraState | KeyState::release);
         return consumed;
@@ -43,7 +48,14 @@ struct Engine {
         for (const char32_t c : toUtf32(text))
             press(xkb_utf32_to_keysym(c));
     }
-    std::string text() const { return client.field.text(); }
+    void typeLatePassedKeys() {
+        for (const uint32_t keysym : std::exchange(client.latePassed, {}))
+            client.typeAsClient(keysym);
+    }
+    std::string text() {
+        typeLatePassedKeys();
+        return client.field.text();
+    }
 
     std::pair<uint32_t, uint32_t> keyFor(uint32_t keysym) {
         const auto key = tavelle::testing::keyOn(keyboard.keymap().get(), keysym);
@@ -109,6 +121,7 @@ TEST(InputMethod, SentencesComeOutWithTheirLanguagesQuotes) {
 
 TEST(InputMethod, KeysItDoesNotChangePassToTheClient) {
     Engine engine;
+    engine.client.client = "gtk3-im:gedit";
     struct Case {
         uint32_t keysym;
         uint32_t state;
@@ -124,9 +137,38 @@ TEST(InputMethod, KeysItDoesNotChangePassToTheClient) {
         EXPECT_FALSE(engine.keys.processKey(c.keysym, 30, c.state | KeyState::release));
     }
     EXPECT_TRUE(engine.client.commits.empty());
+    // A client that types passed keys late gets the text of letters from the engine; the
+    // keys that type none still pass.
+    engine.client.client = "QIBusInputContext";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keysym);
+        const bool typesText = c.state == 0 && (c.keysym == XKB_KEY_a || c.keysym == XKB_KEY_space);
+        EXPECT_EQ(engine.keys.processKey(c.keysym, 30, c.state), typesText);
+        EXPECT_FALSE(engine.keys.processKey(c.keysym, 30, c.state | KeyState::release));
+    }
+    EXPECT_EQ(engine.client.commits, (std::vector<std::string>{"a", " "}));
     // Keys the engine forwarded itself come back marked and pass too.
     EXPECT_FALSE(engine.keys.processKey(XKB_KEY_quotedbl, 0, KeyState::forwarded));
     EXPECT_TRUE(engine.reports.empty());
+}
+
+// Qt's and GTK 4's modules hand a passed key to the field only after the engine's answer
+// returns, while committed text lands at once: at machine speed a quote overtook the letters
+// before it.
+TEST(InputMethod, ClientsThatTypePassedKeysLateKeepTheOrder) {
+    const std::string clients[] = {"QIBusInputContext", "gtk4-im:gedit"};
+    for (const std::string& name : clients) {
+        SCOPED_TRACE(name);
+        Engine engine;
+        engine.client.client = name;
+        engine.client.typesPassedKeysLate = true;
+        engine.type("Er sagte \"ja\" und es's war");
+        EXPECT_EQ(engine.text(), "Er sagte „ja“ und es’s war");
+        // A Backspace still takes the replacement back.
+        engine.type(" \"");
+        EXPECT_TRUE(engine.press(XKB_KEY_BackSpace));
+        EXPECT_EQ(engine.text(), "Er sagte „ja“ und es’s war \"");
+    }
 }
 
 TEST(InputMethod, SurroundingTextWithTheCaretInsideOrASelection) {

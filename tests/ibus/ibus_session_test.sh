@@ -1,37 +1,77 @@
 #!/usr/bin/env bash
-# Tavelle's input-method engine in a private session: an IBus daemon under Xvfb with its own
-# session bus, the build's component file, a Tavelle engine chosen, and real applications
-# using the IBus input module; xdotool types and the application prints what it received.
-# Usage: ibus_session_test.sh TAVELLE COMPONENT_DIR gtk3|gtk4|qt|speed|exec [QT_ENTRY]
+# Tavelle's input-method engine in a private session: an IBus daemon with its own session bus,
+# the build's component file, a Tavelle engine chosen, and real applications using the IBus
+# input module; the application prints what it received. Under Xvfb xdotool types; the
+# wayland group runs a real Wayland compositor (sway, headless) and types with wtype through
+# its virtual-keyboard protocol.
+# Usage: ibus_session_test.sh TAVELLE COMPONENT_DIR gtk3|gtk4|qt|speed|exec|wayland [QT_ENTRY]
 # (exec: Tavelle is not started; choosing its engine makes the daemon start it.)
 set -uo pipefail
 program="$1" components="$2" group="$3" qt_entry="${4:-}"
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/../app/private_session.sh"
 
-for tool in Xvfb dbus-daemon ibus-daemon ibus xdotool setxkbmap zenity; do
+if [[ "$group" == wayland ]]; then
+    tools=(sway swaymsg wtype dbus-daemon ibus-daemon ibus gdbus python3)
+else
+    tools=(Xvfb dbus-daemon ibus-daemon ibus xdotool setxkbmap zenity)
+fi
+for tool in "${tools[@]}"; do
     command -v "$tool" >/dev/null || { echo "$tool missing; skipped"; exit 77; }
 done
 [[ -d /usr/lib/x86_64-linux-gnu/gtk-3.0/3.0.0/immodules || -n "$(find /usr/lib -name im-ibus.so 2>/dev/null | head -n 1)" ]] ||
     { echo "the GTK input module of IBus is missing; skipped"; exit 77; }
+unset XCTestConfigurationFilePath UI_TEST_SCENARIO UI_TEST_DEFAULTS_SUITE IBUS_ADDRESS
+unset WAYLAND_DISPLAY DISPLAY SWAYSOCK
 
-Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/display" 2>/dev/null &
-pids+=($!)
-wait_for 10 test -s "$work/display" || { echo "FAIL: no display"; exit 1; }
-export DISPLAY=":$(head -n 1 "$work/display")"
+if [[ "$group" == wayland ]]; then
+    [[ -n "$(find /usr/lib -path '*platforms/libqwayland*' 2>/dev/null | head -n 1)" ]] ||
+        { echo "Qt's Wayland platform (qt6-wayland) is missing; skipped"; exit 77; }
+    # The compositor refuses to run as root; there it runs as nobody, in a folder of its own
+    # whose socket the clients (root) reach through a link in their runtime folder.
+    mkdir -m 700 "$work/compositor"
+    as_user=()
+    if (($(id -u) == 0)); then
+        chown nobody "$work/compositor" && chmod 711 "$work"
+        as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+    fi
+    printf 'output HEADLESS-1 resolution 1024x768\n' >"$work/sway.conf"
+    env -i PATH="$PATH" HOME="$work/compositor" XDG_RUNTIME_DIR="$work/compositor" \
+        WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+        "${as_user[@]}" sway -c "$work/sway.conf" >"$work/compositor.log" 2>&1 &
+    pids+=($!)
+    socket() { find "$work/compositor" -name 'wayland-*' -type s 2>/dev/null | head -n 1; }
+    has_socket() { [[ -n "$(socket)" && -n "$(find "$work/compositor" -name 'sway-ipc*' -type s)" ]]; }
+    wait_for 15 has_socket || {
+        echo "the headless compositor could not start here; skipped:"
+        tail -n 5 "$work/compositor.log"
+        exit 77
+    }
+    mkdir -m 700 -p "$work/runtime"
+    ln -s "$(socket)" "$work/runtime/wayland-0"
+    export WAYLAND_DISPLAY=wayland-0 XDG_SESSION_TYPE=wayland
+    export SWAYSOCK="$(find "$work/compositor" -name 'sway-ipc*' -type s | head -n 1)"
+    export GDK_BACKEND=wayland QT_QPA_PLATFORM=wayland
+else
+    Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/display" 2>/dev/null &
+    pids+=($!)
+    wait_for 10 test -s "$work/display" || { echo "FAIL: no display"; exit 1; }
+    export DISPLAY=":$(head -n 1 "$work/display")" XDG_SESSION_TYPE=x11
+fi
 dbus-daemon --session --fork --print-address=1 --print-pid=1 >"$work/bus" || exit 1
 export DBUS_SESSION_BUS_ADDRESS="$(sed -n 1p "$work/bus")"
 pids+=("$(sed -n 2p "$work/bus")")
-unset XCTestConfigurationFilePath UI_TEST_SCENARIO UI_TEST_DEFAULTS_SUITE IBUS_ADDRESS WAYLAND_DISPLAY
 export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" XDG_DATA_HOME="$work/data"
-export XDG_CACHE_HOME="$work/cache" XDG_SESSION_TYPE=x11
+export XDG_CACHE_HOME="$work/cache"
 # German is the language the user prefers; the Compose table is en_US's (C.UTF-8 has none).
 export LANG=C.UTF-8 LC_ALL=C.UTF-8 LC_CTYPE=en_US.UTF-8 LANGUAGE=de NO_AT_BRIDGE=1
 export IBUS_COMPONENT_PATH="$components"
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 
 # The daemon forks even with --daemonize=no; its address file names the process that stays.
-ibus-daemon --panel=disable --xim --replace --daemonize=no --cache=none --config=disable \
+xim=(--xim)
+[[ "$group" == wayland ]] && xim=()
+ibus-daemon --panel=disable "${xim[@]}" --replace --daemonize=no --cache=none --config=disable \
     >"$work/ibus.log" 2>&1 &
 daemon_pid() { sed -n 's/^IBUS_DAEMON_PID=//p' "$XDG_CONFIG_HOME"/ibus/bus/* 2>/dev/null; }
 has_daemon() { [[ -n "$(daemon_pid)" ]]; }
@@ -51,44 +91,89 @@ if [[ "$group" != exec ]]; then
         { echo "FAIL: the engine is not served:"; cat "$work/log"; exit 1; }
 fi
 
-setxkbmap de
-ibus engine tavelle:de || { echo "FAIL: cannot choose the engine"; ibus list-engine; exit 1; }
+choose_engine() {
+    if [[ "$group" == wayland ]]; then
+        # The ibus tool would also run setxkbmap, an X11 program; here the engine is chosen
+        # over the daemon's own bus.
+        gdbus call --address "$(ibus address)" --dest org.freedesktop.IBus \
+            --object-path /org/freedesktop/IBus --method org.freedesktop.IBus.SetGlobalEngine \
+            "$1" >/dev/null
+    else
+        ibus engine "$1"
+    fi
+}
+[[ "$group" == wayland ]] || setxkbmap de
+choose_engine tavelle:de || { echo "FAIL: cannot choose the engine"; ibus list-engine; exit 1; }
 if [[ "$group" == exec ]]; then
     # The daemon started the component's program (its output goes nowhere).
     started() { pgrep -P "$(daemon_pid)" -f -- "--ibus" >/dev/null; }
     wait_for 15 started || { echo "FAIL: the daemon did not start Tavelle"; exit 1; }
     echo "(the daemon's own start of Tavelle: no log)" >"$work/log"
 fi
-export GTK_IM_MODULE=ibus QT_IM_MODULE=ibus GSK_RENDERER=cairo QT_QPA_PLATFORM=xcb
+export GTK_IM_MODULE=ibus QT_IM_MODULE=ibus GSK_RENDERER=cairo
+[[ "$group" == wayland ]] || export QT_QPA_PLATFORM=xcb
 
 failures=0
-# Starts a client, types into it and compares what it printed on Return.
-# check NAME EXPECTED DELAY COMMAND... ; the keys come from the steps in $steps.
-check() {
-    local name="$1" expected="$2" delay="$3" window got
-    shift 3
-    "$@" >"$work/$name.out" 2>"$work/$name.err" &
-    pids+=($!)
-    window="$(xdotool search --sync --onlyvisible --name "^$name\$" 2>/dev/null | head -n 1)"
-    [[ -n "$window" ]] || { echo "FAIL $name: no window"; failures=$((failures + 1)); return; }
-    sleep 1
-    xdotool windowfocus --sync "$window"
-    sleep 0.5
-    local step
+# The window titled $1 has the keyboard focus.
+focus_window() {
+    if [[ "$group" == wayland ]]; then
+        titled() { swaymsg -t get_tree 2>/dev/null | grep -q "\"name\": \"$1\""; }
+        wait_for 15 titled "$1" || return 1
+        swaymsg "[title=\"^$1\$\"] focus" >/dev/null
+    else
+        local window
+        window="$(xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)"
+        [[ -n "$window" ]] || return 1
+        sleep 1
+        xdotool windowfocus --sync "$window"
+    fi
+}
+# Types the steps in $steps with DELAY ms per key, then Return. Each wtype run is a keyboard
+# of its own that arrives with its first key and whose leaving takes the window's focus (Qt
+# then drops text still on its way): it waits a moment before and after typing. wtype joins
+# texts that follow each other with a space: they are made one.
+type_steps() {
+    local delay="$1" step
+    if [[ "$group" == wayland ]]; then
+        local args=(-s 300 -d "$((delay > 0 ? delay : 1))") joins=0
+        for step in "${steps[@]}"; do
+            case "$step" in
+                key:*) for key in ${step#key:}; do args+=(-k "$key"); done; joins=0 ;;
+                pause:*) args+=(-s "$(awk "BEGIN { print ${step#pause:} * 1000 }")"); joins=0 ;;
+                *) if ((joins)); then args[-1]+="$step"; else args+=("$step"); fi; joins=1 ;;
+            esac
+        done
+        wtype "${args[@]}" -s 500
+        wtype -s 300 -k Return
+        return
+    fi
     for step in "${steps[@]}"; do
         case "$step" in
             key:*) xdotool key --delay "$((delay > 30 ? delay : 30))" ${step#key:} ;;
+            pause:*) sleep "${step#pause:}" ;;
             *) xdotool type --delay "$delay" -- "$step" ;;
         esac
     done
     sleep 0.5
     xdotool key Return
-    wait_for 10 test -s "$work/$name.out"
+}
+# Starts a client, types into it and compares what it printed on Return.
+# check NAME EXPECTED DELAY COMMAND... ; the keys come from the steps in $steps.
+check() {
+    local name="$1" expected="$2" delay="$3" got
+    shift 3
+    "$@" >"$work/$name.out" 2>"$work/$name.err" &
+    pids+=($!)
+    focus_window "$name" || { echo "FAIL $name: no window"; failures=$((failures + 1)); return; }
+    sleep 0.5
+    type_steps "$delay"
+    wait_for 20 test -s "$work/$name.out"
     got="$(cat "$work/$name.out")"
     if [[ "$got" == "$expected" ]]; then
         echo "ok   $name"
     else
         echo "FAIL $name: got '$got', expected '$expected'"
+        tail -n 5 "$work/$name.err"
         failures=$((failures + 1))
     fi
 }
@@ -109,7 +194,7 @@ gtk3)
     steps=('echo "Hallo" und es'"'"'s'); check TerminalGtk3 'echo "Hallo" und es'"'"'s' 40 "$here/entry.py" 3 TerminalGtk3 terminal
     steps=('Er sagte "ja"'); check UrlGtk3 'Er sagte "ja"' 40 "$here/entry.py" 3 UrlGtk3 url
     # The engine composes dead keys itself: on us(intl) the quote keys are dead.
-    setxkbmap us intl && ibus engine tavelle:us:intl
+    setxkbmap us intl && choose_engine tavelle:us:intl
     steps=('We worked for a long time today, and then he said ' key:"dead_diaeresis space" yes
            key:"dead_diaeresis space" ' in a caf' key:"dead_acute e")
     check DeadKeysGtk3 'We worked for a long time today, and then he said “yes” in a café' 60 zenity --entry --title=DeadKeysGtk3 --text=Type
@@ -122,11 +207,11 @@ gtk4)
     ;;
 qt)
     [[ -x "$qt_entry" ]] || { echo "no Qt client; skipped"; exit 77; }
-    # Qt hands a key the engine let pass to the field only after the engine's answer came
-    # back; at machine speed the engine's edits can overtake it (committed or forwarded), so
-    # Qt is typed at a typist's pace.
-    steps=("$german"); check GermanQt "$german_out" 100 "$qt_entry" GermanQt
-    steps=("$english"); check EnglishQt "$english_out" 100 "$qt_entry" EnglishQt
+    steps=("$german"); check GermanQt "$german_out" 40 "$qt_entry" GermanQt
+    steps=("$english"); check EnglishQt "$english_out" 40 "$qt_entry" EnglishQt
+    # Qt hands a key the engine let pass (here the user's BackSpace) to the field only after
+    # the engine's answer came back, behind text the engine commits meanwhile: typed at a
+    # typist's pace.
     steps=('Er sagte "' key:BackSpace x " und 'Hallo'" key:BackSpace ' ok "' key:"BackSpace BackSpace" '!')
     check BackspaceQt "Er sagte \"x und ’Hallo' ok !" 100 "$qt_entry" BackspaceQt
     ;;
@@ -138,9 +223,41 @@ speed)
     sentence='Wir haben heute lange gearbeitet, und dann sagte er "gut" und ging nach Hause. '
     sentence_out='Wir haben heute lange gearbeitet, und dann sagte er „gut“ und ging nach Hause. '
     text="" text_out=""
-    for _ in $(seq 26); do text+="$sentence"; text_out+="$sentence_out"; done
+    for round in $(seq 26); do
+        text+="$sentence" text_out+="$sentence_out"
+        ((round == 10)) && short="${text% }" short_out="${text_out% }"
+    done
     steps=("${text% }"); check SpeedGtk3 "${text_out% }" 0 zenity --entry --title=SpeedGtk3 --text=Type
-    echo "typed ${#text} characters at machine speed"
+    if [[ -x "$qt_entry" ]]; then
+        steps=("${text% }"); check SpeedQt "${text_out% }" 0 "$qt_entry" SpeedQt
+    fi
+    echo "typed ${#text} characters at machine speed into GTK 3 and Qt"
+    # GTK 4 after its warm-up key; with 2,054 characters at this speed its entry under Xvfb
+    # never answered the Return key, so it is given ten sentences.
+    steps=(key:x pause:0.3 key:BackSpace pause:0.3 "$short")
+    check SpeedGtk4 "$short_out" 0 "$here/entry.py" 4 SpeedGtk4
+    echo "typed ${#short} characters at machine speed into GTK 4"
+    ;;
+wayland)
+    # GTK 4 and Qt as Wayland clients of a real compositor, keys from its virtual keyboard.
+    steps=("$german"); check GermanWayland "$german_out" 40 "$here/entry.py" 4 GermanWayland
+    steps=("$english"); check EnglishWayland "$english_out" 40 "$here/entry.py" 4 EnglishWayland
+    steps=('Er sagte "' key:BackSpace x " und 'Hallo'" key:BackSpace ' ok "' key:"BackSpace BackSpace" '!')
+    check BackspaceWayland "Er sagte \"x und ’Hallo' ok !" 100 "$here/entry.py" 4 BackspaceWayland
+    if [[ -x "$qt_entry" ]]; then
+        steps=("$german"); check GermanQtWayland "$german_out" 40 "$qt_entry" GermanQtWayland
+        steps=("$english"); check EnglishQtWayland "$english_out" 40 "$qt_entry" EnglishQtWayland
+    fi
+    # Machine speed (1 ms per key, wtype's least).
+    sentence='Wir haben heute lange gearbeitet, und dann sagte er "gut" und ging nach Hause. '
+    sentence_out='Wir haben heute lange gearbeitet, und dann sagte er „gut“ und ging nach Hause. '
+    text="" text_out=""
+    for _ in $(seq 13); do text+="$sentence" text_out+="$sentence_out"; done
+    steps=("${text% }"); check SpeedWayland "${text_out% }" 0 "$here/entry.py" 4 SpeedWayland
+    if [[ -x "$qt_entry" ]]; then
+        steps=("${text% }"); check SpeedQtWayland "${text_out% }" 0 "$qt_entry" SpeedQtWayland
+    fi
+    echo "typed ${#text} characters at machine speed into GTK 4 and into Qt"
     ;;
 esac
 

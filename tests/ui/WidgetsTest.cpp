@@ -123,6 +123,9 @@ TEST_F(Views, TheAppsPaneFollowsTheRules) {
     EXPECT_FALSE(exportButton->isEnabled());
     EXPECT_FALSE(removeButton->isEnabled());
     EXPECT_TRUE(placeholder->isVisible());
+    app->settingsWindow()->resize(900, 700);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(placeholder->geometry(), pane->table()->viewport()->rect()); // follows the view
 
     app->apps().addApp({"com.example.Mail", "Sample Mail"});
     EXPECT_TRUE(exportButton->isEnabled());

@@ -17,8 +17,8 @@ using Timeout = AccessibleElement::Timeout;
 
 // A call that fails after most of its time ran out was a timeout, not a refusal.
 constexpr double timedOutShare = 0.8;
-// Outside a key press (a focus event): how long the process id of an application may take.
-constexpr int focusEventTimeoutMs = 250;
+// Outside a key press (a focus event): how long the calls about its source may take.
+constexpr std::chrono::milliseconds focusEventTimeout{250};
 constexpr const char* focusEvent = "object:state-changed:focused";
 constexpr const char* activeEvent = "object:state-changed:active";
 // How long asking the session bus whether accessibility is on may take.
@@ -97,7 +97,7 @@ public:
     }
 
     std::optional<TextRange> selection(Timeout timeout) override {
-        AtspiText* text = atspi_accessible_get_text_iface(object_);
+        AtspiText* text = textOf(timeout);
         if (!text)
             return std::nullopt;
         auto result = call<TextRange>(timeout, [&](GError** error) -> std::optional<TextRange> {
@@ -126,7 +126,7 @@ public:
     }
 
     std::optional<std::string> text(TextRange range, Timeout timeout) override {
-        AtspiText* text = atspi_accessible_get_text_iface(object_);
+        AtspiText* text = textOf(timeout);
         if (!text)
             return std::nullopt;
         auto result = call<std::string>(timeout, [&](GError** error) {
@@ -139,7 +139,7 @@ public:
     }
 
     std::optional<int64_t> characterCount(Timeout timeout) override {
-        AtspiText* text = atspi_accessible_get_text_iface(object_);
+        AtspiText* text = textOf(timeout);
         if (!text)
             return std::nullopt;
         auto result = call<int64_t>(timeout, [&](GError** error) -> std::optional<int64_t> {
@@ -170,6 +170,14 @@ public:
     }
 
 private:
+    // Its interfaces may not be known yet: asking is a call of its own.
+    AtspiText* textOf(Timeout timeout) {
+        if (owner_.isUnresponsive(pid_) || timeout <= Timeout::zero())
+            return nullptr;
+        AtspiAccessibility::limitNextCall(timeout);
+        return atspi_accessible_get_text_iface(object_);
+    }
+
     template <class T, class Call> std::optional<T> call(Timeout timeout, Call&& body) {
         if (owner_.isUnresponsive(pid_) || timeout <= Timeout::zero())
             return std::nullopt;
@@ -191,12 +199,42 @@ private:
 } // namespace
 
 struct AtspiAccessibility::Search {
+    struct Node {
+        AtspiAccessible* object; // owned reference
+        gint next = -1;          // the next child to look at; -1: the node itself is not yet
+        gint count = 0;
+    };
     int32_t pid = 0;
-    std::vector<AtspiAccessible*> pending; // owned references; a stack, the next node last
+    std::vector<Node> pending; // a stack, the next node last
     int visited = 0;
     guint source = 0;      // the main-loop slice that carries it on
     bool finished = false; // the tree is searched and nothing was focused
     Steady::time_point finishedAt;
+};
+
+// The time a task's calls may take together. Within a key press it bounds every call; on the
+// main loop (a slice) it only lets no call start after it, each call having perCall.
+struct AtspiAccessibility::CallTime {
+    Steady::time_point end;
+    Timeout perCall;
+    bool bindsCalls;
+
+    static CallTime within(Timeout total) { return {Steady::now() + total, total, true}; }
+    static CallTime startingUntil(Steady::time_point end, Timeout perCall) {
+        return {end, perCall, false};
+    }
+    Timeout left() const {
+        return std::max(Timeout::zero(), std::chrono::duration_cast<Timeout>(end - Steady::now()));
+    }
+    // Before every call: nothing once the time is up; else the call's time, given to libatspi.
+    std::optional<Timeout> arm() const {
+        const Timeout rest = left();
+        if (rest <= Timeout::zero())
+            return std::nullopt;
+        const Timeout limit = bindsCalls ? std::min(perCall, rest) : perCall;
+        AtspiAccessibility::limitNextCall(limit);
+        return limit;
+    }
 };
 
 AtspiAccessibility::AtspiAccessibility(WindowToken windowToken)
@@ -302,27 +340,46 @@ void AtspiAccessibility::onFocus(AtspiEvent* event, void* self) {
         g_boxed_free(ATSPI_TYPE_EVENT, event);
 }
 
-std::optional<int32_t> AtspiAccessibility::pidOf(AtspiAccessible* source) {
-    AtspiApplication* app = applicationOf(source);
+std::optional<int32_t> AtspiAccessibility::processIdOf(AtspiAccessible* object,
+                                                       const CallTime& time) {
+    AtspiApplication* app = applicationOf(object);
     if (!app || !app->bus_name)
         return std::nullopt;
     if (auto known = busPids_.find(app->bus_name); known != busPids_.end())
         return known->second;
-    atspi_set_timeout(focusEventTimeoutMs, 0);
-    GError* error = nullptr;
-    const auto pid = static_cast<int32_t>(atspi_accessible_get_process_id(source, &error));
-    if (error) {
-        g_error_free(error);
+    // libatspi asks the bus without a time limit: asked here with the time that is left.
+    DBusConnection* bus = atspi_get_a11y_bus();
+    const auto limit = time.arm();
+    if (!bus || !limit)
         return std::nullopt;
-    }
+    DBusMessage* message =
+        dbus_message_new_method_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                     "org.freedesktop.DBus", "GetConnectionUnixProcessID");
+    if (!message)
+        return std::nullopt;
+    const char* name = app->bus_name;
+    dbus_message_append_args(message, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
+    DBusError error;
+    dbus_error_init(&error);
+    DBusMessage* reply =
+        dbus_connection_send_with_reply_and_block(bus, message, halfInMilliseconds(*limit), &error);
+    dbus_message_unref(message);
+    dbus_uint32_t pid = 0;
+    const bool read =
+        reply && dbus_message_get_args(reply, &error, DBUS_TYPE_UINT32, &pid, DBUS_TYPE_INVALID);
+    if (reply)
+        dbus_message_unref(reply);
+    dbus_error_free(&error);
+    if (!read)
+        return std::nullopt;
     if (busPids_.size() > 256)
         busPids_.clear();
-    busPids_[app->bus_name] = pid;
-    return pid;
+    busPids_[app->bus_name] = static_cast<int32_t>(pid);
+    return static_cast<int32_t>(pid);
 }
 
 void AtspiAccessibility::windowActivated(AtspiAccessible* source) {
-    const auto pid = pidOf(source);
+    const auto pid = processIdOf(source, CallTime::within(focusEventTimeout));
     if (!pid || *pid <= 0)
         return;
     if (auto entry = focused_.find(*pid); entry != focused_.end() && entry->second.fromEvent)
@@ -345,10 +402,11 @@ int AtspiAccessibility::onActivationTimer(void* self) {
         return G_SOURCE_REMOVE;
     if (me->search_ && me->search_->pid == pid && !me->search_->finished)
         return G_SOURCE_REMOVE; // one is under way
-    if (AtspiAccessible* app = me->applicationFor(pid, searchCallTimeout)) {
+    const CallTime time = CallTime::within(searchCallTimeout);
+    if (AtspiAccessible* app = me->applicationFor(pid, time)) {
         if (me->search_ && me->search_->pid == pid)
             me->endSearch();
-        me->searchTree(pid, app, searchCallTimeout, false);
+        me->searchTree(pid, app, time, false);
         g_object_unref(app);
     } else {
         me->activationTimer_ = g_timeout_add(static_cast<guint>(activationDelay.count()),
@@ -358,7 +416,8 @@ int AtspiAccessibility::onActivationTimer(void* self) {
 }
 
 void AtspiAccessibility::focusChanged(AtspiAccessible* source, bool focused) {
-    const auto found = pidOf(source);
+    const CallTime time = CallTime::within(focusEventTimeout);
+    const auto found = processIdOf(source, time);
     if (!found)
         return;
     const int32_t pid = *found;
@@ -370,15 +429,18 @@ void AtspiAccessibility::focusChanged(AtspiAccessible* source, bool focused) {
             return;
         // The caret moves only to another element that takes typing. The same element
         // focused again (a window's focus coming back; Firefox while it is typed into) and
-        // elements without a caret (buttons, a web page's document) leave it where it is.
-        atspi_set_timeout(focusEventTimeoutMs, 0);
-        GError* error = nullptr;
-        const AtspiRole role = atspi_accessible_get_role(source, &error);
-        if (error) {
-            g_error_free(error);
-            return;
+        // elements without a caret (buttons, a web page's document) leave it where it is. An
+        // element that does not say in time what it is counts as one with a caret.
+        std::optional<AtspiRole> role;
+        if (time.arm()) {
+            GError* error = nullptr;
+            role = atspi_accessible_get_role(source, &error);
+            if (error) {
+                g_error_free(error);
+                role.reset();
+            }
         }
-        if (!takesTyping(source, role))
+        if (role && time.arm() && !takesTyping(source, *role))
             return;
         std::string element = identityOf(source);
         std::string& caret = caretElements_[pid];
@@ -424,38 +486,29 @@ void AtspiAccessibility::dropExited() {
     std::erase_if(busPids_, [&](const auto& entry) { return exited(entry.second); });
 }
 
-AtspiAccessible* AtspiAccessibility::applicationFor(int32_t pid, Timeout timeout) {
-    const auto start = Steady::now();
-    auto left = [&] {
-        return timeout - std::chrono::duration_cast<Timeout>(Steady::now() - start);
-    };
+AtspiAccessible* AtspiAccessibility::applicationFor(int32_t pid, const CallTime& time) {
+    // The first use reads the list of applications from the registry.
+    if (!time.arm())
+        return nullptr;
     AtspiAccessible* desktop = atspi_get_desktop(0);
     if (!desktop)
         return nullptr;
     AtspiAccessible* found = nullptr;
     // The second pass reads the list of applications afresh: one that registered late (Qt,
     // when the bus is switched on after it started) may be missing from what was read before.
-    for (int pass = 0; pass < 2 && !found && left() > Timeout::zero(); ++pass) {
+    for (int pass = 0; pass < 2 && !found && time.arm(); ++pass) {
         if (pass == 1)
             atspi_accessible_clear_cache(desktop);
-        limitNextCall(left());
         GError* error = nullptr;
         const gint count = atspi_accessible_get_child_count(desktop, &error);
-        for (gint i = 0; !error && i < count && !found && left() > Timeout::zero(); ++i) {
-            limitNextCall(left());
+        for (gint i = 0; !error && i < count && !found && time.arm(); ++i) {
             AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, &error);
             if (error || !app)
                 break;
-            limitNextCall(left());
-            const auto appPid = static_cast<int32_t>(atspi_accessible_get_process_id(app, &error));
-            if (!error && appPid == pid)
+            if (processIdOf(app, time) == pid)
                 found = app;
             else
                 g_object_unref(app);
-            if (error && !found) {
-                g_error_free(error);
-                error = nullptr;
-            }
         }
         if (error)
             g_error_free(error);
@@ -465,7 +518,9 @@ AtspiAccessible* AtspiAccessibility::applicationFor(int32_t pid, Timeout timeout
 }
 
 AtspiAccessible* AtspiAccessibility::askCollection(int32_t pid, AtspiAccessible* app,
-                                                   Timeout timeout) {
+                                                   const CallTime& time) {
+    if (!time.arm())
+        return nullptr;
     AtspiCollection* collection = atspi_accessible_get_collection_iface(app);
     if (!collection)
         return nullptr;
@@ -475,15 +530,17 @@ AtspiAccessible* AtspiAccessibility::askCollection(int32_t pid, AtspiAccessible*
     AtspiMatchRule* rule = atspi_match_rule_new(
         states, ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_NONE, nullptr,
         ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE, FALSE);
-    limitNextCall(timeout);
     GError* error = nullptr;
-    const auto callStart = Steady::now();
-    // Writer marks its window's root pane focused too: the first focused element with text.
-    constexpr gint matchLimit = 8;
-    GArray* matches = atspi_collection_get_matches(
-        collection, rule, ATSPI_Collection_SORT_ORDER_CANONICAL, matchLimit, TRUE, &error);
-    callEnded(pid, app, error != nullptr, Steady::now() - callStart, timeout);
-    for (guint m = 0; !error && matches && m < matches->len && !found; ++m)
+    GArray* matches = nullptr;
+    if (const auto limit = time.arm()) {
+        const auto callStart = Steady::now();
+        // Writer marks its window's root pane focused too: the first focused element with text.
+        constexpr gint matchLimit = 8;
+        matches = atspi_collection_get_matches(
+            collection, rule, ATSPI_Collection_SORT_ORDER_CANONICAL, matchLimit, TRUE, &error);
+        callEnded(pid, app, error != nullptr, Steady::now() - callStart, *limit);
+    }
+    for (guint m = 0; !error && matches && m < matches->len && !found && time.arm(); ++m)
         if (AtspiAccessible* match = g_array_index(matches, AtspiAccessible*, m); hasText(match))
             found = static_cast<AtspiAccessible*>(g_object_ref(match));
     if (matches) {
@@ -499,27 +556,20 @@ AtspiAccessible* AtspiAccessibility::askCollection(int32_t pid, AtspiAccessible*
     return found;
 }
 
-AtspiAccessible* AtspiAccessibility::findFocused(int32_t pid, Timeout timeout) {
+AtspiAccessible* AtspiAccessibility::findFocused(int32_t pid, const CallTime& time) {
     // The focus moved before Tavelle listened, or without telling.
-    const auto start = Steady::now();
-    auto left = [&] {
-        return timeout - std::chrono::duration_cast<Timeout>(Steady::now() - start);
-    };
-    AtspiAccessible* app = applicationFor(pid, timeout);
+    AtspiAccessible* app = applicationFor(pid, time);
     if (!app)
         return nullptr;
-    AtspiAccessible* found = nullptr;
-    if (left() > Timeout::zero())
-        found = askCollection(pid, app, left());
-    if (!found && left() > Timeout::zero())
-        found = searchTree(pid, app, left(), true);
+    AtspiAccessible* found = askCollection(pid, app, time);
+    if (!found && time.left() > Timeout::zero())
+        found = searchTree(pid, app, time, true);
     g_object_unref(app);
     return found;
 }
 
-AtspiAccessible* AtspiAccessibility::searchTree(int32_t pid, AtspiAccessible* app, Timeout timeout,
-                                                bool inPlace) {
-    const auto deadline = Steady::now() + timeout;
+AtspiAccessible* AtspiAccessibility::searchTree(int32_t pid, AtspiAccessible* app,
+                                                const CallTime& time, bool inPlace) {
     if (search_ && search_->pid == pid && search_->finished &&
         Steady::now() - search_->finishedAt >= searchRetryAfter)
         endSearch();
@@ -530,94 +580,116 @@ AtspiAccessible* AtspiAccessibility::searchTree(int32_t pid, AtspiAccessible* ap
         search_->pid = pid;
         // States read before may be stale: nothing told of their change.
         atspi_accessible_clear_cache(app);
-        // The windows, the active one searched first.
-        limitNextCall(timeout);
+        // The windows, the active one searched first; those not listed in time come after.
         GError* error = nullptr;
-        const gint count = std::min(atspi_accessible_get_child_count(app, &error), 64);
+        gint count = -1;
+        if (time.arm())
+            count = std::min(atspi_accessible_get_child_count(app, &error), 64);
+        gint listed = 0;
         std::vector<AtspiAccessible*> active, others;
-        for (gint i = 0; !error && i < count && Steady::now() < deadline; ++i) {
-            limitNextCall(std::chrono::duration_cast<Timeout>(deadline - Steady::now()));
-            AtspiAccessible* window = atspi_accessible_get_child_at_index(app, i, &error);
+        for (; !error && listed < count && time.arm(); ++listed) {
+            AtspiAccessible* window = atspi_accessible_get_child_at_index(app, listed, &error);
             if (error || !window)
                 break;
-            AtspiStateSet* states = atspi_accessible_get_state_set(window);
+            AtspiStateSet* states = time.arm() ? atspi_accessible_get_state_set(window) : nullptr;
             const bool isActive = states && atspi_state_set_contains(states, ATSPI_STATE_ACTIVE);
             if (states)
                 g_object_unref(states);
             (isActive ? active : others).push_back(window);
         }
-        if (error)
+        if (error) {
             g_error_free(error);
+            listed = count;
+        }
+        auto* held = static_cast<AtspiAccessible*>(g_object_ref(app));
+        if (count < 0)
+            search_->pending.push_back({held}); // not even its windows were counted
+        else if (listed < count)
+            search_->pending.push_back({held, listed, count});
+        else
+            g_object_unref(held);
         for (auto it = others.rbegin(); it != others.rend(); ++it)
-            search_->pending.push_back(*it);
+            search_->pending.push_back({*it});
         for (auto it = active.rbegin(); it != active.rend(); ++it)
-            search_->pending.push_back(*it);
+            search_->pending.push_back({*it});
     }
     if (search_->finished)
         return nullptr;
-    AtspiAccessible* found = inPlace ? continueSearch(deadline, timeout, true) : nullptr;
+    AtspiAccessible* found = inPlace ? continueSearch(time) : nullptr;
     if (!found && search_ && !search_->finished && !search_->source)
         search_->source = g_timeout_add_full(G_PRIORITY_DEFAULT_IDLE, 1,
                                              &AtspiAccessibility::onSearchSlice, this, nullptr);
     return found;
 }
 
-AtspiAccessible* AtspiAccessibility::continueSearch(Steady::time_point deadline,
-                                                    Timeout callTimeout, bool hardDeadline) {
+AtspiAccessible* AtspiAccessibility::continueSearch(const CallTime& time) {
     Search& search = *search_;
     const int32_t pid = search.pid;
     // What a node may hold at most; a hostile count costs no more.
     constexpr gint childLimit = 512;
     AtspiAccessible* found = nullptr;
+    // Every call is armed first: a node cut short is looked at again, its states then known.
     while (!search.pending.empty() && search.visited < searchNodeLimit && !isUnresponsive(pid)) {
-        const auto now = Steady::now();
-        if (now >= deadline)
-            break;
-        // Within a key press the deadline bounds every call; a slice only starts none after it.
-        const auto callLimit =
-            hardDeadline
-                ? std::min(callTimeout, std::chrono::duration_cast<Timeout>(deadline - now))
-                : callTimeout;
-        AtspiAccessible* node = search.pending.back();
-        search.pending.pop_back();
-        ++search.visited;
-        limitNextCall(callLimit);
-        AtspiStateSet* states = atspi_accessible_get_state_set(node);
-        // Qt also marks a focused widget's parts and its tab focused; those take no keys.
-        const bool focused = states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSED) &&
-                             atspi_state_set_contains(states, ATSPI_STATE_FOCUSABLE) &&
-                             hasText(node);
-        if (states)
-            g_object_unref(states);
-        if (focused) {
-            found = node;
-            break;
+        Search::Node& node = search.pending.back();
+        if (node.next < 0) {
+            if (!time.arm())
+                break;
+            AtspiStateSet* states = atspi_accessible_get_state_set(node.object);
+            // Qt also marks a focused widget's parts and its tab focused; those take no keys.
+            const bool focused = states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSED) &&
+                                 atspi_state_set_contains(states, ATSPI_STATE_FOCUSABLE);
+            if (states)
+                g_object_unref(states);
+            if (focused) {
+                if (!time.arm())
+                    break;
+                if (hasText(node.object)) {
+                    found = node.object;
+                    search.pending.pop_back();
+                    break;
+                }
+            }
+            const auto limit = time.arm();
+            if (!limit)
+                break;
+            GError* error = nullptr;
+            const auto callStart = Steady::now();
+            const gint count = atspi_accessible_get_child_count(node.object, &error);
+            callEnded(pid, node.object, error != nullptr, Steady::now() - callStart, *limit);
+            if (error)
+                g_error_free(error);
+            node.next = 0;
+            node.count = error ? 0 : std::clamp(count, 0, childLimit);
+            ++search.visited;
         }
-        limitNextCall(callLimit);
+        if (node.next >= node.count) {
+            g_object_unref(node.object);
+            search.pending.pop_back();
+            continue;
+        }
+        const auto limit = time.arm();
+        if (!limit)
+            break;
         GError* error = nullptr;
         const auto callStart = Steady::now();
-        const gint count = atspi_accessible_get_child_count(node, &error);
-        callEnded(pid, node, error != nullptr, Steady::now() - callStart, callLimit);
-        std::vector<AtspiAccessible*> children;
-        for (gint i = 0; !error && i < std::min(count, childLimit); ++i) {
-            limitNextCall(callLimit);
-            AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, &error);
-            if (child)
-                children.push_back(child);
-        }
-        if (error)
+        AtspiAccessible* child =
+            atspi_accessible_get_child_at_index(node.object, node.next, &error);
+        callEnded(pid, node.object, error != nullptr, Steady::now() - callStart, *limit);
+        ++node.next;
+        if (error) {
             g_error_free(error);
-        for (auto it = children.rbegin(); it != children.rend(); ++it)
-            search.pending.push_back(*it);
-        g_object_unref(node);
+            node.next = node.count;
+        }
+        if (child)
+            search.pending.push_back({child}); // node is no longer valid from here
     }
     if (found) {
         endSearch();
         return found;
     }
     if (search.pending.empty() || search.visited >= searchNodeLimit || isUnresponsive(pid)) {
-        for (AtspiAccessible* node : search.pending)
-            g_object_unref(node);
+        for (const Search::Node& node : search.pending)
+            g_object_unref(node.object);
         search.pending.clear();
         search.finished = true;
         search.finishedAt = Steady::now();
@@ -635,8 +707,8 @@ int AtspiAccessibility::onSearchSlice(void* self) {
     const guint source = me->search_->source;
     me->search_->source = 0; // this slice's own source: ended by the return below
     const int32_t pid = me->search_->pid;
-    if (AtspiAccessible* found =
-            me->continueSearch(Steady::now() + searchSlice, searchCallTimeout, false)) {
+    if (AtspiAccessible* found = me->continueSearch(
+            CallTime::startingUntil(Steady::now() + searchSlice, searchCallTimeout))) {
         me->setFocus(pid, found, false);
         return G_SOURCE_REMOVE;
     }
@@ -656,22 +728,22 @@ void AtspiAccessibility::endSearch() {
         return;
     if (search_->source)
         g_source_remove(search_->source);
-    for (AtspiAccessible* node : search_->pending)
-        g_object_unref(node);
+    for (const Search::Node& node : search_->pending)
+        g_object_unref(node.object);
     search_.reset();
 }
 
-bool AtspiAccessibility::stillFocused(int32_t pid, AtspiAccessible* object, Timeout timeout) {
-    if (timeout <= Timeout::zero())
+bool AtspiAccessibility::stillFocused(int32_t pid, AtspiAccessible* object, const CallTime& time) {
+    const auto limit = time.arm();
+    if (!limit)
         return false;
     atspi_accessible_clear_cache(object);
-    limitNextCall(timeout);
     const auto start = Steady::now();
     AtspiStateSet* states = atspi_accessible_get_state_set(object);
     const bool focused = states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSED);
     if (states)
         g_object_unref(states);
-    callEnded(pid, object, !focused, Steady::now() - start, timeout);
+    callEnded(pid, object, !focused, Steady::now() - start, *limit);
     return focused;
 }
 
@@ -679,30 +751,24 @@ std::unique_ptr<AccessibleElement> AtspiAccessibility::focusedElement(int32_t pi
                                                                       Timeout timeout) {
     if (!listener_ || pid <= 0 || isUnresponsive(pid))
         return nullptr;
-    const auto start = Steady::now();
-    auto left = [&] {
-        return timeout - std::chrono::duration_cast<Timeout>(Steady::now() - start);
-    };
+    const CallTime time = CallTime::within(timeout);
     auto entry = focused_.find(pid);
     // A focus found by search is not followed by events: it may have moved on since.
     if (entry != focused_.end() && !entry->second.fromEvent &&
-        !stillFocused(pid, entry->second.object, left())) {
+        !stillFocused(pid, entry->second.object, time)) {
         forget(pid);
         entry = focused_.end();
     }
     // Writer announces the focus of its window's root pane, not of the paragraph in it.
-    if (entry != focused_.end() && left() > Timeout::zero()) {
-        limitNextCall(left());
-        if (!hasText(entry->second.object))
-            if (AtspiAccessible* inner = findFocused(pid, left())) {
-                setFocus(pid, inner, false);
-                entry = focused_.find(pid);
-            }
-    }
+    if (entry != focused_.end() && time.arm() && !hasText(entry->second.object))
+        if (AtspiAccessible* inner = findFocused(pid, time)) {
+            setFocus(pid, inner, false);
+            entry = focused_.find(pid);
+        }
     if (entry == focused_.end()) {
-        if (isUnresponsive(pid) || left() <= Timeout::zero())
+        if (isUnresponsive(pid) || time.left() <= Timeout::zero())
             return nullptr;
-        AtspiAccessible* found = findFocused(pid, left());
+        AtspiAccessible* found = findFocused(pid, time);
         if (!found)
             return nullptr;
         setFocus(pid, found, false);

@@ -24,9 +24,10 @@ namespace tavelle {
 // none (GTK 4, Qt), its active window's tree is searched: within the key press's budget and
 // then on in short slices on the main loop, and shortly after one of its windows became
 // active without a focus event following. A focus found by search is confirmed before every
-// read, as no event tells when it moves on. Every call gets half the
-// time it is allowed (libatspi may wait twice its timeout) and no start-up allowance. An
-// application that lets a call run out of time is remembered as not answering: later reads
+// read, as no event tells when it moves on. Within a key press every call gets half of the
+// time left (libatspi may wait twice its timeout), no start-up allowance, and none starts once
+// the time is up, however wide the tree; a slice on the main loop starts none after its end.
+// An application that lets a call run out of time is remembered as not answering: later reads
 // for it return at once until it answers a ping again, so a hung application costs one budget.
 // Main thread only.
 class AtspiAccessibility final : public Accessibility {
@@ -79,25 +80,26 @@ private:
         AtspiAccessible* object = nullptr; // owned reference
         bool fromEvent = true;             // else found by a search
     };
-    struct Search; // a tree search in progress
+    struct Search;   // a tree search in progress
+    struct CallTime; // what a task's calls may take together
 
     static void onFocus(AtspiEvent* event, void* self);
     void focusChanged(AtspiAccessible* source, bool focused);
-    AtspiAccessible* applicationFor(int32_t pid, Timeout timeout);
-    AtspiAccessible* findFocused(int32_t pid, Timeout timeout);
-    AtspiAccessible* askCollection(int32_t pid, AtspiAccessible* app, Timeout timeout);
-    // inPlace: also search within the timeout; else only set up the search for the slices.
-    AtspiAccessible* searchTree(int32_t pid, AtspiAccessible* app, Timeout timeout, bool inPlace);
-    std::optional<int32_t> pidOf(AtspiAccessible* source);
+    AtspiAccessible* applicationFor(int32_t pid, const CallTime& time);
+    AtspiAccessible* findFocused(int32_t pid, const CallTime& time);
+    AtspiAccessible* askCollection(int32_t pid, AtspiAccessible* app, const CallTime& time);
+    // inPlace: also search within the time; else only set up the search for the slices.
+    AtspiAccessible* searchTree(int32_t pid, AtspiAccessible* app, const CallTime& time,
+                                bool inPlace);
+    // The process of the application an object belongs to (remembered per bus name).
+    std::optional<int32_t> processIdOf(AtspiAccessible* object, const CallTime& time);
     void windowActivated(AtspiAccessible* source);
     static int onActivationTimer(void* self);
-    // Runs the search until the deadline; the focused element (owned) when found. A hard
-    // deadline also bounds each call; otherwise no call starts after it.
-    AtspiAccessible* continueSearch(Steady::time_point deadline, Timeout callTimeout,
-                                    bool hardDeadline);
+    // Runs the search while the time lasts; the focused element (owned) when found.
+    AtspiAccessible* continueSearch(const CallTime& time);
     void endSearch();
     static int onSearchSlice(void* self);
-    bool stillFocused(int32_t pid, AtspiAccessible* object, Timeout timeout);
+    bool stillFocused(int32_t pid, AtspiAccessible* object, const CallTime& time);
     void setFocus(int32_t pid, AtspiAccessible* object, bool fromEvent);
     void forget(int32_t pid);
     void markUnresponsive(int32_t pid, AtspiAccessible* object);

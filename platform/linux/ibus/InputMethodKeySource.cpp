@@ -83,20 +83,28 @@ bool InputMethodKeySource::processKey(uint32_t keyval, uint32_t keycode, uint32_
         return sink_->keyDown(event) == KeyVerdict::swallow;
     }
 
-    const bool wasPending = deadKeys_.isPending();
+    const bool composed = deadKeys_.isPending() || startsSequence(keyval);
     event.text = deadKeys_.translate(event.keycode, event.modifiers, 0, printable ? own : "");
     if (deadKeys_.isPending())
         return true; // the sequence goes on; nothing is typed yet
-    if (!wasPending && !startsSequence(keyval))
-        return sink_->keyDown(event) == KeyVerdict::swallow;
-
-    // The key completed a sequence: the client would type the plain key, so the engine types
-    // what the sequence makes, unless the key tap types something else instead.
     if (sink_->keyDown(event) == KeyVerdict::swallow)
         return true;
-    if (InputContext* context = focus_.context(); context && !event.text.empty())
+
+    // The key tap lets the key's text through. After a sequence the client would type the
+    // plain key, so the engine types what the sequence makes; a client that would type a
+    // passed key only after the engine's later edits gets every text from the engine, in order.
+    InputContext* context = focus_.context();
+    if (!context || !(composed || typesPassedKeysLate(context->clientName())))
+        return false;
+    if (!event.text.empty())
         context->commitText(event.text);
     return true;
+}
+
+bool InputMethodKeySource::typesPassedKeysLate(std::string_view clientName) {
+    // Qt's module queues a passed key behind the window system's events when the engine's
+    // answer arrives, while it applies committed text at once.
+    return clientName == "QIBusInputContext" || clientName.starts_with("gtk4-im");
 }
 
 } // namespace tavelle

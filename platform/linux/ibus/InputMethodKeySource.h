@@ -5,6 +5,7 @@
 #include "typing/KeySource.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace tavelle {
 
@@ -46,6 +47,9 @@ public:
     static bool startsSequence(uint32_t keyval);
     // The text a keyval types on its own (UTF-8); empty for keys that type none.
     static std::string keyText(uint32_t keyval);
+    // The client hands a key the engine let pass to the field only after edits the engine
+    // makes meanwhile (at machine speed: after the next keys' edits).
+    static bool typesPassedKeysLate(std::string_view clientName);
 
 private:
     InputMethodFocus& focus_;

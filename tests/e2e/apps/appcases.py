@@ -52,7 +52,10 @@ class Editor:
         self.window = self.find_window()
         # Let the toolkit finish mapping and register with the accessibility bus.
         time.sleep(self.settle_seconds)
-        s.focus(self.window)
+        self.take_focus()
+
+    def take_focus(self):
+        self.session.focus(self.window)
         self.focus_field()
         time.sleep(0.5)
 
@@ -85,10 +88,12 @@ class Editor:
         """What the field holds, once it has stopped changing."""
         s = self.session
         last = None
-        deadline = time.monotonic() + 6
+        # The keys typed last may still be on their way through Tavelle and the toolkit.
+        time.sleep(0.5)
+        deadline = time.monotonic() + 8
         while time.monotonic() < deadline:
             s.key("ctrl+a", "ctrl+c")
-            time.sleep(0.3)
+            time.sleep(0.4)
             result = s.run(["xclip", "-selection", "clipboard", "-o"], check=False, timeout=5)
             text = result.stdout.rstrip("\n") if result.returncode == 0 else None
             if text is not None and text == last:
@@ -104,8 +109,8 @@ class Editor:
 SHIFT = "rewrites retype with the wrong Shift state (key injector)"
 ORDER = "Tavelle's characters and the user's keys arrive out of order at machine speed " \
         "(key injector)"
-KEYMAP = "a letter the keymap lacks (Ü, ü on the US layout) is lost or loses its capital " \
-         "around a rewrite (key injector)"
+KEYMAP = "a pair holding a letter the keymap lacks (É on the US layout) is not rewritten, or " \
+         "the letter loses its capital in the rewrite (key injector)"
 BACKSPACES = "Writer loses the BackSpaces Tavelle sends before a rewrite (key injector)"
 
 
@@ -137,9 +142,13 @@ def german_sentence(s, app):
 
 @case("en_US.UTF-8")
 def english_sentence(s, app):
-    # Capitals inside the pair, one of them not on the US keymap.
-    s.type("She said \"Read 'Über Müller' by Monday\" and didn't stay.", delay=TYPIST)
-    expect(app.read(), "She said “Read ‘Über Müller’ by Monday” and didn’t stay.",
+    # Capitals inside the pair, the first of them not on the US keymap: xdotool types that one
+    # as é, Tavelle or not, unless Shift is pressed with it. The pair's words are English too:
+    # a German title here is told German and gets German quotes.
+    s.type("She said \"Read '", delay=TYPIST)
+    s.key("shift+Eacute")
+    s.type("mile and the Detectives' by Monday\" and didn't stay.", delay=TYPIST)
+    expect(app.read(), "She said “Read ‘Émile and the Detectives’ by Monday” and didn’t stay.",
            "English sentence")
 
 
@@ -206,7 +215,12 @@ def run_case(editor_class, function, tavelle):
         if before_bus:
             set_accessibility(s, True)
             s.start_tavelle()
-            time.sleep(0.5)
+            # Without a tray Tavelle opens its settings window, which takes the focus.
+            try:
+                s.window_of(s.tavelle, timeout=10)
+            except Failure:
+                pass
+            app.take_focus()
         function(s, app)
 
 
