@@ -431,16 +431,16 @@ void AtspiAccessibility::focusChanged(AtspiAccessible* source, bool focused) {
         // focused again (a window's focus coming back; Firefox while it is typed into) and
         // elements without a caret (buttons, a web page's document) leave it where it is. An
         // element that does not say in time what it is counts as one with a caret.
-        std::optional<AtspiRole> role;
+        AtspiRole role = ATSPI_ROLE_INVALID;
         if (time.arm()) {
             GError* error = nullptr;
             role = atspi_accessible_get_role(source, &error);
             if (error) {
                 g_error_free(error);
-                role.reset();
+                role = ATSPI_ROLE_INVALID;
             }
         }
-        if (role && time.arm() && !takesTyping(source, *role))
+        if (role != ATSPI_ROLE_INVALID && time.arm() && !takesTyping(source, role))
             return;
         std::string element = identityOf(source);
         std::string& caret = caretElements_[pid];
