@@ -384,11 +384,15 @@ void AtspiAccessibility::windowActivated(AtspiAccessible* source) {
         return;
     if (auto entry = focused_.find(*pid); entry != focused_.end() && entry->second.fromEvent)
         return; // it tells where its focus is
+    lookSoon(*pid);
+}
+
+void AtspiAccessibility::lookSoon(int32_t pid) {
     // Its window is still being filled in: look a little later, and again while nothing is
     // focused in it yet.
     if (activationTimer_)
         g_source_remove(activationTimer_);
-    activatedPid_ = *pid;
+    activatedPid_ = pid;
     activationTries_ = activationSearches;
     activationTimer_ = g_timeout_add(static_cast<guint>(activationDelay.count()),
                                      &AtspiAccessibility::onActivationTimer, this);
@@ -398,15 +402,23 @@ int AtspiAccessibility::onActivationTimer(void* self) {
     auto* me = static_cast<AtspiAccessibility*>(self);
     me->activationTimer_ = 0;
     const int32_t pid = me->activatedPid_;
-    if (me->activationTries_-- <= 0 || me->focused_.count(pid) || me->isUnresponsive(pid))
+    const CallTime time = CallTime::within(searchCallTimeout);
+    const auto entry = me->focused_.find(pid);
+    // An announced focus without text (Writer's root pane) is looked past, as a read would.
+    const bool lookPast = entry != me->focused_.end() && entry->second.fromEvent && time.arm() &&
+                          !hasText(entry->second.object);
+    if (me->activationTries_-- <= 0 || (entry != me->focused_.end() && !lookPast) ||
+        me->isUnresponsive(pid))
         return G_SOURCE_REMOVE;
     if (me->search_ && me->search_->pid == pid && !me->search_->finished)
         return G_SOURCE_REMOVE; // one is under way
-    const CallTime time = CallTime::within(searchCallTimeout);
     if (AtspiAccessible* app = me->applicationFor(pid, time)) {
         if (me->search_ && me->search_->pid == pid)
             me->endSearch();
-        me->searchTree(pid, app, time, false);
+        if (AtspiAccessible* inner = lookPast ? me->askCollection(pid, app, time) : nullptr)
+            me->setFocus(pid, inner, false);
+        else
+            me->searchTree(pid, app, time, false);
         g_object_unref(app);
     } else {
         me->activationTimer_ = g_timeout_add(static_cast<guint>(activationDelay.count()),
@@ -422,36 +434,44 @@ void AtspiAccessibility::focusChanged(AtspiAccessible* source, bool focused) {
         return;
     const int32_t pid = *found;
     if (focused) {
-        if (!focused_.count(pid))
+        const auto entry = focused_.find(pid);
+        const bool moved = entry == focused_.end() || entry->second.object != source;
+        if (entry == focused_.end())
             dropExited(); // a new application: a good moment to forget the ones gone
         setFocus(pid, static_cast<AtspiAccessible*>(g_object_ref(source)), true);
-        if (!onFocusMoved)
-            return;
-        // The caret moves only to another element that takes typing. The same element
-        // focused again (a window's focus coming back; Firefox while it is typed into) and
-        // elements without a caret (buttons, a web page's document) leave it where it is. An
-        // element that does not say in time what it is counts as one with a caret.
-        AtspiRole role = ATSPI_ROLE_INVALID;
-        if (time.arm()) {
-            GError* error = nullptr;
-            role = atspi_accessible_get_role(source, &error);
-            if (error) {
-                g_error_free(error);
-                role = ATSPI_ROLE_INVALID;
-            }
-        }
-        if (role != ATSPI_ROLE_INVALID && time.arm() && !takesTyping(source, role))
-            return;
-        std::string element = identityOf(source);
-        std::string& caret = caretElements_[pid];
-        if (caret == element)
-            return;
-        caret = std::move(element);
-        onFocusMoved(pid, role == ATSPI_ROLE_PASSWORD_TEXT);
+        // So that the first key press finds the element inside at once.
+        if (moved && time.arm() && !hasText(source))
+            lookSoon(pid);
+        if (onFocusMoved)
+            tellCaretMove(pid, source, time);
     } else if (auto entry = focused_.find(pid);
                entry != focused_.end() && entry->second.object == source) {
         forget(pid);
     }
+}
+
+// The caret moves only to another element that takes typing. The same element focused again
+// (a window's focus coming back; Firefox while it is typed into) and elements without a caret
+// (buttons, a web page's document) leave it where it is. An element that does not say in time
+// what it is counts as one with a caret.
+void AtspiAccessibility::tellCaretMove(int32_t pid, AtspiAccessible* source, const CallTime& time) {
+    AtspiRole role = ATSPI_ROLE_INVALID;
+    if (time.arm()) {
+        GError* error = nullptr;
+        role = atspi_accessible_get_role(source, &error);
+        if (error) {
+            g_error_free(error);
+            role = ATSPI_ROLE_INVALID;
+        }
+    }
+    if (role != ATSPI_ROLE_INVALID && time.arm() && !takesTyping(source, role))
+        return;
+    std::string element = identityOf(source);
+    std::string& caret = caretElements_[pid];
+    if (caret == element)
+        return;
+    caret = std::move(element);
+    onFocusMoved(pid, role == ATSPI_ROLE_PASSWORD_TEXT);
 }
 
 void AtspiAccessibility::setFocus(int32_t pid, AtspiAccessible* object, bool fromEvent) {

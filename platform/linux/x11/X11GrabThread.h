@@ -2,6 +2,7 @@
 
 #include "platform/linux/x11/X11DeadKeyHold.h"
 #include "platform/linux/x11/X11HeldKey.h"
+#include "platform/linux/x11/X11KeyInjector.h"
 #include "platform/linux/x11/X11KeyOrder.h"
 #include "platform/linux/x11/X11QuoteKeys.h"
 
@@ -24,8 +25,6 @@ struct xkb_compose_table;
 
 namespace tavelle {
 
-class X11KeyInjector;
-
 // What the grab thread hands to the main thread, in server order.
 struct X11KeyItem {
     enum class Kind { press, release, pointer, held, deadKeyLapsed, keymap, lost };
@@ -46,6 +45,8 @@ struct X11KeyCommand {
     enum class Action { replay, swallow, holdNext };
     uint64_t id = 0;
     Action action = Action::replay;
+    std::vector<X11KeyInjector::Key> keys; // typed in the held key's place, or ahead of it
+    uint32_t keycode = 0;                  // the held key's
 };
 
 // Owns the grabbing connection: the passive grabs on the focus window, the raw events of the
@@ -88,6 +89,8 @@ private:
     void run();
     void runCommands();
     void applyCommand(const X11KeyCommand& command);
+    void typeInPlace(const std::vector<X11KeyInjector::Key>& keys, uint32_t passed = 0);
+    void handleRawKey(int sourceid, uint32_t keycode, bool press, uint32_t time);
     void checkWatchdog();
     void checkDeadKey();
     int pollTimeout() const;
