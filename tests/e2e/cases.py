@@ -128,17 +128,20 @@ def focus_moved_by_the_application():
     script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "two_fields.py")
     with session(lang="de_DE.UTF-8") as s:
         s.start_tavelle()
-        app = harness.App(s, ["/usr/bin/python3", script])
+        typed = os.path.join(s.tmp, "typed")
+        app = harness.App(s, ["/usr/bin/python3", script, typed])
 
-        def tell(sig, answer):
+        def tell(sig, answer, after):
+            with open(typed, "w", encoding="utf-8") as f:
+                f.write(after)  # the application acts once its field shows this
             app.process.send_signal(sig)
             expect(app.process.stdout.readline().decode().strip(), answer, "the two fields")
             time.sleep(0.3)  # the accessibility bus tells Tavelle some time later
 
         s.type("Sie sagte 'Hallo")
-        tell(signal.SIGUSR2, "refocused")
+        tell(signal.SIGUSR2, "refocused", "Hallo")
         s.type("' und 'bob")
-        tell(signal.SIGUSR1, "moved")
+        tell(signal.SIGUSR1, "moved", "bob")
         s.type("ok'")
         expect(app.finish(), "Sie sagte ‚Hallo‘ und ’bob|ok’", "fields the application moved between")
 

@@ -2,7 +2,9 @@
 # Two text entries in one GTK 3 window. The application moves the focus itself, with no key
 # and no click: SIGUSR1 moves it to the other entry, SIGUSR2 makes the focused entry lose and
 # regain it (the window's focus leaves and comes back, as when another master keyboard types
-# into it). Prints "moved" or "refocused" when done; on Return: both texts, "|"-separated.
+# into it). Either waits until the focused entry's text ends with what the file named by the
+# first argument holds (the keys typed before have arrived), then prints "moved" or
+# "refocused". On Return: both texts, "|"-separated.
 import signal
 import sys
 
@@ -26,17 +28,30 @@ def activated(_entry):
     sys.exit(0)
 
 
-def move():
-    (second if first.has_focus() else first).grab_focus()
-    report("moved")
+def once_typed(action):
+    with open(sys.argv[1], encoding="utf-8") as f:
+        wanted = f.read()
+    tries = [250]  # 5 s
+
+    def check():
+        focused = first if first.has_focus() else second
+        tries[0] -= 1
+        if not focused.get_text().endswith(wanted) and tries[0] > 0:
+            return GLib.SOURCE_CONTINUE
+        action(focused)
+        return GLib.SOURCE_REMOVE
+    GLib.timeout_add(20, check)
     return GLib.SOURCE_CONTINUE
 
 
-def refocus():
-    focused = first if first.has_focus() else second
+def move(focused):
+    (second if focused is first else first).grab_focus()
+    report("moved")
+
+
+def refocus(focused):
     window.set_focus(None)
     GLib.timeout_add(50, lambda: (focused.grab_focus(), report("refocused"), False)[2])
-    return GLib.SOURCE_CONTINUE
 
 
 for entry in (first, second):
@@ -47,8 +62,8 @@ box.add(second)
 window = Gtk.Window(title="Two fields")
 window.add(box)
 window.connect("destroy", Gtk.main_quit)
-GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR1, move)
-GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR2, refocus)
+GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR1, lambda: once_typed(move))
+GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR2, lambda: once_typed(refocus))
 window.show_all()
 first.grab_focus()
 Gtk.main()
