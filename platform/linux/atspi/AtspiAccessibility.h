@@ -101,6 +101,8 @@ private:
     static int onActivationTimer(void* self);
     // Runs the search while the time lasts; the focused element (owned) when found.
     AtspiAccessible* continueSearch(const CallTime& time);
+    // continueSearch's calls; an event that ended the search meanwhile is carried out after.
+    AtspiAccessible* searchOn(const CallTime& time);
     void endSearch();
     static int onSearchSlice(void* self);
     bool stillFocused(int32_t pid, AtspiAccessible* object, const CallTime& time);
@@ -114,6 +116,9 @@ private:
     AtspiEventListener* listener_ = nullptr;
     std::unordered_map<int32_t, Focus> focused_;
     std::unique_ptr<Search> search_;
+    // A search is making calls: libatspi hands its events over inside them, and one that ends
+    // the search only marks it (see endSearch).
+    bool searching_ = false;
     unsigned activationTimer_ = 0;
     int32_t activatedPid_ = 0;
     int activationTries_ = 0;
