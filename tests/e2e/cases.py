@@ -79,6 +79,20 @@ def backspace_takes_back():
 
 
 @case
+def backspace_takes_back_at_machine_speed():
+    with session(lang="de_DE.UTF-8") as s:
+        s.start_tavelle()
+        app = zenity_entry(s)
+        # The Backspace right after a replacement and the keys after it come in one burst: the
+        # take-back lands before those keys, never after them.
+        s.type("Er sagte ")
+        s.key("quotedbl", "BackSpace", "x", "space", "u", "n", "d", delay=0)
+        s.type(" 'Hallo")
+        s.key("apostrophe", "BackSpace", "space", "o", "k", delay=0)
+        expect(app.finish(), "Er sagte \"x und ’Hallo' ok", "Backspace in a burst of keys")
+
+
+@case
 def code_stays_straight():
     text = 'Use `x = "a"` here and "this" too, then ```sh echo "hi" ``` done.'
     expect(typed_in_zenity(text),

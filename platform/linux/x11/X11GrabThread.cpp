@@ -304,9 +304,11 @@ void X11GrabThread::typeInPlace(const std::vector<X11KeyInjector::Key>& keys, ui
     while (take()) {
     }
     // The keys posted again meet the quote grabs; the raw events of the user's keys so far are
-    // taken in before Tavelle's are expected.
+    // taken in before Tavelle's are expected. A BackSpace after Tavelle's characters may take
+    // them back: it is held too (Tavelle's own BackSpace is on a keycode of its own).
     endDeadKey();
     readEvents();
+    armBackspace(true);
     injector_.post(dpy_, keys, queued);
     XUngrabServer(dpy_);
     XSync(dpy_, False);
@@ -349,9 +351,12 @@ void X11GrabThread::readEvents() {
 
 void X11GrabThread::handleRawKey(int sourceid, uint32_t keycode, bool press, uint32_t time) {
     unsigned long original = 0;
-    if (!injector_.isOwnEvent(sourceid, keycode, press, &original))
+    if (!injector_.isOwnEvent(sourceid, keycode, press, &original)) {
+        // Another key of the user's: a BackSpace after it takes nothing back.
+        if (press && !backspaceKeycodes_.test(keycode & 0xff) && !isModifier(keycode))
+            armBackspace(false);
         order_.raw({press, keycode, time});
-    else if (original != 0)
+    } else if (original != 0)
         // A user's key posted again after Tavelle's characters: the press waiting for its grab
         // event now waits for the one of the key posted again.
         order_.retime(press, keycode, static_cast<uint32_t>(original), time);
@@ -572,19 +577,26 @@ void X11GrabThread::rebuildGrabs() {
     if (keymap_)
         xkb_keymap_unref(keymap_);
     keymap_ = keymap;
-    std::vector<X11QuoteKeys::Grab> grabs = X11QuoteKeys::find(
-        keymap_, compose_, [this](uint32_t keycode) { return injector_.isReserved(keycode); });
-    if (grabs == grabs_)
+    auto reserved = [this](uint32_t keycode) { return injector_.isReserved(keycode); };
+    std::vector<X11QuoteKeys::Grab> grabs = X11QuoteKeys::find(keymap_, compose_, reserved);
+    std::vector<X11QuoteKeys::Grab> backspace = X11QuoteKeys::findBackspace(keymap_, reserved);
+    if (grabs == grabs_ && backspace == backspaceGrabs_)
         return;
     ungrabAll();
     grabs_ = std::move(grabs);
+    backspaceGrabs_ = std::move(backspace);
     std::bitset<256> keycodes;
     deadGrabs_.clear();
     for (const auto& grab : grabs_) {
         keycodes.set(grab.keycode & 0xff);
         deadGrabs_[{grab.keycode, grab.modifiers}] = grab.isDeadKey;
     }
-    order_.setGrabbedKeycodes(keycodes);
+    backspaceKeycodes_.reset();
+    for (const auto& grab : backspaceGrabs_)
+        backspaceKeycodes_.set(grab.keycode & 0xff);
+    // A BackSpace may be grabbed or not at the moment the server takes it: its raw event
+    // always waits to see.
+    order_.setGrabbedKeycodes(keycodes | backspaceKeycodes_);
     grabAll();
 }
 
@@ -597,6 +609,10 @@ void X11GrabThread::grabAll() {
     for (const auto& grab : grabs_)
         XGrabKey(dpy_, static_cast<int>(grab.keycode), grab.modifiers, grabWindow_, False,
                  GrabModeAsync, GrabModeSync);
+    if (backspaceArmed_)
+        for (const auto& grab : backspaceGrabs_)
+            XGrabKey(dpy_, static_cast<int>(grab.keycode), grab.modifiers, grabWindow_, False,
+                     GrabModeAsync, GrabModeSync);
 }
 
 void X11GrabThread::ungrabAll() {
@@ -605,6 +621,27 @@ void X11GrabThread::ungrabAll() {
     X11ErrorTrap trap(dpy_);
     for (const auto& grab : grabs_)
         XUngrabKey(dpy_, static_cast<int>(grab.keycode), grab.modifiers, grabWindow_);
+    if (backspaceArmed_)
+        for (const auto& grab : backspaceGrabs_)
+            XUngrabKey(dpy_, static_cast<int>(grab.keycode), grab.modifiers, grabWindow_);
+}
+
+// BackSpace is grabbed only while it would take Tavelle's last typing back: any other time
+// it goes to the application unheld.
+void X11GrabThread::armBackspace(bool on) {
+    if (on == backspaceArmed_)
+        return;
+    if (grabWindow_ != None && !deadKey_.isPending()) {
+        X11ErrorTrap trap(dpy_);
+        for (const auto& grab : backspaceGrabs_) {
+            if (on)
+                XGrabKey(dpy_, static_cast<int>(grab.keycode), grab.modifiers, grabWindow_, False,
+                         GrabModeAsync, GrabModeSync);
+            else
+                XUngrabKey(dpy_, static_cast<int>(grab.keycode), grab.modifiers, grabWindow_);
+        }
+    }
+    backspaceArmed_ = on;
 }
 
 // The grabs sit on the focus window itself: a grab on an ancestor would make the toolkit see

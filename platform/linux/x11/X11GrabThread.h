@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <atomic>
+#include <bitset>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -107,6 +108,7 @@ private:
     void rebuildGrabs();
     void grabAll();
     void ungrabAll();
+    void armBackspace(bool on);
     void refreshFocus();
     void followFocus();
     void releaseEverything();
@@ -128,6 +130,9 @@ private:
     xkb_keymap* keymap_ = nullptr;
     xkb_compose_table* compose_ = nullptr;
     std::vector<X11QuoteKeys::Grab> grabs_;
+    std::vector<X11QuoteKeys::Grab> backspaceGrabs_;
+    std::bitset<256> backspaceKeycodes_;
+    bool backspaceArmed_ = false; // BackSpace is grabbed: it may take Tavelle's typing back
     std::map<std::pair<uint32_t, uint32_t>, bool> deadGrabs_;
     Window grabWindow_ = None;
     Window focus_ = None;

@@ -87,10 +87,10 @@ void removeMaster(Display* dpy, int pointer) {
 } // namespace
 
 X11KeyInjector::X11KeyInjector()
-    // BackSpace comes from the keymap's own key: applications that read a changed keymap late
-    // (Writer) lose BackSpaces on a keycode of Tavelle's.
-    : permanentKeysyms_{0x100201E, 0x100201C, 0x100201D,   0x100201A,
-                        0x1002018, 0x1002019, XK_quotedbl, XK_apostrophe} {}
+    // BackSpace too: the key source grabs the keymap's BackSpace key while it may take
+    // Tavelle's typing back.
+    : permanentKeysyms_{0x100201E, 0x100201C,   0x100201D,     0x100201A,   0x1002018,
+                        0x1002019, XK_quotedbl, XK_apostrophe, XK_BackSpace} {}
 
 X11KeyInjector::~X11KeyInjector() {
     close();
