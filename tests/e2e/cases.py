@@ -63,6 +63,23 @@ def english_sentences():
 
 
 @case
+def key_mapped_just_before_its_press():
+    # xdotool maps a capital the keymap lacks onto an empty keycode, presses it at once and
+    # takes the mapping back: the key is read with the keymap of that moment, so the typed
+    # text carries the capital and the pairs after it are rewritten.
+    with session() as s:
+        s.start_tavelle()
+        app = zenity_entry(s)
+        for word in ("Emile", "Ecole", "Eclair"):
+            s.type(" 'Read ")
+            s.key("shift+Eacute")
+            s.type(word[1:] + " and the rest' ok")
+        expect(app.finish(),
+               "".join(f" ‘Read É{w[1:]} and the rest’ ok" for w in ("Emile", "Ecole", "Eclair")),
+               "capitals mapped just before their press")
+
+
+@case
 def backspace_takes_back():
     with session(lang="de_DE.UTF-8") as s:
         s.start_tavelle()

@@ -445,16 +445,24 @@ void X11GrabThread::handle(XEvent& event) {
         const auto& xkb = reinterpret_cast<const XkbAnyEvent&>(event);
         if (xkb.xkb_type == XkbMapNotify) {
             const auto& map = reinterpret_cast<const XkbMapNotifyEvent&>(event);
-            // Tavelle's own keycodes changing is no news.
+            // Tavelle's own keycodes changing is no news to the injector and the grabs. Another
+            // client may map a key onto one of its empty spare keycodes all the same (autotype
+            // tools take the first empty one): the key source reads the keymap in any case.
             bool onlyReserved = map.num_key_syms > 0;
             for (int k = 0; k < map.num_key_syms && onlyReserved; ++k)
                 onlyReserved = injector_.isReserved(map.first_key_sym + k);
-            if (onlyReserved)
+            if (onlyReserved) {
+                X11KeyItem item{X11KeyItem::Kind::keymap};
+                item.keymapChanges = keymapChanges_;
+                item.keymap = keymapNow();
+                post(item);
                 return;
+            }
         }
         if (xkb.xkb_type == XkbMapNotify || xkb.xkb_type == XkbNewKeyboardNotify) {
             X11KeyItem item{X11KeyItem::Kind::keymap};
             item.keymapChanges = ++keymapChanges_;
+            item.keymap = keymapNow();
             rebuildGrabs();
             post(item);
         }
@@ -590,6 +598,23 @@ void X11GrabThread::hold(const X11KeyOrder::Grabbed& core) {
     }
     frozen_.emplace(id, item.isDeadKey, Clock::now());
     post(item);
+}
+
+// The keymap as of this point in the event stream, read at once: a client that maps a key just
+// before pressing it takes the mapping back soon after. Made in a context of its own, so that
+// the main thread owns it alone (xkbcommon objects are not shared between threads).
+std::shared_ptr<xkb_keymap> X11GrabThread::keymapNow() {
+    xcb_connection_t* connection = XGetXCBConnection(dpy_);
+    const int32_t device = xkb_x11_get_core_keyboard_device_id(connection);
+    xkb_context* context = device >= 0 ? xkb_context_new(XKB_CONTEXT_NO_FLAGS) : nullptr;
+    if (!context)
+        return nullptr;
+    xkb_keymap* keymap =
+        xkb_x11_keymap_new_from_device(context, connection, device, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    xkb_context_unref(context);
+    if (!keymap)
+        return nullptr;
+    return std::shared_ptr<xkb_keymap>(keymap, xkb_keymap_unref);
 }
 
 void X11GrabThread::rebuildGrabs() {

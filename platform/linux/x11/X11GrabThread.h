@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -39,6 +40,8 @@ struct X11KeyItem {
     bool completes = false;     // the held key that follows such a dead key
     bool isSecureInput = false; // another client holds the keyboard (a password prompt)
     uint64_t keymapChanges = 0; // for a keymap item: the changes seen up to it
+    std::shared_ptr<xkb_keymap> keymap =
+        nullptr; // for a keymap item: the keymap then (main thread's)
 };
 
 // The main thread's answer on a held key.
@@ -105,6 +108,7 @@ private:
     void hold(const X11KeyOrder::Grabbed& core);
     bool grabEveryKey();
     void endDeadKey();
+    std::shared_ptr<xkb_keymap> keymapNow();
     void rebuildGrabs();
     void grabAll();
     void ungrabAll();

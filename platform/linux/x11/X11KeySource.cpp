@@ -152,7 +152,7 @@ bool X11KeySource::dispatchItem(const X11KeyItem& item) {
         handDeadKeyBack(item);
         break;
     case X11KeyItem::Kind::keymap:
-        layout_.refresh();
+        layout_.refresh(item.keymap);
         if (item.keymapChanges > injectorKeymap_) {
             injectorKeymap_ = item.keymapChanges;
             injector_.keymapChanged();

@@ -2,7 +2,9 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
+#include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
@@ -73,12 +75,13 @@ void X11KeyboardLayout::close() {
     dpy_ = nullptr;
 }
 
-void X11KeyboardLayout::refresh() {
+void X11KeyboardLayout::refresh(std::shared_ptr<xkb_keymap> given) {
     if (!dpy_)
         return;
     xcb_connection_t* connection = XGetXCBConnection(dpy_);
-    xkb_keymap* keymap =
-        xkb_x11_keymap_new_from_device(context_, connection, device_, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    xkb_keymap* keymap = given ? xkb_keymap_ref(given.get())
+                               : xkb_x11_keymap_new_from_device(context_, connection, device_,
+                                                                XKB_KEYMAP_COMPILE_NO_FLAGS);
     if (!keymap)
         return;
     xkb_state* server = xkb_x11_state_new_from_device(keymap, connection, device_);
@@ -103,7 +106,15 @@ void X11KeyboardLayout::refresh() {
         xkb_state_unref(scratch_);
     state_ = state;
     scratch_ = xkb_state_new(keymap);
+    std::shared_ptr<xkb_keymap> previous = std::exchange(keymap_, {});
     keymap_ = std::shared_ptr<xkb_keymap>(keymap, xkb_keymap_unref);
+    const xkb_keycode_t last = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap), 255);
+    for (xkb_keycode_t keycode = xkb_keymap_min_keycode(keymap); keycode <= last; ++keycode) {
+        if (xkb_keymap_num_layouts_for_key(keymap, keycode) > 0)
+            lastMapped_.erase(keycode);
+        else if (previous && xkb_keymap_num_layouts_for_key(previous.get(), keycode) > 0)
+            lastMapped_[keycode] = previous;
+    }
 }
 
 std::optional<LayoutName> X11KeyboardLayout::activeLayout() {
@@ -159,6 +170,20 @@ KeyEvent X11KeyboardLayout::press(uint32_t keycode) {
     if (!state_)
         return bare(keycode);
     KeyEvent event = eventFrom(state_, keycode);
+    // An empty key types nothing, so a client pressing one had just mapped it (an autotype
+    // tool's spare key) and has taken the mapping back before we read the keymap: the key is
+    // read with the last keymap that mapped it, under the same modifiers.
+    const auto mapped = lastMapped_.find(keycode);
+    if (event.keysym == XKB_KEY_NoSymbol && mapped != lastMapped_.end()) {
+        if (xkb_state* then = xkb_state_new(mapped->second.get())) {
+            xkb_state_update_mask(then, xkb_state_serialize_mods(state_, XKB_STATE_MODS_DEPRESSED),
+                                  xkb_state_serialize_mods(state_, XKB_STATE_MODS_LATCHED),
+                                  xkb_state_serialize_mods(state_, XKB_STATE_MODS_LOCKED), 0, 0,
+                                  xkb_state_serialize_layout(state_, XKB_STATE_LAYOUT_EFFECTIVE));
+            event = eventFrom(then, keycode);
+            xkb_state_unref(then);
+        }
+    }
     pressed(keycode);
     return event;
 }

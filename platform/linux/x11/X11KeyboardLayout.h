@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <bitset>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,8 +28,8 @@ public:
     bool open(Display* dpy);
     void close();
     // After a keymap change: the new keymap, the server's locks and layout, and the keys held
-    // in the events read so far.
-    void refresh();
+    // in the events read so far. The keymap is read from the server unless given.
+    void refresh(std::shared_ptr<xkb_keymap> given = nullptr);
 
     std::shared_ptr<xkb_keymap> keymap() override { return keymap_; }
     std::optional<LayoutName> activeLayout() override;
@@ -51,6 +52,8 @@ private:
     xkb_state* state_ = nullptr;
     xkb_state* scratch_ = nullptr;
     std::bitset<256> down_; // keys pressed in the events read so far
+    // Keycodes the keymap left empty, with the last keymap that gave them symbols.
+    std::map<uint32_t, std::shared_ptr<xkb_keymap>> lastMapped_;
 };
 
 } // namespace tavelle
