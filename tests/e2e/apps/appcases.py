@@ -106,9 +106,6 @@ class Editor:
 
 
 # Why cases fail, where they are expected to; whoever fixes a fault removes its marks.
-KEYMAP = "the user's É, typed through a key xdotool maps just before pressing it, is read " \
-         "with the keymap from before that change and missing from Tavelle's typed text: the " \
-         "pair is out of the rewrite's reach (key source; with É mapped beforehand it passes)"
 BACKSPACES = "Writer applies BackSpaces slowly and lets the characters typed right after them " \
              "overtake them: Tavelle types its rewrite without waiting (key injector)"
 

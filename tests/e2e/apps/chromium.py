@@ -30,7 +30,6 @@ class Chromium(appcases.Editor):
 
 
 EXPECTED_FAILURES = {
-    "english_sentence": appcases.KEYMAP,
 }
 
 if __name__ == "__main__":

@@ -51,7 +51,6 @@ class Firefox(appcases.Editor):
 
 
 EXPECTED_FAILURES = {
-    "english_sentence": appcases.KEYMAP,
 }
 
 if __name__ == "__main__":

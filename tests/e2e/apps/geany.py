@@ -48,7 +48,6 @@ def terminal_panel_stays_straight(s, app):
 
 
 EXPECTED_FAILURES = {
-    "english_sentence": appcases.KEYMAP,
 }
 
 if __name__ == "__main__":

@@ -22,7 +22,6 @@ class TextEditor(appcases.Editor):
 
 
 EXPECTED_FAILURES = {
-    "english_sentence": appcases.KEYMAP,
 }
 
 if __name__ == "__main__":
