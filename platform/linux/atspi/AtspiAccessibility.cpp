@@ -362,11 +362,15 @@ void AtspiAccessibility::windowActivated(AtspiAccessible* source) {
         return;
     if (auto entry = focused_.find(*pid); entry != focused_.end() && entry->second.fromEvent)
         return; // it tells where its focus is
+    lookSoon(*pid);
+}
+
+void AtspiAccessibility::lookSoon(int32_t pid) {
     // Its window is still being filled in: look a little later, and again while nothing is
     // focused in it yet.
     if (activationTimer_)
         g_source_remove(activationTimer_);
-    activatedPid_ = *pid;
+    activatedPid_ = pid;
     activationTries_ = activationSearches;
     activationTimer_ = g_timeout_add(static_cast<guint>(activationDelay.count()),
                                      &AtspiAccessibility::onActivationTimer, this);
@@ -376,15 +380,23 @@ int AtspiAccessibility::onActivationTimer(void* self) {
     auto* me = static_cast<AtspiAccessibility*>(self);
     me->activationTimer_ = 0;
     const int32_t pid = me->activatedPid_;
-    if (me->activationTries_-- <= 0 || me->focused_.count(pid) || me->isUnresponsive(pid))
+    const CallTime time = CallTime::within(searchCallTimeout);
+    const auto entry = me->focused_.find(pid);
+    // An announced focus without text (Writer's root pane) is looked past, as a read would.
+    const bool lookPast = entry != me->focused_.end() && entry->second.fromEvent && time.arm() &&
+                          !hasText(entry->second.object);
+    if (me->activationTries_-- <= 0 || (entry != me->focused_.end() && !lookPast) ||
+        me->isUnresponsive(pid))
         return G_SOURCE_REMOVE;
     if (me->search_ && me->search_->pid == pid && !me->search_->finished)
         return G_SOURCE_REMOVE; // one is under way
-    const CallTime time = CallTime::within(searchCallTimeout);
     if (AtspiAccessible* app = me->applicationFor(pid, time)) {
         if (me->search_ && me->search_->pid == pid)
             me->endSearch();
-        me->searchTree(pid, app, time, false);
+        if (AtspiAccessible* inner = lookPast ? me->askCollection(pid, app, time) : nullptr)
+            me->setFocus(pid, inner, false);
+        else
+            me->searchTree(pid, app, time, false);
         g_object_unref(app);
     } else {
         me->activationTimer_ = g_timeout_add(static_cast<guint>(activationDelay.count()),
@@ -416,6 +428,9 @@ void AtspiAccessibility::focusChanged(AtspiAccessible* source, bool focused) {
             }
             onFocusMoved(pid, isPassword);
         }
+        // So that the first key press finds the element inside at once.
+        if (moved && time.arm() && !hasText(source))
+            lookSoon(pid);
     } else if (auto entry = focused_.find(pid);
                entry != focused_.end() && entry->second.object == source) {
         forget(pid);

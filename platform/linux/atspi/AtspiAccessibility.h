@@ -23,7 +23,8 @@ namespace tavelle {
 // switched on, may announce none) is asked through its Collection interface, or, where it has
 // none (GTK 4, Qt), its active window's tree is searched: within the key press's budget and
 // then on in short slices on the main loop, and shortly after one of its windows became
-// active without a focus event following. A focus found by search is confirmed before every
+// active without a focus event following or its announced focus has no text (Writer's root
+// pane). A focus found by search is confirmed before every
 // read, as no event tells when it moves on. Within a key press every call gets half of the
 // time left (libatspi may wait twice its timeout), no start-up allowance, and none starts once
 // the time is up, however wide the tree; a slice on the main loop starts none after its end.
@@ -93,6 +94,8 @@ private:
     // The process of the application an object belongs to (remembered per bus name).
     std::optional<int32_t> processIdOf(AtspiAccessible* object, const CallTime& time);
     void windowActivated(AtspiAccessible* source);
+    // Looks for the application's focused element with text shortly (and again, a few times).
+    void lookSoon(int32_t pid);
     static int onActivationTimer(void* self);
     // Runs the search while the time lasts; the focused element (owned) when found.
     AtspiAccessible* continueSearch(const CallTime& time);
