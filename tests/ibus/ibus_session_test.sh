@@ -121,9 +121,11 @@ focus_window() {
         wait_for 15 titled "$1" || return 1
         swaymsg "[title=\"^$1\$\"] focus" >/dev/null
     else
-        local window
-        window="$(xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)"
-        [[ -n "$window" ]] || return 1
+        # Asked again until found: a search gives up when a window of the client before goes
+        # away meanwhile.
+        local window=""
+        visible() { window="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)"; [[ -n "$window" ]]; }
+        wait_for 20 visible "$1" || return 1
         sleep 1
         xdotool windowfocus --sync "$window"
     fi
@@ -165,7 +167,12 @@ check() {
     "$@" >"$work/$name.out" 2>"$work/$name.err" &
     client=$!
     pids+=($!)
-    focus_window "$name" || { echo "FAIL $name: no window"; failures=$((failures + 1)); return; }
+    if ! focus_window "$name"; then
+        echo "FAIL $name: no window"
+        tail -n 5 "$work/$name.err"
+        failures=$((failures + 1))
+        return
+    fi
     sleep 0.5
     type_steps "$delay"
     wait_for 20 test -s "$work/$name.out"
