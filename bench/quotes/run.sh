@@ -7,7 +7,8 @@
 # retype the code of the same sources' held-out man pages (bench/quotes/held-out-code.jsonl.xz),
 # block by block and line by line, and print the share of its straight quotes kept straight.
 #
-# usage: bench/quotes/run.sh
+# usage: bench/quotes/run.sh [BEFORE-TAVELLE-CLI]
+# With another build's tavelle-cli every figure is printed for it too, as "before".
 # The text file is rebuilt with
 #   tools/train-recognizer/extract.py --typographic UNITS.tsv
 #   bench/quotes/held_out.py UNITS.tsv OUT.tsv && xz -9 OUT.tsv
@@ -24,4 +25,8 @@ code="$(mktemp)"
 trap 'rm -f "$quoted" "$code"' EXIT
 xz -dc "$here/held-out-quotes.tsv.xz" > "$quoted"
 xz -dc "$here/held-out-code.jsonl.xz" > "$code"
-python3 "$here/score.py" "$build/tools/cli/tavelle-cli" "$quoted" "$code"
+before=()
+if [ $# -gt 0 ]; then
+    before=(--before "$1")
+fi
+python3 -B "$here/score.py" "${before[@]}" "$build/tools/cli/tavelle-cli" "$quoted" "$code"

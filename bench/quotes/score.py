@@ -6,7 +6,9 @@ With CODE.jsonl it also retypes code under the same three runs — each block in
 then each line with a quote in a fresh field — and prints the share of its straight quotes
 kept straight.
 
-usage: score.py TAVELLE-CLI QUOTED.tsv [CODE.jsonl]
+With --before, every figure is printed for that build as well, on the row above.
+
+usage: score.py [--before OTHER-TAVELLE-CLI] TAVELLE-CLI QUOTED.tsv [CODE.jsonl]
 """
 
 import json
@@ -75,7 +77,13 @@ def percent(right, total):
 
 
 def main():
-    cli, path = sys.argv[1], sys.argv[2]
+    arguments = sys.argv[1:]
+    clis = []
+    if arguments[:1] == ["--before"]:
+        clis.append(("before", arguments[1]))
+        arguments = arguments[2:]
+    clis.append(("", arguments[0]))
+    path = arguments[1]
     units = {"de": [], "en": []}
     with open(path, encoding="utf-8") as handle:
         for line in handle:
@@ -83,37 +91,41 @@ def main():
             units[language].append(text)
     print("quote characters restored, %  (in brackets: those with fewer than "
           f"{FEW_LETTERS} letters before them)")
-    print(f"{'text':5s} {'units':>5s} {'quotes':>6s}   {'language given':>16s}   "
+    print(f"{'text':11s} {'count':>5s} {'quotes':>6s}   {'language given':>16s}   "
           f"{'same system':>16s}   {'other system':>16s}")
     for language in ("de", "en"):
         originals = units[language]
         straight = ["".join(STRAIGHT.get(c, c) for c in t) for t in originals]
-        columns = []
-        for run in runs(language):
-            right, total, few_right, few_total = score(originals, convert(cli, straight, **run))
-            columns.append(f"{percent(right, total)} [{percent(few_right, few_total)}]")
-        print(f"{language:5s} {len(originals):5d} {total:6d}   " + "   ".join(
-            f"{c:>16s}" for c in columns))
-    if len(sys.argv) < 4:
+        for name, cli in clis:
+            columns = []
+            for run in runs(language):
+                right, total, few_right, few_total = score(originals,
+                                                           convert(cli, straight, **run))
+                columns.append(f"{percent(right, total)} [{percent(few_right, few_total)}]")
+            print(f"{language + ' ' + name:11s} {len(originals):5d} {total:6d}   " + "   ".join(
+                f"{c:>16s}" for c in columns))
+    if len(arguments) < 3:
         return
     blocks = {"de": [], "en": []}
-    with open(sys.argv[3], encoding="utf-8") as handle:
+    with open(arguments[2], encoding="utf-8") as handle:
         for line in handle:
             record = json.loads(line)
             blocks[record["language"]].append(record["text"])
     print("\ncode of the man pages' examples: straight quotes kept straight, %")
-    print(f"{'code':11s} {'count':>5s} {'quotes':>6s}   {'language given':>16s}   "
+    print(f"{'code':18s} {'count':>5s} {'quotes':>6s}   {'language given':>16s}   "
           f"{'same system':>16s}   {'other system':>16s}")
     for language in ("de", "en"):
         lines = [line.strip() for block in blocks[language] for line in block.split("\n")
                  if "\"" in line or "'" in line]
-        for name, fields in (("blocks", blocks[language]), ("lines", lines)):
-            columns = []
-            for run in runs(language):
-                kept, total = kept_straight(fields, convert(cli, fields, **run))
-                columns.append(percent(kept, total))
-            print(f"{language + ' ' + name:11s} {len(fields):5d} {total:6d}   " + "   ".join(
-                f"{c:>16s}" for c in columns))
+        for kind, fields in (("blocks", blocks[language]), ("lines", lines)):
+            for name, cli in clis:
+                columns = []
+                for run in runs(language):
+                    kept, total = kept_straight(fields, convert(cli, fields, **run))
+                    columns.append(percent(kept, total))
+                label = f"{language} {kind} {name}"
+                print(f"{label:18s} {len(fields):5d} {total:6d}   " + "   ".join(
+                    f"{c:>16s}" for c in columns))
 
 
 if __name__ == "__main__":

@@ -36,6 +36,21 @@ void decide(benchmark::State& state, const char* text) {
     state.SetLabel(std::to_string(platform.field.length()) + " characters");
 }
 
+// A closing single quote whose pairing rewrite looks past elisions to its opening.
+void closeSingle(benchmark::State& state) {
+    FakePlatform platform;
+    platform.field.setText(std::string(english) + "the ’80s, ’n ’all of it");
+    QuoteDecider decider(platform.deciderPlatform(), detector(), nullptr);
+    const std::string typed = platform.field.text();
+    size_t rewrites = 0;
+    for (auto _ : state) {
+        const auto decided = decider.decide("'", typed, platform.pid);
+        rewrites += decided.edit && decided.edit->deleteCount > 0;
+    }
+    state.counters["rewrote"] = double(rewrites) / double(state.iterations());
+    state.SetLabel(std::to_string(platform.field.length()) + " characters");
+}
+
 // The closing quote of a paragraph that opened with a quote in the system's language and
 // turned out German: the decision that also rewrites the opening, the slowest there is.
 void closeAndReviseOpening(benchmark::State& state) {
@@ -86,6 +101,7 @@ void nonQuoteKey(benchmark::State& state) {
 
 BENCHMARK_CAPTURE(decide, german300, german)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(decide, english300, english)->Unit(benchmark::kMicrosecond);
+BENCHMARK(closeSingle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(closeAndReviseOpening)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(engineOnly, german300, german)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(engineOnly, english300, english)->Unit(benchmark::kMicrosecond);

@@ -118,17 +118,16 @@ def latency(build, tavelle, stopped=False):
         watcher.terminate()
         lines = watcher.communicate(timeout=5)[0].split("\n")
         pid = app.process.pid
-    # Tavelle's characters come from its own device; the user's quote key from xdotool's.
-    quote_sources = {line.split()[2] for line in lines
-                     if line.startswith("raw ") and line.split()[3] == "48"}
+    # The user's quote key (keycode 48) never reaches the entry; the first key press that does
+    # after it is Tavelle's character, which comes ahead of the user's next keys.
     waits, pending = [], None
     for line in lines:
         parts = line.split()
         if not parts:
             continue
-        if parts[0] == "raw" and parts[2] in quote_sources and parts[3] == "48":
+        if parts[0] == "raw" and parts[3] == "48":
             pending = int(parts[1])
-        elif parts[0] == "key" and pending is not None and parts[3] not in quote_sources:
+        elif parts[0] == "key" and pending is not None and parts[4] != "48":
             waits.append((int(parts[1]) - pending) / 1000)
             pending = None
     del pid

@@ -277,6 +277,8 @@ TEST(QuoteEngine, AQuoteAfterATokenEndCloses) {
         {"\"", "see “docs/", en, Output::replace("”")},
         {"\"", "in „src/main/", de, Output::replace("“")},
         {"\"", "in „src/main/", en, Output::replace("“")}, // closing the German quote
+        {"\"", "Standard ist „/", de, Output::replace("“")},
+        {"\"", "cannot contain “/", en, Output::replace("”")},
         // Unchanged: a slash that starts a word opens, so does one without a quote before it.
         {"'", "’x and /", en, Output::replace("’")},
         {"'", "and/", en, Output::replace("’")},

@@ -79,6 +79,20 @@ def backspace_takes_back():
 
 
 @case
+def backspace_takes_back_at_machine_speed():
+    with session(lang="de_DE.UTF-8") as s:
+        s.start_tavelle()
+        app = zenity_entry(s)
+        # The Backspace right after a replacement and the keys after it come in one burst: the
+        # take-back lands before those keys, never after them.
+        s.type("Er sagte ")
+        s.key("quotedbl", "BackSpace", "x", "space", "u", "n", "d", delay=0)
+        s.type(" 'Hallo")
+        s.key("apostrophe", "BackSpace", "space", "o", "k", delay=0)
+        expect(app.finish(), "Er sagte \"x und ’Hallo' ok", "Backspace in a burst of keys")
+
+
+@case
 def code_stays_straight():
     text = 'Use `x = "a"` here and "this" too, then ```sh echo "hi" ``` done.'
     expect(typed_in_zenity(text),
@@ -172,17 +186,19 @@ def shortcut_on_a_quote_key_moves_no_focus():
     with session() as s:
         s.start_tavelle()
         app = zenity_entry(s)
-        s.type('"ab" ')  # Tavelle's own master keyboard has come to the field by now
+        s.type('"ab" ')
         watch = s.spawn([os.path.join(OPTIONS.tools, "tavelle-e2e-focus-watch"), app.window],
                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         expect(watch.stdout.readline().strip(), "watching", "the focus watcher")
         # The quote key with Control is no grabbed combination: the grab does not fire, and
-        # finding out why must not take the keyboard (the field would see its focus go).
+        # finding out why must not take the keyboard (the field would see its focus go). A
+        # quote key's own grab does show as a grab to the field, as every key grab does, so
+        # only the shortcuts are watched.
         s.key("ctrl+apostrophe", "ctrl+shift+apostrophe")
-        s.type('"c"')
         time.sleep(0.3)
         report = watch.communicate(timeout=10)[0].strip()
         expect(report, "grabs 0", "focus taken from the field")
+        s.type('"c"')
         expect(app.finish(), "“ab” “c”", "typing around the shortcuts")
 
 

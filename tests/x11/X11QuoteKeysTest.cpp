@@ -79,3 +79,20 @@ TEST(X11QuoteKeys, DeadKeysThatMakeNoQuoteAreNotGrabbed) {
     EXPECT_FALSE(X11QuoteKeys::deadKeyMakesQuote('a', compose.get()));
     EXPECT_FALSE(X11QuoteKeys::deadKeyMakesQuote(0xfe51, nullptr));
 }
+
+TEST(X11QuoteKeys, BackspaceIsHeldWithTheSameModifiersAsAQuote) {
+    for (const char* layout : {"us", "de"}) {
+        SCOPED_TRACE(layout);
+        const auto keymap = XkbKeymaps::fromNames(layout);
+        const auto found = X11QuoteKeys::findBackspace(keymap.get());
+        EXPECT_TRUE(grabs(found, 22, 0, false));
+        EXPECT_TRUE(grabs(found, 22, ShiftMask, false));
+        EXPECT_TRUE(grabs(found, 22, LockMask | Mod2Mask, false));
+        for (const auto& grab : found) {
+            EXPECT_EQ(grab.keycode, 22u);
+            EXPECT_EQ(grab.modifiers & (ControlMask | Mod1Mask | Mod4Mask), 0u);
+        }
+        EXPECT_TRUE(
+            X11QuoteKeys::findBackspace(keymap.get(), [](uint32_t k) { return k == 22; }).empty());
+    }
+}

@@ -49,8 +49,7 @@ bool X11GrabThread::open(const char* displayName) {
     if (!XQueryExtension(dpy_, "XInputExtension", &xiOpcode_, &event, &error) ||
         XIQueryVersion(dpy_, &major, &minor) != Success)
         return false;
-    // Grabs, the focus and keyboard grabs of this connection are the user's keyboard's,
-    // never those of Tavelle's own master.
+    // Grabs, the focus, keyboard grabs and XTest of this connection are the user's keyboard's.
     if (injector_.userPointer() >= 0)
         XISetClientPointer(dpy_, None, injector_.userPointer());
     int xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion, xkbError = 0, xkbOpcode = 0;
@@ -216,16 +215,30 @@ void X11GrabThread::runCommands() {
 }
 
 void X11GrabThread::applyCommand(const X11KeyCommand& command) {
-    if (!frozen_ || frozen_->id() != command.id)
+    if (!frozen_ || frozen_->id() != command.id) {
+        // The watchdog carried out the verdict already: what was to be typed still is.
+        if (!command.keys.empty()) {
+            auto lock = injector_.hold();
+            injector_.post(dpy_, command.keys, {});
+        }
         return;
+    }
     frozen_.reset();
     switch (command.action) {
     case X11KeyCommand::Action::replay:
+        if (!command.keys.empty()) {
+            typeInPlace(command.keys, command.keycode);
+            break;
+        }
         // The quote grabs come back first: the keys queued behind this one meet them.
         endDeadKey();
         XAllowEvents(dpy_, ReplayKeyboard, CurrentTime);
         break;
     case X11KeyCommand::Action::swallow:
+        if (!command.keys.empty()) {
+            typeInPlace(command.keys);
+            break;
+        }
         // Ending the grab thaws the keyboard and drops the held key. Thawing first
         // (AllowEvents) would replay the queued keys at once, and a quote among them
         // would activate a new grab that this ungrab then ended unanswered.
@@ -249,6 +262,56 @@ void X11GrabThread::applyCommand(const X11KeyCommand& command) {
         break;
     }
     XFlush(dpy_);
+}
+
+namespace {
+
+Bool isKeyEvent(Display*, XEvent* event, XPointer) {
+    return event->type == KeyPress || event->type == KeyRelease;
+}
+
+} // namespace
+
+// Types `keys` in place of the held key (or ahead of it: `passed`, its keycode), ahead of the
+// user's keys queued behind it. The server is grabbed, so no other client's keys come in
+// between; the grab becomes an active one so that it outlives the held key's release and takes
+// the queued keys to us; the held key is dropped, and Tavelle's characters are posted, then the
+// user's keys again, as typed.
+void X11GrabThread::typeInPlace(const std::vector<X11KeyInjector::Key>& keys, uint32_t passed) {
+    auto lock = injector_.hold();
+    XGrabServer(dpy_);
+    const bool active = XGrabKeyboard(dpy_, grabWindow_, False, GrabModeAsync, GrabModeSync,
+                                      CurrentTime) == GrabSuccess;
+    std::vector<X11KeyInjector::Replayed> queued;
+    if (passed != 0)
+        queued.push_back({passed, true, 0});
+    auto take = [&] {
+        XEvent event;
+        if (!XCheckIfEvent(dpy_, &event, &isKeyEvent, nullptr))
+            return false;
+        queued.push_back(
+            {static_cast<uint32_t>(event.xkey.keycode), event.type == KeyPress, event.xkey.time});
+        return true;
+    };
+    // Each thaw hands one queued key to us and freezes again, until the queue is empty.
+    for (bool more = active; more;) {
+        XAllowEvents(dpy_, SyncKeyboard, CurrentTime);
+        XSync(dpy_, False);
+        more = take();
+    }
+    XUngrabKeyboard(dpy_, CurrentTime);
+    XSync(dpy_, False);
+    while (take()) {
+    }
+    // The keys posted again meet the quote grabs; the raw events of the user's keys so far are
+    // taken in before Tavelle's are expected. A BackSpace after Tavelle's characters may take
+    // them back: it is held too (Tavelle's own BackSpace is on a keycode of its own).
+    endDeadKey();
+    readEvents();
+    armBackspace(true);
+    injector_.post(dpy_, keys, queued);
+    XUngrabServer(dpy_);
+    XSync(dpy_, False);
 }
 
 void X11GrabThread::checkWatchdog() {
@@ -286,6 +349,19 @@ void X11GrabThread::readEvents() {
     }
 }
 
+void X11GrabThread::handleRawKey(int sourceid, uint32_t keycode, bool press, uint32_t time) {
+    unsigned long original = 0;
+    if (!injector_.isOwnEvent(sourceid, keycode, press, &original)) {
+        // Another key of the user's: a BackSpace after it takes nothing back.
+        if (press && !backspaceKeycodes_.test(keycode & 0xff) && !isModifier(keycode))
+            armBackspace(false);
+        order_.raw({press, keycode, time});
+    } else if (original != 0)
+        // A user's key posted again after Tavelle's characters: the press waiting for its grab
+        // event now waits for the one of the key posted again.
+        order_.retime(press, keycode, static_cast<uint32_t>(original), time);
+}
+
 void X11GrabThread::handle(XEvent& event) {
     if (event.type == GenericEvent && event.xcookie.extension == xiOpcode_) {
         if (!XGetEventData(dpy_, &event.xcookie))
@@ -296,20 +372,18 @@ void X11GrabThread::handle(XEvent& event) {
             return;
         }
         const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
-        // Slave devices only (their raw events are not held back by a frozen master), and
-        // not Tavelle's own typing.
+        // Slave devices only (their raw events are not held back by a frozen master).
         const bool slave = raw->deviceid == raw->sourceid;
-        const bool own = raw->sourceid == injector_.ownSlave();
         const auto time = static_cast<uint32_t>(raw->time);
         switch (event.xcookie.evtype) {
         case XI_RawKeyPress:
         case XI_RawKeyRelease:
-            if (slave && !own)
-                order_.raw({event.xcookie.evtype == XI_RawKeyPress,
-                            static_cast<uint32_t>(raw->detail), time});
+            if (slave)
+                handleRawKey(raw->sourceid, static_cast<uint32_t>(raw->detail),
+                             event.xcookie.evtype == XI_RawKeyPress, time);
             break;
         case XI_RawButtonPress:
-            if (slave && !own) {
+            if (slave) {
                 // A click may move the caret or the focus: a pending dead key is dropped.
                 if (deadKey_.isPending() && !frozen_)
                     endDeadKey();
@@ -503,19 +577,26 @@ void X11GrabThread::rebuildGrabs() {
     if (keymap_)
         xkb_keymap_unref(keymap_);
     keymap_ = keymap;
-    std::vector<X11QuoteKeys::Grab> grabs = X11QuoteKeys::find(
-        keymap_, compose_, [this](uint32_t keycode) { return injector_.isReserved(keycode); });
-    if (grabs == grabs_)
+    auto reserved = [this](uint32_t keycode) { return injector_.isReserved(keycode); };
+    std::vector<X11QuoteKeys::Grab> grabs = X11QuoteKeys::find(keymap_, compose_, reserved);
+    std::vector<X11QuoteKeys::Grab> backspace = X11QuoteKeys::findBackspace(keymap_, reserved);
+    if (grabs == grabs_ && backspace == backspaceGrabs_)
         return;
     ungrabAll();
     grabs_ = std::move(grabs);
+    backspaceGrabs_ = std::move(backspace);
     std::bitset<256> keycodes;
     deadGrabs_.clear();
     for (const auto& grab : grabs_) {
         keycodes.set(grab.keycode & 0xff);
         deadGrabs_[{grab.keycode, grab.modifiers}] = grab.isDeadKey;
     }
-    order_.setGrabbedKeycodes(keycodes);
+    backspaceKeycodes_.reset();
+    for (const auto& grab : backspaceGrabs_)
+        backspaceKeycodes_.set(grab.keycode & 0xff);
+    // A BackSpace may be grabbed or not at the moment the server takes it: its raw event
+    // always waits to see.
+    order_.setGrabbedKeycodes(keycodes | backspaceKeycodes_);
     grabAll();
 }
 
@@ -528,6 +609,10 @@ void X11GrabThread::grabAll() {
     for (const auto& grab : grabs_)
         XGrabKey(dpy_, static_cast<int>(grab.keycode), grab.modifiers, grabWindow_, False,
                  GrabModeAsync, GrabModeSync);
+    if (backspaceArmed_)
+        for (const auto& grab : backspaceGrabs_)
+            XGrabKey(dpy_, static_cast<int>(grab.keycode), grab.modifiers, grabWindow_, False,
+                     GrabModeAsync, GrabModeSync);
 }
 
 void X11GrabThread::ungrabAll() {
@@ -536,6 +621,27 @@ void X11GrabThread::ungrabAll() {
     X11ErrorTrap trap(dpy_);
     for (const auto& grab : grabs_)
         XUngrabKey(dpy_, static_cast<int>(grab.keycode), grab.modifiers, grabWindow_);
+    if (backspaceArmed_)
+        for (const auto& grab : backspaceGrabs_)
+            XUngrabKey(dpy_, static_cast<int>(grab.keycode), grab.modifiers, grabWindow_);
+}
+
+// BackSpace is grabbed only while it would take Tavelle's last typing back: any other time
+// it goes to the application unheld.
+void X11GrabThread::armBackspace(bool on) {
+    if (on == backspaceArmed_)
+        return;
+    if (grabWindow_ != None && !deadKey_.isPending()) {
+        X11ErrorTrap trap(dpy_);
+        for (const auto& grab : backspaceGrabs_) {
+            if (on)
+                XGrabKey(dpy_, static_cast<int>(grab.keycode), grab.modifiers, grabWindow_, False,
+                         GrabModeAsync, GrabModeSync);
+            else
+                XUngrabKey(dpy_, static_cast<int>(grab.keycode), grab.modifiers, grabWindow_);
+        }
+    }
+    backspaceArmed_ = on;
 }
 
 // The grabs sit on the focus window itself: a grab on an ancestor would make the toolkit see

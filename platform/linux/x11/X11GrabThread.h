@@ -2,12 +2,14 @@
 
 #include "platform/linux/x11/X11DeadKeyHold.h"
 #include "platform/linux/x11/X11HeldKey.h"
+#include "platform/linux/x11/X11KeyInjector.h"
 #include "platform/linux/x11/X11KeyOrder.h"
 #include "platform/linux/x11/X11QuoteKeys.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <atomic>
+#include <bitset>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -23,8 +25,6 @@ struct xkb_keymap;
 struct xkb_compose_table;
 
 namespace tavelle {
-
-class X11KeyInjector;
 
 // What the grab thread hands to the main thread, in server order.
 struct X11KeyItem {
@@ -46,6 +46,8 @@ struct X11KeyCommand {
     enum class Action { replay, swallow, holdNext };
     uint64_t id = 0;
     Action action = Action::replay;
+    std::vector<X11KeyInjector::Key> keys; // typed in the held key's place, or ahead of it
+    uint32_t keycode = 0;                  // the held key's
 };
 
 // Owns the grabbing connection: the passive grabs on the focus window, the raw events of the
@@ -88,6 +90,8 @@ private:
     void run();
     void runCommands();
     void applyCommand(const X11KeyCommand& command);
+    void typeInPlace(const std::vector<X11KeyInjector::Key>& keys, uint32_t passed = 0);
+    void handleRawKey(int sourceid, uint32_t keycode, bool press, uint32_t time);
     void checkWatchdog();
     void checkDeadKey();
     int pollTimeout() const;
@@ -104,6 +108,7 @@ private:
     void rebuildGrabs();
     void grabAll();
     void ungrabAll();
+    void armBackspace(bool on);
     void refreshFocus();
     void followFocus();
     void releaseEverything();
@@ -125,6 +130,9 @@ private:
     xkb_keymap* keymap_ = nullptr;
     xkb_compose_table* compose_ = nullptr;
     std::vector<X11QuoteKeys::Grab> grabs_;
+    std::vector<X11QuoteKeys::Grab> backspaceGrabs_;
+    std::bitset<256> backspaceKeycodes_;
+    bool backspaceArmed_ = false; // BackSpace is grabbed: it may take Tavelle's typing back
     std::map<std::pair<uint32_t, uint32_t>, bool> deadGrabs_;
     Window grabWindow_ = None;
     Window focus_ = None;

@@ -3,12 +3,14 @@
 #include "platform/linux/x11/X11ErrorTrap.h"
 #include "platform/linux/x11/X11Timing.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <algorithm>
+#include <set>
 #include <thread>
 #include <xkbcommon/xkbcommon.h>
 
@@ -16,8 +18,9 @@ namespace tavelle {
 
 namespace {
 
-constexpr const char* masterName = "Tavelle typing";
-constexpr size_t scratchCount = 4;
+// The master device an earlier version typed through; one left by a killed run goes.
+constexpr const char* oldMasterName = "Tavelle typing pointer";
+constexpr size_t scratchCount = 8;
 
 uint32_t keysymFor(char32_t codePoint) {
     return xkb_utf32_to_keysym(codePoint);
@@ -84,6 +87,8 @@ void removeMaster(Display* dpy, int pointer) {
 } // namespace
 
 X11KeyInjector::X11KeyInjector()
+    // BackSpace too: the key source grabs the keymap's BackSpace key while it may take
+    // Tavelle's typing back.
     : permanentKeysyms_{0x100201E, 0x100201C,   0x100201D,     0x100201A,   0x1002018,
                         0x1002019, XK_quotedbl, XK_apostrophe, XK_BackSpace} {}
 
@@ -99,12 +104,8 @@ bool X11KeyInjector::open(Display* core) {
         !XTestQueryExtension(core, &event, &error, &major, &minor))
         return false;
     lost_ = false;
-    // The program's connection speaks for the user's master devices for good: once Tavelle's
-    // master exists, the server could pick that one for a connection that has none yet.
     userPointer_ = -1;
     XIGetClientPointer(core, None, &userPointer_);
-    if (userPointer_ >= 0)
-        XISetClientPointer(core, None, userPointer_);
     own_ = XOpenDisplay(DisplayString(core));
     if (!own_)
         return false;
@@ -116,62 +117,33 @@ bool X11KeyInjector::open(Display* core) {
         close();
         return false;
     }
-    const std::string name = masterName;
-    // A master left behind by a Tavelle that was killed goes first.
-    for (int stale; (stale = findDevice(own_, name + " pointer")) >= 0;)
+    for (int stale; (stale = findDevice(own_, oldMasterName)) >= 0;)
         removeMaster(own_, stale);
-
-    XIAddMasterInfo add{};
-    add.type = XIAddMaster;
-    add.name = const_cast<char*>(masterName);
-    add.send_core = True;
-    add.enable = True;
-    {
-        // Refused (the server's device limit): the devices below are not found and open fails.
-        X11ErrorTrap trap(own_);
-        XIChangeHierarchy(own_, reinterpret_cast<XIAnyHierarchyChangeInfo*>(&add), 1);
-        trap.check();
-    }
-    coreKeyboard_ = pairedKeyboard(own_, userPointer_);
-    masterPointer_ = findDevice(own_, name + " pointer");
-    masterKeyboard_ = findDevice(own_, name + " keyboard");
-    ownSlave_ = findDevice(own_, name + " XTEST keyboard");
-    if (masterPointer_ < 0 || masterKeyboard_ < 0 || ownSlave_ < 0) {
-        close();
-        return false;
-    }
-    // XTest on this connection now drives Tavelle's master.
-    XISetClientPointer(own_, None, masterPointer_);
-
-    // The master's pointer stays out of sight: a blank cursor in the bottom-right corner.
-    const Window root = DefaultRootWindow(own_);
-    static char blank[1] = {0};
-    const Pixmap pixmap = XCreateBitmapFromData(own_, root, blank, 1, 1);
-    XColor black{};
-    const Cursor cursor = XCreatePixmapCursor(own_, pixmap, pixmap, &black, &black, 0, 0);
-    XIDefineCursor(own_, masterPointer_, root, cursor);
-    XFreePixmap(own_, pixmap);
-    const Screen* screen = DefaultScreenOfDisplay(own_);
-    XIWarpPointer(own_, masterPointer_, None, root, 0, 0, 0, 0, screen->width - 1,
-                  screen->height - 1);
-
-    const KeyCode shift = XKeysymToKeycode(own_, XK_Shift_L);
-    if (shift)
-        shiftKeycode_ = shift;
+    // XTest on this connection types through the user's keyboard and its XTEST slave.
+    if (userPointer_ >= 0)
+        XISetClientPointer(own_, None, userPointer_);
+    const int keyboard = userPointer_ >= 0 ? pairedKeyboard(own_, userPointer_) : -1;
+    int count = 0;
+    XIDeviceInfo* info = XIQueryDevice(own_, XIAllDevices, &count);
+    for (int i = 0; i < count; ++i)
+        if (info[i].use == XISlaveKeyboard && info[i].attachment == keyboard &&
+            std::string(info[i].name).find("XTEST") != std::string::npos)
+            xtestKeyboard_ = info[i].deviceid;
+    XIFreeDeviceInfo(info);
     XDisplayKeycodes(core_, &minKeycode_, &maxKeycode_);
-    if (!chooseKeycodes()) {
+    std::lock_guard lock(mutex_);
+    if (xtestKeyboard_ < 0 || !chooseKeycodes()) {
         close();
         return false;
     }
     XSync(core_, False);
-    XSync(own_, False);
     return true;
 }
 
 void X11KeyInjector::close() {
     queue_.clear();
     if (lost_) {
-        // The display is gone and took the master device and the mappings with it.
+        // The display is gone and took the mappings with it.
         own_ = nullptr;
         core_ = nullptr;
     }
@@ -182,19 +154,22 @@ void X11KeyInjector::close() {
         for (size_t i = 0; i < permanentKeycodes_.size(); ++i)
             mine.emplace_back(permanentKeycodes_[i], permanentKeysyms_[i]);
         for (const Scratch& s : scratch_)
-            mine.emplace_back(s.keycode, 0);
+            mine.emplace_back(s.keycode, s.keysym);
         for (auto [keycode, keysym] : mine) {
             if (keycode < static_cast<uint32_t>(minKeycode_) ||
                 keycode > static_cast<uint32_t>(maxKeycode_) || perKeycode_ == 0)
                 continue;
             // A keymap loaded since may have given the keycode a real key: that one stays.
             const size_t offset = static_cast<size_t>(keycode - minKeycode_) * perKeycode_;
+            unsigned long lower = keysym, upper = keysym;
+            if (keysym)
+                XConvertCase(keysym, &lower, &upper);
             bool ours = false, other = false;
             for (int column = 0; column < perKeycode_; ++column) {
                 const unsigned long sym = coreMap_[offset + column];
                 if (sym == NoSymbol)
                     continue;
-                const bool match = keysym ? sym == keysym : sym >= 0x1000000;
+                const bool match = keysym ? sym == lower || sym == upper : sym >= 0x1000000;
                 ours = ours || match;
                 other = other || !match;
             }
@@ -206,19 +181,18 @@ void X11KeyInjector::close() {
         XDeleteProperty(core_, DefaultRootWindow(core_), keycodesAtom());
         XSync(core_, False);
     }
-    if (own_) {
-        if (masterPointer_ >= 0)
-            removeMaster(own_, masterPointer_);
+    if (own_)
         XCloseDisplay(own_);
-    }
     own_ = nullptr;
     core_ = nullptr;
-    masterPointer_ = masterKeyboard_ = -1;
-    ownSlave_ = -1;
+    xtestKeyboard_ = -1;
     permanentKeycodes_.clear();
     scratch_.clear();
+    stale_.clear();
     for (auto& word : reserved_)
         word = 0;
+    std::lock_guard lock(expectedMutex_);
+    expected_.clear();
 }
 
 bool X11KeyInjector::isReserved(uint32_t keycode) const {
@@ -241,17 +215,45 @@ void X11KeyInjector::readCoreMap() {
     coreMap_.assign(map, map + static_cast<size_t>(count) * per);
     perKeycode_ = per;
     XFree(map);
+
+    modifiers_ = {};
+    if (XModifierKeymap* modmap = XGetModifierMapping(core_)) {
+        for (int index = 0; index < 8; ++index)
+            for (int k = 0; k < modmap->max_keypermod; ++k) {
+                const uint32_t keycode = modmap->modifiermap[index * modmap->max_keypermod + k];
+                if (keycode == 0)
+                    continue;
+                modifiers_.modifierKeycodes.insert(keycode);
+                if (index == ShiftMapIndex)
+                    modifiers_.shiftKeycodes.insert(keycode);
+                const size_t offset = static_cast<size_t>(keycode - minKeycode_) * per;
+                if (index == LockMapIndex && per > 0 && offset < coreMap_.size() &&
+                    coreMap_[offset] == XK_Caps_Lock)
+                    modifiers_.capsLockKeycode = keycode;
+            }
+        XFreeModifiermap(modmap);
+    }
+    const KeyCode shift = XKeysymToKeycode(core_, XK_Shift_L);
+    modifiers_.shiftKeycode = modifiers_.shiftKeycodes.count(shift) ? shift
+                              : modifiers_.shiftKeycodes.empty()
+                                  ? 0
+                                  : *modifiers_.shiftKeycodes.begin();
 }
 
-void X11KeyInjector::mapKeycode(uint32_t keycode, uint32_t keysym) {
-    // The same keysym in every column: Shift, Caps Lock and the group change nothing.
-    for (Display* dpy : {core_, own_}) {
-        int per = 0;
-        XFree(XGetKeyboardMapping(dpy, keycode, 1, &per));
-        per = std::max(per, 1);
-        std::vector<KeySym> syms(per, keysym);
-        XChangeKeyboardMapping(dpy, keycode, per, syms.data(), 1);
-    }
+void X11KeyInjector::mapKeycode(Display* dpy, uint32_t keycode, uint32_t keysym) {
+    // A letter gets its lower and upper case at the first two levels of every group, as the
+    // server would make of it anyway; anything else the same keysym in every column, so that
+    // Shift, Caps Lock and the group change nothing.
+    unsigned long lower = keysym, upper = keysym;
+    XConvertCase(keysym, &lower, &upper);
+    int per = 0;
+    XFree(XGetKeyboardMapping(dpy, keycode, 1, &per));
+    per = std::max(per, 2);
+    std::vector<KeySym> syms(per, keysym);
+    if (lower != upper)
+        for (int column = 0; column < per; ++column)
+            syms[column] = column % 2 == 0 ? lower : upper;
+    XChangeKeyboardMapping(dpy, keycode, per, syms.data(), 1);
 }
 
 bool X11KeyInjector::chooseKeycodes() {
@@ -261,24 +263,22 @@ bool X11KeyInjector::chooseKeycodes() {
                                           coreMap_.begin() +
                                               (keycode - minKeycode_ + 1) * perKeycode_);
     };
-    // Keycodes a Tavelle that was killed left mapped: named in the root property it wrote,
-    // and still holding one keysym of its own.
+    // Keycodes a Tavelle that was killed left mapped: named in the root property it wrote.
     const std::vector<uint32_t> leftover = recordedKeycodes();
     auto isMine = [&](int keycode, const std::vector<unsigned long>& syms) {
         if (std::find(leftover.begin(), leftover.end(), static_cast<uint32_t>(keycode)) ==
             leftover.end())
             return false;
-        unsigned long only = NoSymbol;
-        for (unsigned long sym : syms) {
-            if (sym == NoSymbol)
-                continue;
-            if (only != NoSymbol && sym != only)
-                return false;
-            only = sym;
-        }
-        return only != NoSymbol &&
-               (only >= 0x1000000 || std::find(permanentKeysyms_.begin(), permanentKeysyms_.end(),
-                                               only) != permanentKeysyms_.end());
+        std::set<unsigned long> distinct;
+        for (unsigned long sym : syms)
+            if (sym != NoSymbol)
+                distinct.insert(sym);
+        if (distinct.empty() || distinct.size() > 2)
+            return false;
+        const unsigned long only = *distinct.begin();
+        unsigned long lower = only, upper = only;
+        XConvertCase(only, &lower, &upper);
+        return distinct.size() == 1 || (distinct.count(lower) && distinct.count(upper));
     };
     std::vector<uint32_t> free;
     for (int keycode = maxKeycode_; keycode >= minKeycode_; --keycode) {
@@ -288,7 +288,7 @@ bool X11KeyInjector::chooseKeycodes() {
         if ((empty || isMine(keycode, syms)) && keycode <= 255)
             free.push_back(static_cast<uint32_t>(keycode));
     }
-    if (free.size() < permanentKeysyms_.size() + scratchCount)
+    if (free.size() < permanentKeysyms_.size() + 2)
         return false;
     for (auto& word : reserved_)
         word = 0;
@@ -296,16 +296,17 @@ bool X11KeyInjector::chooseKeycodes() {
     for (size_t i = 0; i < permanentKeysyms_.size(); ++i) {
         permanentKeycodes_.push_back(free[i]);
         reserve(free[i]);
-        mapKeycode(free[i], permanentKeysyms_[i]);
+        mapKeycode(core_, free[i], permanentKeysyms_[i]);
     }
     scratch_.clear();
-    for (size_t i = 0; i < scratchCount; ++i) {
-        scratch_.push_back(Scratch{free[permanentKeysyms_.size() + i], {}});
-        reserve(scratch_.back().keycode);
+    nextScratch_ = 0;
+    for (size_t i = permanentKeysyms_.size(); i < free.size() && scratch_.size() < scratchCount;
+         ++i) {
+        scratch_.push_back(Scratch{free[i], 0, {}});
+        reserve(free[i]);
     }
     recordKeycodes();
     XSync(core_, False);
-    XSync(own_, False);
     readCoreMap();
     return true;
 }
@@ -342,6 +343,7 @@ Atom X11KeyInjector::keycodesAtom() {
 void X11KeyInjector::keymapChanged() {
     if (!own_)
         return;
+    std::lock_guard lock(mutex_);
     readCoreMap();
     bool intact = !permanentKeycodes_.empty();
     for (size_t i = 0; i < permanentKeycodes_.size() && intact; ++i) {
@@ -358,43 +360,52 @@ bool X11KeyInjector::keyFor(uint32_t keysym, Key& key) {
     auto same = [&](unsigned long other) {
         return other == keysym || (point != 0 && xkb_keysym_to_utf32(other) == point);
     };
+    unsigned long lower = keysym, upper = keysym;
+    XConvertCase(keysym, &lower, &upper);
+    const bool cased = lower != upper;
+    std::lock_guard lock(mutex_);
     for (size_t i = 0; i < permanentKeysyms_.size(); ++i)
         if (same(permanentKeysyms_[i]) && i < permanentKeycodes_.size()) {
-            key = Key{permanentKeycodes_[i], false, 0};
+            key = Key{{permanentKeycodes_[i], false, false}, 0};
             return true;
         }
-    // The first group's first two levels: Tavelle's own master has no group, lock or AltGr.
+    // The first group's first two levels; the group and the other modifiers are set around it.
     if (perKeycode_ >= 2)
         for (int keycode = minKeycode_; keycode <= maxKeycode_; ++keycode) {
             const size_t offset = static_cast<size_t>(keycode - minKeycode_) * perKeycode_;
-            if (isReserved(keycode) || IsKeypadKey(coreMap_[offset]))
+            if (isReserved(keycode) || IsKeypadKey(coreMap_[offset]) ||
+                modifiers_.modifierKeycodes.count(keycode))
                 continue;
             if (same(coreMap_[offset])) {
-                key = Key{static_cast<uint32_t>(keycode), false, 0};
+                key = Key{{static_cast<uint32_t>(keycode), false, cased}, 0};
                 return true;
             }
             if (same(coreMap_[offset + 1])) {
-                key = Key{static_cast<uint32_t>(keycode), true, 0};
+                key = Key{{static_cast<uint32_t>(keycode), true, cased}, 0};
                 return true;
             }
         }
     if (scratch_.empty())
         return false;
-    key = Key{0, false, keysym};
+    key = Key{{0, cased && keysym == upper, cased}, keysym};
     return true;
 }
 
 bool X11KeyInjector::pressBackspace() {
-    return pressKeysym(XK_BackSpace);
-}
-
-bool X11KeyInjector::pressKeysym(uint32_t keysym) {
     if (!own_)
         return false;
     Key key;
-    if (!keyFor(keysym, key))
+    if (!keyFor(XK_BackSpace, key))
         return false;
     queue_.push_back(key);
+    return true;
+}
+
+bool X11KeyInjector::pressKeysym(uint32_t keysym) {
+    // On a scratch keycode: the keymap's own key for it may be one the key source grabs.
+    if (!own_ || scratch_.empty())
+        return false;
+    queue_.push_back(Key{{0, false, false}, keysym});
     return true;
 }
 
@@ -414,10 +425,117 @@ bool X11KeyInjector::typeCharacter(std::string_view character) {
     return all;
 }
 
-void X11KeyInjector::post(uint32_t keycode, bool press) {
-    XTestFakeKeyEvent(own_, keycode, press ? True : False, CurrentTime);
-    if (x11timing::betweenInjectedEvents.count() > 0)
-        std::this_thread::sleep_for(x11timing::betweenInjectedEvents);
+std::vector<X11KeyInjector::Key> X11KeyInjector::take() {
+    std::vector<Key> keys;
+    keys.swap(queue_);
+    // Scratch keycodes are mapped here, before the grab thread grabs the server, so that the
+    // applications can take in the new mapping ahead of the keys.
+    std::lock_guard lock(mutex_);
+    if (own_ && !lost_)
+        resolve(own_, keys);
+    return keys;
+}
+
+void X11KeyInjector::resolve(Display* dpy, std::vector<Key>& keys) {
+    for (Key& key : keys) {
+        if (key.keysym == 0 || scratch_.empty())
+            continue;
+        auto found = std::find_if(scratch_.begin(), scratch_.end(),
+                                  [&](const Scratch& s) { return s.keysym == key.keysym; });
+        if (found == scratch_.end()) {
+            found = scratch_.begin() + static_cast<long>(nextScratch_);
+            nextScratch_ = (nextScratch_ + 1) % scratch_.size();
+            // Applications read a keycode's mapping when its event arrives.
+            XSync(dpy, False);
+            std::this_thread::sleep_until(found->lastUse + x11timing::scratchReuse);
+            mapKeycode(dpy, found->keycode, key.keysym);
+            found->keysym = key.keysym;
+            XSync(dpy, False);
+        }
+        found->lastUse = std::chrono::steady_clock::now();
+        key.key.keycode = found->keycode;
+        key.keysym = 0;
+    }
+}
+
+bool X11KeyInjector::isOwnEvent(int sourceid, uint32_t keycode, bool press,
+                                unsigned long* original) {
+    if (sourceid != xtestKeyboard_.load())
+        return false;
+    std::lock_guard lock(expectedMutex_);
+    const auto now = std::chrono::steady_clock::now();
+    // An event the server dropped after all never comes back.
+    while (!expected_.empty() && now - expected_.front().posted > x11timing::ownEventsReturn)
+        expected_.pop_front();
+    // The oldest posted event of this key: posts of two connections may come back interleaved.
+    const auto found = std::find_if(expected_.begin(), expected_.end(), [&](const Expected& e) {
+        return e.keycode == keycode && e.press == press;
+    });
+    if (found == expected_.end())
+        return false;
+    if (original)
+        *original = found->original;
+    expected_.erase(found);
+    return true;
+}
+
+void X11KeyInjector::post(Display* dpy, const std::vector<Key>& keys,
+                          const std::vector<Replayed>& replay) {
+    std::vector<Key> mapped = keys;
+    resolve(dpy, mapped);
+    std::vector<X11KeySequence::Key> resolved;
+    for (const Key& key : mapped)
+        if (key.key.keycode != 0)
+            resolved.push_back(key.key);
+
+    X11KeySequence::State state;
+    char bits[32] = {};
+    XQueryKeymap(dpy, bits);
+    for (uint32_t keycode = 0; keycode < 256; ++keycode)
+        if (bits[keycode / 8] & (1 << (keycode % 8)))
+            state.down.insert(keycode);
+    XkbStateRec xkb{};
+    const bool haveState = XkbGetState(dpy, XkbUseCoreKbd, &xkb) == Success;
+    state.capsLock = haveState && (xkb.locked_mods & LockMask);
+    state.stale = stale_;
+    std::vector<X11KeySequence::Event> replayed;
+    for (const Replayed& r : replay)
+        replayed.push_back({r.keycode, r.press});
+    size_t replayFrom = 0;
+    const std::vector<X11KeySequence::Event> events =
+        X11KeySequence::build(resolved, replayed, modifiers_, state, &replayFrom);
+
+    {
+        std::lock_guard lock(expectedMutex_);
+        const auto now = std::chrono::steady_clock::now();
+        for (const auto& event : events) {
+            const unsigned long original =
+                event.replayed >= 0 ? replay[static_cast<size_t>(event.replayed)].time : 0;
+            expected_.push_back({event.keycode, event.press, original, now});
+        }
+    }
+    // Keys of the keymap are read in its first group.
+    const bool otherGroup = haveState && xkb.group != 0 &&
+                            std::any_of(resolved.begin(), resolved.end(),
+                                        [&](const auto& k) { return !isReserved(k.keycode); });
+    for (size_t i = 0; i < events.size(); ++i) {
+        if (otherGroup && i == 0)
+            XkbLockGroup(dpy, XkbUseCoreKbd, 0);
+        if (otherGroup && i == replayFrom)
+            XkbLockGroup(dpy, XkbUseCoreKbd, xkb.locked_group);
+        XTestFakeKeyEvent(dpy, events[i].keycode, events[i].press ? True : False, CurrentTime);
+        if (x11timing::betweenInjectedEvents.count() > 0)
+            std::this_thread::sleep_for(x11timing::betweenInjectedEvents);
+    }
+    if (otherGroup && replayFrom >= events.size())
+        XkbLockGroup(dpy, XkbUseCoreKbd, xkb.locked_group);
+    for (const auto& event : events)
+        if (modifiers_.modifierKeycodes.count(event.keycode)) {
+            if (event.press)
+                stale_.insert(event.keycode);
+            else
+                stale_.erase(event.keycode);
+        }
 }
 
 bool X11KeyInjector::flush() {
@@ -427,52 +545,10 @@ bool X11KeyInjector::flush() {
     }
     if (queue_.empty())
         return true;
-    // The user's focus right now; the window the key source saw may be a stale one.
-    Window focus = None;
-    if (XIGetFocus(own_, coreKeyboard_, &focus) == Success && focus != None && focus != PointerRoot)
-        target_ = focus;
-    // Asked, not remembered: a window id comes back for a new window once the old one is gone,
-    // and the master's focus went with the old one.
-    Window ownFocus = None;
-    if (XIGetFocus(own_, masterKeyboard_, &ownFocus) != Success)
-        ownFocus = None;
-    if (target_ != None && target_ != ownFocus) {
-        // A window that went away meanwhile keeps the master's focus where it was.
-        X11ErrorTrap trap(own_);
-        XISetFocus(own_, masterKeyboard_, target_, CurrentTime);
-    }
-    bool remapped = false;
-    for (Key key : queue_) {
-        if (key.keysym != 0) {
-            Scratch& scratch = scratch_[nextScratch_];
-            nextScratch_ = (nextScratch_ + 1) % scratch_.size();
-            const auto ready = scratch.lastUse + x11timing::scratchReuse;
-            if (auto now = std::chrono::steady_clock::now(); now < ready) {
-                XSync(own_, False);
-                std::this_thread::sleep_until(ready);
-            }
-            mapKeycode(scratch.keycode, key.keysym);
-            XSync(core_, False);
-            XSync(own_, False);
-            remapped = true;
-            key.keycode = scratch.keycode;
-            post(key.keycode, true);
-            post(key.keycode, false);
-            XSync(own_, False);
-            scratch.lastUse = std::chrono::steady_clock::now();
-            continue;
-        }
-        if (key.shift)
-            post(shiftKeycode_, true);
-        post(key.keycode, true);
-        post(key.keycode, false);
-        if (key.shift)
-            post(shiftKeycode_, false);
-    }
+    std::lock_guard lock(mutex_);
+    post(own_, queue_, {});
     queue_.clear();
     XSync(own_, False);
-    if (remapped)
-        readCoreMap();
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/linux/x11/X11KeySequence.h"
 #include "typing/KeyInjector.h"
 
 #include <X11/Xlib.h>
@@ -7,37 +8,43 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace tavelle {
 
-// Types through a master keyboard of Tavelle's own (XIAddMaster, driven with XTest over a
-// connection whose client pointer is that master): its events reach the focused window even
-// while the user's keyboard is frozen by a grab, in order, and its XTEST slave's device id
-// marks them as Tavelle's. Spare keycodes carry the quotes and BackSpace for good; other
-// characters use the keymap or a scratch keycode. Main thread only; events are queued until
-// flush(), which the key source calls when the held key's verdict is applied.
+// Types through the user's own keyboard (XTest on the core keyboard), as the user's keys do:
+// applications that follow one keyboard device see Tavelle's characters on it, and their view
+// of the modifier state is the one Tavelle sets for each character. Spare keycodes carry the
+// quotes for good (the same keysym at every level); other characters use the keymap with the
+// level they need, or a scratch keycode. Tavelle's events are told from the user's by what was
+// posted: a raw event that matches the next one expected is Tavelle's own.
+// Characters are queued until flush() (main thread), or taken by the key source and posted
+// from its grab thread with post() while the user's keys wait behind them.
 class X11KeyInjector final : public KeyInjector {
 public:
     X11KeyInjector();
     ~X11KeyInjector() override;
 
-    // core: the program's connection (its client pointer is the user's); the injector opens its
-    // own second connection to the same display. False when the server lacks XInput 2 or XTest.
+    // core: the program's connection; the injector opens its own second connection to the
+    // same display. False when the server lacks XInput 2 or XTest.
     bool open(Display* core);
-    // Removes the master device and every mapping it made.
+    // Gives back every mapping it made.
     void close();
     bool isOpen() const { return own_ != nullptr && !lost_; }
 
-    // The device id of Tavelle's XTEST slave: raw events from it are Tavelle's own.
-    int ownSlave() const { return ownSlave_.load(); }
+    // Whether a raw key event is one Tavelle posted (consumed when it is). For a user's key
+    // that Tavelle posted again, `original` is set to the server time of the user's event.
+    // Safe from any thread.
+    bool isOwnEvent(int sourceid, uint32_t keycode, bool press, unsigned long* original);
     // Keycodes whose mapping Tavelle changes; safe from any thread.
     bool isReserved(uint32_t keycode) const;
     // After a keymap change: maps the spare keycodes again where it was wiped.
     void keymapChanged();
-    // The window to type into (the user's focus window).
-    void setTarget(Window window) { target_ = window; }
+    // The user's master pointer (whose keyboard is grabbed and typed into); -1 before open().
+    int userPointer() const { return userPointer_; }
 
     bool pressBackspace() override;
     bool typeCharacter(std::string_view character) override;
@@ -49,22 +56,44 @@ public:
     bool flush();
     void discard() { queue_.clear(); }
 
-private:
     struct Key {
-        uint32_t keycode = 0;
-        bool shift = false;
+        X11KeySequence::Key key;
         uint32_t keysym = 0; // for a scratch keycode: the keysym to map first
     };
+    // A user's key taken out of the server's queue, to be posted again.
+    struct Replayed {
+        uint32_t keycode = 0;
+        bool press = true;
+        unsigned long time = 0;
+    };
+    // What is queued, for post() on another connection.
+    std::vector<Key> take();
+    // Held while a connection other than the injector's posts (the grab thread, with the
+    // server grabbed: the injector's own connection would wait for it).
+    std::unique_lock<std::mutex> hold() { return std::unique_lock(mutex_); }
+    // Posts `keys` and then `replay` on `dpy` (whose client pointer is the user's). The caller
+    // holds hold().
+    void post(Display* dpy, const std::vector<Key>& keys, const std::vector<Replayed>& replay);
+
+private:
     struct Scratch {
         uint32_t keycode = 0;
+        uint32_t keysym = 0;
         std::chrono::steady_clock::time_point lastUse{};
+    };
+    struct Expected {
+        uint32_t keycode = 0;
+        bool press = true;
+        unsigned long original = 0;
+        std::chrono::steady_clock::time_point posted{};
     };
 
     bool chooseKeycodes();
-    void mapKeycode(uint32_t keycode, uint32_t keysym);
+    void mapKeycode(Display* dpy, uint32_t keycode, uint32_t keysym);
     void readCoreMap();
     bool keyFor(uint32_t keysym, Key& key);
-    void post(uint32_t keycode, bool press);
+    // Gives keys on a scratch keycode theirs, mapped.
+    void resolve(Display* dpy, std::vector<Key>& keys);
     void reserve(uint32_t keycode);
     // The keycodes in use, on the root window, so that a later run can take them back.
     void recordKeycodes();
@@ -74,21 +103,10 @@ private:
     Display* core_ = nullptr;
     Display* own_ = nullptr;
     std::atomic<bool> lost_{false};
-    int masterPointer_ = -1;
-    int masterKeyboard_ = -1;
-    int coreKeyboard_ = 3; // the user's master keyboard
     int userPointer_ = -1;
+    std::atomic<int> xtestKeyboard_{-1}; // the core keyboard's XTEST slave
 
-public:
-    // The user's master pointer (whose keyboard is grabbed and typed into); -1 before open().
-    int userPointer() const { return userPointer_; }
-
-private:
-    std::atomic<int> ownSlave_{-1};
-    int shiftKeycode_ = 50;
-    Window target_ = None;
-
-    // Keysyms with a keycode of their own, in this order; BackSpace last.
+    // Keysyms with a keycode of their own, in this order.
     std::vector<uint32_t> permanentKeysyms_;
     std::vector<uint32_t> permanentKeycodes_;
     std::vector<Scratch> scratch_;
@@ -97,7 +115,13 @@ private:
 
     int minKeycode_ = 8, maxKeycode_ = 255, perKeycode_ = 0;
     std::vector<unsigned long> coreMap_;
+    X11KeySequence::Modifiers modifiers_;
+    std::set<uint32_t> stale_;
     std::vector<Key> queue_;
+
+    std::mutex mutex_; // posting, the scratch keycodes and the keymap copy
+    std::mutex expectedMutex_;
+    std::deque<Expected> expected_;
 };
 
 } // namespace tavelle

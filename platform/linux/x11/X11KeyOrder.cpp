@@ -32,6 +32,16 @@ void X11KeyOrder::clear() {
     grabbeds_.clear();
 }
 
+bool X11KeyOrder::retime(bool press, uint32_t keycode, uint32_t original, uint32_t time) {
+    for (Raw& raw : raws_)
+        if (raw.press == press && raw.keycode == keycode && raw.time == original) {
+            raw.time = time;
+            raw.synced = false;
+            return true;
+        }
+    return false;
+}
+
 bool X11KeyOrder::mayBeHeld(const Raw& raw, const Situation& now) const {
     // While a dead key is held, any key after it may come to us through the grab that takes
     // the key completing it.

@@ -57,6 +57,9 @@ public:
     void setGrabbedKeycodes(const std::bitset<256>& keycodes) { grabbedKeycodes_ = keycodes; }
     void raw(Raw event) { raws_.push_back(event); }
     void grabbed(Grabbed event) { grabbeds_.push_back(event); }
+    // A key that waits was posted again (after characters typed in a held key's place): the
+    // raw event at `original` now stands for the one at `time`.
+    bool retime(bool press, uint32_t keycode, uint32_t original, uint32_t time);
 
     // The next thing to hand on, in server order. An ungrabbed press is one whose grab did not
     // fire: the focus moved first, or another client holds the whole keyboard.

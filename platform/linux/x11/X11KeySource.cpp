@@ -156,7 +156,6 @@ void X11KeySource::handleKey(const X11KeyItem& item) {
     event.window = item.window;
     event.delivery = KeyDelivery::observed;
     event.isSecureInput = item.isSecureInput;
-    injector_.setTarget(item.window);
     if (paused_)
         return;
     sink_->keyDown(event);
@@ -172,13 +171,15 @@ void X11KeySource::handleHeld(const X11KeyItem& item) {
     event.pid = processes_.pidOf(item.window);
     event.window = item.window;
     event.delivery = KeyDelivery::held;
-    injector_.setTarget(item.window);
     const KeyVerdict verdict = paused_ ? KeyVerdict::pass : sink_->keyDown(event);
     if (!thread_)
         return;
 
-    X11KeyCommand command{item.id, verdict == KeyVerdict::swallow ? X11KeyCommand::Action::swallow
-                                                                  : X11KeyCommand::Action::replay};
+    X11KeyCommand command{item.id,
+                          verdict == KeyVerdict::swallow ? X11KeyCommand::Action::swallow
+                                                         : X11KeyCommand::Action::replay,
+                          {},
+                          item.keycode};
     xkb_compose_state* dead = deadState_.get();
     bool typesFirst = command.action == X11KeyCommand::Action::swallow;
     if (item.isDeadKey && verdict == KeyVerdict::pass && dead) {
@@ -206,31 +207,38 @@ void X11KeySource::handleHeld(const X11KeyItem& item) {
             sink_->interrupted(KeySourceInterruption::timeout);
         return;
     }
-    // Tavelle's events first, then the user's keys queued behind the held one.
-    if (typesFirst)
-        flushInjector();
-    thread_->send(command);
-    if (!typesFirst)
-        flushInjector();
+    // Tavelle's events in the held key's place, typed by the grab thread ahead of the user's
+    // keys queued behind it (after them for a key that is let through).
+    if (typesFirst) {
+        updateInjectorKeymap();
+        command.keys = injector_.take();
+    }
+    thread_->send(std::move(command));
+    if (injector_.hasQueued())
+        thread_->awaitCommands(x11timing::verdictCarriedOut);
+    flushInjector();
 }
 
 // What Tavelle types goes out through its spare keycodes, which a keymap change (setxkbmap)
 // wipes. The change may already be made while the keys pressed before it are still answered
 // here: the spare keycodes are mapped again first.
-void X11KeySource::flushInjector() {
-    if (!injector_.hasQueued())
-        return;
+void X11KeySource::updateInjectorKeymap() {
     if (thread_ && thread_->keymapChanges() != injectorKeymap_) {
         injectorKeymap_ = thread_->keymapChanges();
         injector_.keymapChanged();
     }
+}
+
+void X11KeySource::flushInjector() {
+    if (!injector_.hasQueued())
+        return;
+    updateInjectorKeymap();
     injector_.flush();
 }
 
-void X11KeySource::handDeadKeyBack(const X11KeyItem& item) {
+void X11KeySource::handDeadKeyBack(const X11KeyItem&) {
     if (pendingDeadKey_ == 0)
         return;
-    injector_.setTarget(item.window);
     injector_.pressKeysym(pendingDeadKey_);
     flushInjector();
     pendingDeadKey_ = 0;

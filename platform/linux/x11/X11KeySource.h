@@ -50,6 +50,7 @@ private:
     void handleHeld(const X11KeyItem& item);
     void handleKey(const X11KeyItem& item);
     void handDeadKeyBack(const X11KeyItem& item);
+    void updateInjectorKeymap();
     void flushInjector();
     void deliverStop();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon.h>
@@ -49,6 +50,26 @@ bool X11QuoteKeys::deadKeyMakesQuote(uint32_t keysym, xkb_compose_table* compose
 
 std::vector<X11QuoteKeys::Grab> X11QuoteKeys::find(xkb_keymap* keymap, xkb_compose_table* compose,
                                                    const std::function<bool(uint32_t)>& skip) {
+    return combinations(keymap, skip, [&](uint32_t keysym) -> std::optional<bool> {
+        const bool dead = deadKeyMakesQuote(keysym, compose);
+        if (isStraightQuote(keysym) || dead)
+            return dead;
+        return std::nullopt;
+    });
+}
+
+std::vector<X11QuoteKeys::Grab>
+X11QuoteKeys::findBackspace(xkb_keymap* keymap, const std::function<bool(uint32_t)>& skip) {
+    return combinations(keymap, skip, [](uint32_t keysym) -> std::optional<bool> {
+        if (keysym == XKB_KEY_BackSpace)
+            return false;
+        return std::nullopt;
+    });
+}
+
+std::vector<X11QuoteKeys::Grab>
+X11QuoteKeys::combinations(xkb_keymap* keymap, const std::function<bool(uint32_t)>& skip,
+                           const std::function<std::optional<bool>(uint32_t)>& wanted) {
     std::vector<Grab> grabs;
     if (!keymap)
         return grabs;
@@ -89,9 +110,8 @@ std::vector<X11QuoteKeys::Grab> X11QuoteKeys::find(xkb_keymap* keymap, xkb_compo
                 if (skip && skip(key))
                     continue;
                 const xkb_keysym_t keysym = xkb_state_key_get_one_sym(state.get(), key);
-                const bool dead = deadKeyMakesQuote(keysym, compose);
-                if (isStraightQuote(keysym) || dead)
-                    grabs.push_back(Grab{key, core, dead});
+                if (const std::optional<bool> dead = wanted(keysym))
+                    grabs.push_back(Grab{key, core, *dead});
             }
         }
     }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 struct xkb_keymap;
@@ -27,8 +28,19 @@ struct X11QuoteKeys {
     static std::vector<Grab> find(xkb_keymap* keymap, xkb_compose_table* compose,
                                   const std::function<bool(uint32_t)>& skip = {});
 
+    // The same combinations for BackSpace: held while it would take a replacement back, so that
+    // the take-back stays in order with the keys typed after it.
+    static std::vector<Grab> findBackspace(xkb_keymap* keymap,
+                                           const std::function<bool(uint32_t)>& skip = {});
+
     // Whether a dead keysym becomes a straight quote when Space or the same dead key follows.
     static bool deadKeyMakesQuote(uint32_t keysym, xkb_compose_table* compose);
+
+private:
+    // Every key and combination for which wanted() gives a value (whether it is a dead key).
+    static std::vector<Grab>
+    combinations(xkb_keymap* keymap, const std::function<bool(uint32_t)>& skip,
+                 const std::function<std::optional<bool>(uint32_t)>& wanted);
 };
 
 } // namespace tavelle

@@ -24,6 +24,10 @@ inline constexpr std::chrono::milliseconds verdictCarriedOut = 50ms;
 // remapped again.
 inline constexpr std::chrono::milliseconds scratchReuse = 5ms;
 
+// Tavelle's own events come back as raw events within a round trip; one expected longer than
+// this was dropped by the server (a release of a key that was up) and is no longer waited for.
+inline constexpr std::chrono::milliseconds ownEventsReturn = 500ms;
+
 // Pause between the events Tavelle posts. Events of one device keep their order, so none.
 inline constexpr std::chrono::microseconds betweenInjectedEvents = 0us;
 

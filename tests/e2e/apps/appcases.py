@@ -6,6 +6,7 @@ the clipboard (Ctrl+A, Ctrl+C, then xclip), so they show what the application ho
 
 An expected failure still runs: it reports XFAIL with its reason when it fails and XPASS when
 it passes, and both end the test successfully, so a fixed fault does not turn CI red by chance.
+Tavelle runs with its debug log on; a case that fails shows its decisions (never the text).
 """
 
 import argparse
@@ -111,7 +112,8 @@ ORDER = "Tavelle's characters and the user's keys arrive out of order at machine
         "(key injector)"
 KEYMAP = "a pair holding a letter the keymap lacks (É on the US layout) is not rewritten, or " \
          "the letter loses its capital in the rewrite (key injector)"
-BACKSPACES = "Writer loses the BackSpaces Tavelle sends before a rewrite (key injector)"
+BACKSPACES = "Writer applies BackSpaces slowly and lets the characters typed right after them " \
+             "overtake them: Tavelle types its rewrite without waiting (key injector)"
 
 
 def expect(received, wanted, what):
@@ -203,25 +205,43 @@ def set_accessibility(s, enabled):
            "IsEnabled", "<true>" if enabled else "<false>"])
 
 
+def keep_debug_log(s):
+    """Switches Tavelle's debug log on: its decisions (never the text) then show in its output."""
+    folder = os.path.join(s.env["XDG_CONFIG_HOME"], "tavelle")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "org.tavelle.Tavelle.conf"), "w") as f:
+        f.write('[General]\ndetectionSettings="@ByteArray({\\"keepsDebugLog\\":true})"\n')
+
+
 def run_case(editor_class, function, tavelle):
     before_bus = getattr(function, "before_bus", editor_class.before_bus)
     with Session(tavelle, lang=function.lang, layout=function.layout) as s:
-        if before_bus:
-            set_accessibility(s, False)
-        else:
-            s.start_tavelle()
-        app = editor_class(s)
-        app.open()
-        if before_bus:
-            set_accessibility(s, True)
-            s.start_tavelle()
-            # Without a tray Tavelle opens its settings window, which takes the focus.
-            try:
-                s.window_of(s.tavelle, timeout=10)
-            except Failure:
-                pass
-            app.take_focus()
-        function(s, app)
+        keep_debug_log(s)
+        try:
+            run_in(s, editor_class, function, before_bus)
+        except Failure as failure:
+            lines = [line for line in s.tavelle_output().splitlines()
+                     if "[Decision]" in line or "[KeyTap]" in line]
+            raise Failure(f"{failure}\n  Tavelle's debug log:\n    " + "\n    ".join(lines))
+
+
+def run_in(s, editor_class, function, before_bus):
+    if before_bus:
+        set_accessibility(s, False)
+    else:
+        s.start_tavelle()
+    app = editor_class(s)
+    app.open()
+    if before_bus:
+        set_accessibility(s, True)
+        s.start_tavelle()
+        # Without a tray Tavelle opens its settings window, which takes the focus.
+        try:
+            s.window_of(s.tavelle, timeout=10)
+        except Failure:
+            pass
+        app.take_focus()
+    function(s, app)
 
 
 def main(editor_class, expected_failures=None, extra_cases=None):
