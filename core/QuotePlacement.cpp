@@ -7,8 +7,9 @@ namespace tavelle {
 namespace {
 
 // Words written with an apostrophe for left-out letters at their start ('n', 'em, 'nen).
-constexpr std::string_view elidedWords[] = {"n",    "em",   "til",  "cause", "cos", "cuz", "tis",
-                                            "twas", "bout", "nuff", "ne",    "nen", "nem", "ner"};
+constexpr std::string_view elidedWords[] = {"n",   "em",   "til",  "cause", "cos",   "cuz",
+                                            "tis", "twas", "bout", "nuff",  "tween", "neath",
+                                            "ne",  "nen",  "nem",  "ner"};
 
 bool isElidedWord(std::string_view word) {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
@@ -18,21 +19,26 @@ bool isElidedWord(std::string_view word) {
 }
 
 // Does the apostrophe at `index` stand for left-out letters or digits ('80s, '70ern, 'n')
-// rather than open a quote? `end` is where the text ends. Two digits alone are a quoted
-// number when the closing quote follows them at once ('42').
-bool startsElision(const SegmentedText& chars, size_t index, size_t end) {
-    size_t to = index + 1;
+// rather than open a quote? `end` is where the text ends; `quoting` tells that the line
+// already holds a curly single quote. Closed within the same token, two digits alone are a
+// quoted number ('42', '10:'), and so is an elided word in a line that quotes with single
+// quotes ('y' or 'n').
+bool startsElision(const SegmentedText& chars, size_t index, size_t end, bool quoting) {
+    const size_t from = index + 1;
+    size_t to = from;
     while (to < end && (chars.isLetter(to) || chars.isNumber(to)))
         ++to;
-    const size_t from = index + 1;
-    if (from == to)
-        return false;
     size_t digits = 0;
     while (from + digits < to && chars.isNumber(from + digits))
         ++digits;
+    bool closesToken = true;
+    for (size_t i = to; i < end && closesToken; ++i)
+        closesToken = !chars.isWhitespace(i);
     if (digits == 2)
-        return from + digits < to || to < end;
-    return digits == 0 && isElidedWord(chars.slice(from, to));
+        return from + digits < to || !closesToken;
+    if (from == to || digits > 0 || !isElidedWord(chars.slice(from, to)))
+        return false;
+    return !(closesToken && quoting);
 }
 
 } // namespace
@@ -121,15 +127,18 @@ std::optional<Decision::Output> QuotePlacement::pairingRewrite(int rewritable) c
     const size_t reach = static_cast<size_t>(std::clamp(rewritable, 0, rewriteReach));
     constexpr size_t none = SIZE_MAX;
     size_t candidate = none;
+    bool quoting = false;
     for (size_t i = n > reach ? n - reach : 0; i < n; ++i) {
         const size_t k = line.from + i;
         const std::string_view c = chars.character(k);
         if (c == style_.apostrophe && (i == 0 || opensAfter(chars.character(k - 1)))) {
             // An elision ('80s, 'n') opens nothing, and a quote opened before it stays open.
-            if (!startsElision(chars, k, line.to))
+            if (!startsElision(chars, k, line.to, quoting))
                 candidate = i;
-        } else if (c == "\u201A" || c == "\u2018")
+        } else if (c == "\u201A" || c == "\u2018") {
             candidate = none;
+            quoting = true;
+        }
     }
     if (candidate == none)
         return std::nullopt;

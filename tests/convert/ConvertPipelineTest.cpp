@@ -141,6 +141,7 @@ TEST(ConvertPipeline, PathsPairAndElisionsStayApostrophes) {
          "Die Quellen liegen in ‚src/main/‘ und „docs/“."},
         {en, "I love the '80s; it's great.", "I love the ’80s; it’s great."},
         {en, "We play rock 'n' roll, don't we?", "We play rock ’n’ roll, don’t we?"},
+        {en, "Please enter 'y' or 'n'.", "Please enter ‘y’ or ‘n’."},
         {en, "Wait 'til it's done, 'cause 'tis late; get 'em, he said 'yes'.",
          "Wait ’til it’s done, ’cause ’tis late; get ’em, he said ‘yes’."},
         {de, "In den '70ern, war's anders.", "In den ’70ern, war’s anders."},

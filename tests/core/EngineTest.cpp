@@ -312,6 +312,7 @@ TEST(QuoteEngine, AnElisionIsNoOpeningQuote) {
         {"'", "wait ’til it", en, Output::replace("’")},
         {"'", "’cause it", en, Output::replace("’")},
         {"'", "’Tis the season, isn", en, Output::replace("’")},
+        {"'", "I say ’tween sobs, I", en, Output::replace("’")},
         {"'", "the class of ’99, it", en, Output::replace("’")},
         {"'", "the ’80s", en, Output::replace("’")},
         {"'", "in den ’70ern, war", de, Output::replace("’")},
@@ -326,6 +327,10 @@ TEST(QuoteEngine, AnElisionIsNoOpeningQuote) {
         {"'", "’nest", en, Output::rewrite(5, "‘nest’")},
         {"'", "’emma", en, Output::rewrite(5, "‘emma’")},
         {"'", "enter ’42", en, Output::rewrite(3, "‘42’")},
+        {"'", "expressed as ’10:", en, Output::rewrite(4, "‘10:’")},
+        {"'", "enter ‘y’ or ’n", en, Output::rewrite(2, "‘n’")}, // a line quoting letters
+        {"'", "‚j‘ oder ’n", de, Output::rewrite(2, "‚n‘")},
+        {"'", "enter ‘y’ or ’em now", en, Output::replace("’")},
         {"'", "’1984 was", en, Output::rewrite(9, "‘1984 was’")},
         {"'", "’Hallo", de, Output::rewrite(6, "‚Hallo‘")},
     };

@@ -10,6 +10,7 @@
 #include <X11/extensions/XInput2.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <thread>
 #include <unistd.h>
 #include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon-x11.h>
@@ -293,23 +294,48 @@ void X11GrabThread::typeInPlace(const std::vector<X11KeyInjector::Key>& keys, ui
             {static_cast<uint32_t>(event.xkey.keycode), event.type == KeyPress, event.xkey.time});
         return true;
     };
-    // Each thaw hands one queued key to us and freezes again, until the queue is empty.
-    for (bool more = active; more;) {
-        XAllowEvents(dpy_, SyncKeyboard, CurrentTime);
+    auto takeQueued = [&](bool grabbed) {
+        // Each thaw hands one queued key to us and freezes again, until the queue is empty.
+        for (bool more = grabbed; more;) {
+            XAllowEvents(dpy_, SyncKeyboard, CurrentTime);
+            XSync(dpy_, False);
+            more = take();
+        }
+        XUngrabKeyboard(dpy_, CurrentTime);
         XSync(dpy_, False);
-        more = take();
-    }
-    XUngrabKeyboard(dpy_, CurrentTime);
-    XSync(dpy_, False);
-    while (take()) {
-    }
+        while (take()) {
+        }
+    };
+    takeQueued(active);
     // The keys posted again meet the quote grabs; the raw events of the user's keys so far are
-    // taken in before Tavelle's are expected. A BackSpace after Tavelle's characters may take
-    // them back: it is held too (Tavelle's own BackSpace is on a keycode of its own).
+    // taken in before Tavelle's are expected.
     endDeadKey();
     readEvents();
+    // Some applications (Writer) carry out a BackSpace only after characters that follow it
+    // within a few milliseconds: Tavelle's BackSpaces go first, and the application gets a
+    // moment (the server let go, the keyboard frozen) before the characters.
+    auto rest = keys.begin();
+    for (auto key = keys.begin(); key != keys.end(); ++key)
+        if (injector_.isBackspace(*key))
+            rest = key + 1;
+    if (rest == keys.end())
+        rest = keys.begin(); // BackSpaces alone (or none): nothing to wait for
+    if (rest != keys.begin()) {
+        injector_.post(dpy_, {keys.begin(), rest}, {});
+        XSync(dpy_, False);
+        const bool frozen = XGrabKeyboard(dpy_, grabWindow_, False, GrabModeAsync, GrabModeSync,
+                                          CurrentTime) == GrabSuccess;
+        XUngrabServer(dpy_);
+        XSync(dpy_, False);
+        std::this_thread::sleep_for(x11timing::afterEachBackspace * (rest - keys.begin()));
+        XGrabServer(dpy_);
+        takeQueued(frozen);
+        readEvents();
+    }
+    // A BackSpace after Tavelle's characters may take them back: it is held too (Tavelle's own
+    // BackSpace is on a keycode of its own).
     armBackspace(true);
-    injector_.post(dpy_, keys, queued);
+    injector_.post(dpy_, {rest, keys.end()}, queued);
     XUngrabServer(dpy_);
     XSync(dpy_, False);
 }

@@ -401,6 +401,13 @@ bool X11KeyInjector::pressBackspace() {
     return true;
 }
 
+bool X11KeyInjector::isBackspace(const Key& key) const {
+    const auto found = std::find(permanentKeysyms_.begin(), permanentKeysyms_.end(), XK_BackSpace);
+    const auto index = static_cast<size_t>(found - permanentKeysyms_.begin());
+    return key.keysym == 0 && index < permanentKeycodes_.size() &&
+           key.key.keycode == permanentKeycodes_[index];
+}
+
 bool X11KeyInjector::pressKeysym(uint32_t keysym) {
     // On a scratch keycode: the keymap's own key for it may be one the key source grabs.
     if (!own_ || scratch_.empty())

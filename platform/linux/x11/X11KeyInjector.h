@@ -66,6 +66,8 @@ public:
         bool press = true;
         unsigned long time = 0;
     };
+    // Whether `key` is Tavelle's BackSpace.
+    bool isBackspace(const Key& key) const;
     // What is queued, for post() on another connection.
     std::vector<Key> take();
     // Held while a connection other than the injector's posts (the grab thread, with the

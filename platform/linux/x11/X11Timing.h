@@ -31,6 +31,11 @@ inline constexpr std::chrono::milliseconds ownEventsReturn = 500ms;
 // Pause between the events Tavelle posts. Events of one device keep their order, so none.
 inline constexpr std::chrono::microseconds betweenInjectedEvents = 0us;
 
+// After Tavelle's BackSpaces, before the next character, for each BackSpace: applications that
+// carry out BackSpaces late (Writer: after characters that follow within a few milliseconds,
+// one BackSpace after the other) get them first.
+inline constexpr std::chrono::milliseconds afterEachBackspace = 10ms;
+
 // How often the grab thread looks at the keyboard focus when no event says it moved (window
 // managers that set the focus without a FocusOut we can see).
 inline constexpr std::chrono::milliseconds focusRecheck = 500ms;

@@ -105,13 +105,10 @@ class Editor:
         return last
 
 
-# Why cases fail, where they are expected to. The key injector's faults are being fixed there;
-# whoever fixes one removes its marks.
-SHIFT = "rewrites retype with the wrong Shift state (key injector)"
-ORDER = "Tavelle's characters and the user's keys arrive out of order at machine speed " \
-        "(key injector)"
-KEYMAP = "a pair holding a letter the keymap lacks (É on the US layout) is not rewritten, or " \
-         "the letter loses its capital in the rewrite (key injector)"
+# Why cases fail, where they are expected to; whoever fixes a fault removes its marks.
+KEYMAP = "the user's É, typed through a key xdotool maps just before pressing it, is read " \
+         "with the keymap from before that change and missing from Tavelle's typed text: the " \
+         "pair is out of the rewrite's reach (key source; with É mapped beforehand it passes)"
 BACKSPACES = "Writer applies BackSpaces slowly and lets the characters typed right after them " \
              "overtake them: Tavelle types its rewrite without waiting (key injector)"
 

@@ -29,9 +29,9 @@ class Chromium(appcases.Editor):
         self.click_middle()
 
 
-INJECTION = ("Chromium follows one keyboard device and ignores the user's keys once Tavelle "
-             "has added its own master keyboard (key injector)")
-EXPECTED_FAILURES = {name: INJECTION for name in appcases.CASES}
+EXPECTED_FAILURES = {
+    "english_sentence": appcases.KEYMAP,
+}
 
 if __name__ == "__main__":
     sys.exit(appcases.main(Chromium, EXPECTED_FAILURES))

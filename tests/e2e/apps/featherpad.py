@@ -24,12 +24,9 @@ field_text_read_started_before_the_bus.layout = None
 field_text_read_started_before_the_bus.before_bus = True
 
 EXPECTED_FAILURES = {
-    "backspace_takes_back": appcases.SHIFT,
-    "german_sentence": appcases.SHIFT,
     # Not Tavelle's: checked without it.
     "english_sentence": "the user's É (xdotool: a spare key pressed with Shift) arrives as é in "
                         "Qt 5 even without Tavelle",
-    "machine_speed_de": appcases.ORDER,
 }
 
 if __name__ == "__main__":

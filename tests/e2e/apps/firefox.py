@@ -51,10 +51,7 @@ class Firefox(appcases.Editor):
 
 
 EXPECTED_FAILURES = {
-    "backspace_takes_back": appcases.SHIFT,  # passes about two times in three
     "english_sentence": appcases.KEYMAP,
-    "german_sentence": appcases.SHIFT,
-    "machine_speed_de": appcases.ORDER,
 }
 
 if __name__ == "__main__":

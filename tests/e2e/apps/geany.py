@@ -49,8 +49,6 @@ def terminal_panel_stays_straight(s, app):
 
 EXPECTED_FAILURES = {
     "english_sentence": appcases.KEYMAP,
-    "machine_speed_de": appcases.ORDER,
-    "machine_speed_us": appcases.SHIFT,
 }
 
 if __name__ == "__main__":

@@ -22,10 +22,7 @@ class TextEditor(appcases.Editor):
 
 
 EXPECTED_FAILURES = {
-    "backspace_takes_back": appcases.ORDER,
     "english_sentence": appcases.KEYMAP,
-    "machine_speed_de": appcases.ORDER,
-    "machine_speed_us": appcases.SHIFT,
 }
 
 if __name__ == "__main__":

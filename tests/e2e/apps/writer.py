@@ -48,7 +48,7 @@ class Writer(appcases.Editor):
 
 EXPECTED_FAILURES = {
     "backspace_takes_back": appcases.BACKSPACES,
-    "english_sentence": appcases.BACKSPACES,
+    "english_sentence": appcases.BACKSPACES + "; and: " + appcases.KEYMAP,
     "german_sentence": appcases.BACKSPACES,
     "machine_speed_de": appcases.BACKSPACES,
     "machine_speed_us": appcases.BACKSPACES,
