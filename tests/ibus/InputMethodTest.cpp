@@ -321,6 +321,15 @@ TEST(InputMethod, DeadKeysAreComposedByTheEngine) {
     Engine engine({"us", "intl"});
     EXPECT_TRUE(engine.press(XKB_KEY_dead_acute));
     EXPECT_EQ(engine.text(), "");
+
+    // A dead key another program typed on a spare keycode, which the layout leaves empty:
+    // the client's keysym counts.
+    Engine spare({"us", "intl"});
+    constexpr uint32_t spareKeycode = 200;
+    EXPECT_TRUE(spare.keys.processKey(XKB_KEY_dead_acute, spareKeycode, 0));
+    spare.keys.processKey(XKB_KEY_dead_acute, spareKeycode, KeyState::release);
+    spare.press(XKB_KEY_e);
+    EXPECT_EQ(spare.text(), "é");
 }
 
 TEST(InputMethod, FocusChangesAndResetsForgetTheTypingRun) {
