@@ -15,7 +15,7 @@ namespace tavelle {
 namespace {
 
 constexpr char magic[4] = {'T', 'V', 'N', 'G'};
-constexpr uint32_t formatVersion = 8;
+constexpr uint32_t formatVersion = 9;
 constexpr size_t codeBytes = 8;
 
 class Reader {
@@ -89,14 +89,15 @@ Expected<NgramModel> NgramModel::fromBytes(std::span<const std::byte> bytes) {
         return Failure::failure("unknown model version");
     if (!reader.read(classes) || !reader.read(orderMask) || !reader.read(orders) ||
         !reader.read(model.step_) || !reader.read(model.alpha_) || !reader.read(model.exponent_) ||
-        !reader.read(model.wordWeight_))
+        !reader.read(model.wordWeight_) || !reader.read(model.wordWeightPerWord_))
         return Failure::failure("truncated model header");
     if (classes == 0 || classes > 254 || orders != maxOrder || (orderMask & 0x1F) == 0 ||
         orderMask >> featureKinds != 0)
         return Failure::failure("unsupported model shape");
     model.orderMask_ = orderMask;
     if (!std::isfinite(model.step_) || !std::isfinite(model.alpha_) ||
-        !std::isfinite(model.exponent_) || !std::isfinite(model.wordWeight_))
+        !std::isfinite(model.exponent_) || !std::isfinite(model.wordWeight_) ||
+        !std::isfinite(model.wordWeightPerWord_))
         return Failure::failure("bad model parameters");
     for (uint16_t c = 0; c < classes; ++c) {
         char code[codeBytes];
@@ -114,13 +115,15 @@ Expected<NgramModel> NgramModel::fromBytes(std::span<const std::byte> bytes) {
     }
     for (uint16_t c = 0; c < classes; ++c) {
         float bias = 0;
+        float shortBias = 0;
         std::array<float, featureKinds> floors{};
-        if (!reader.read(bias) || !reader.read(floors))
+        if (!reader.read(bias) || !reader.read(shortBias) || !reader.read(floors))
             return Failure::failure("truncated class table");
-        if (!std::isfinite(bias) ||
+        if (!std::isfinite(bias) || !std::isfinite(shortBias) ||
             !std::all_of(floors.begin(), floors.end(), [](float f) { return std::isfinite(f); }))
             return Failure::failure("bad class table");
         model.bias_.push_back(bias);
+        model.shortBias_.push_back(shortBias);
         model.floors_.push_back(floors);
     }
     uint32_t keys = 0;
@@ -286,6 +289,9 @@ void NgramModel::probabilities(const std::array<int32_t, featureKinds>& counts,
     if (features == 0 || classes == 0)
         return;
     const double scale = alpha_ / std::pow(std::max(1.0, double(features)), double(exponent_));
+    // On few words each word says more, and the prior weighs more.
+    const double words = std::max(1, counts[wordKind]);
+    const double wordWeight = double(wordWeight_) + double(wordWeightPerWord_) / words;
     std::array<int, featureKinds> used{};
     int usedCount = 0;
     for (int o = 0; o < maxOrder; ++o) {
@@ -298,9 +304,9 @@ void NgramModel::probabilities(const std::array<int32_t, featureKinds>& counts,
         for (int u = 0; u < usedCount; ++u)
             score += counts[used[u]] * double(floors_[c][used[u]]);
         if (counts[wordKind] != 0)
-            score += double(wordWeight_) * (wordBonus[c] * double(step_) +
-                                            counts[wordKind] * double(floors_[c][wordKind]));
-        out[c] = scale * score + bias_[c];
+            score += wordWeight * (wordBonus[c] * double(step_) +
+                                   counts[wordKind] * double(floors_[c][wordKind]));
+        out[c] = scale * score + bias_[c] + shortBias_[c] / words;
         top = std::max(top, out[c]);
     }
     if (!std::isfinite(top)) {

@@ -95,11 +95,13 @@ private:
     std::vector<size_t> reportedOf_;
     uint8_t orderMask_ = 0;
     std::vector<float> bias_;
+    std::vector<float> shortBias_; // over the number of words
     std::vector<std::array<float, featureKinds>> floors_;
     float step_ = 0;
     float alpha_ = 0;
     float exponent_ = 0;
-    float wordWeight_ = 1; // how much more a word's evidence counts than an n-gram's
+    float wordWeight_ = 1;        // how much more a word's evidence counts than an n-gram's,
+    float wordWeightPerWord_ = 0; // plus this over the number of words
     uint32_t bucketBits_ = 0;
     const uint32_t* directory_ = nullptr; // per bucket, its first byte in records_
     const uint8_t* records_ = nullptr;

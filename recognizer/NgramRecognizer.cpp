@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <numeric>
+#include <span>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -28,6 +29,65 @@ bool isWordCharacter(UChar32 c) {
     if (c < 0x80)
         return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
     return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK)) != 0;
+}
+
+bool isSpace(UChar32 c) {
+    if (c < 0x80)
+        return c == ' ' || (c >= '\t' && c <= '\r') || (c >= 0x1C && c <= 0x1F);
+    return c == 0x85 || (U_GET_GC_MASK(c) & (U_GC_ZS_MASK | U_GC_ZL_MASK | U_GC_ZP_MASK)) != 0;
+}
+
+bool isDigit(UChar32 c) {
+    if (c < 0x80)
+        return c >= '0' && c <= '9';
+    return (U_GET_GC_MASK(c) & U_GC_ND_MASK) != 0;
+}
+
+bool isUpper(UChar32 c) {
+    return c < 0x80 ? c >= 'A' && c <= 'Z' : u_charType(c) == U_UPPERCASE_LETTER;
+}
+
+bool isLower(UChar32 c) {
+    return c < 0x80 ? c >= 'a' && c <= 'z' : u_charType(c) == U_LOWERCASE_LETTER;
+}
+
+bool capitalsOnly(std::span<const UChar32> token) {
+    size_t upper = 0;
+    for (UChar32 c : token) {
+        if (isLower(c))
+            return false;
+        upper += isUpper(c);
+    }
+    return upper >= 2;
+}
+
+// Whether a token (a run without spaces) is code or a name rather than words of a language:
+// a command-line option (-x, --quiet), an identifier or path (file_name, eth0, SoupSocket,
+// a=b, usr/share), or capitals only among lower-case text (FILE, UNIX: names and
+// placeholders; text all in capitals is words still). Its words would judge the language
+// wrongly; the training leaves them out alike.
+bool saysNothing(std::span<const UChar32> token, bool amongLowerCase) {
+    if (token.size() > 1 && token[0] == '-')
+        return true;
+    if (amongLowerCase && capitalsOnly(token))
+        return true;
+    for (size_t i = 0; i < token.size(); ++i) {
+        const UChar32 c = token[i];
+        if (c == '_' || c == '=' || c == '@' || c == '#' || c == '\\')
+            return true;
+        if (i > 0) {
+            const UChar32 previous = token[i - 1];
+            if (c == '/' && i + 1 < token.size() &&
+                (isWordCharacter(previous) || isDigit(previous)) && isWordCharacter(token[i + 1]))
+                return true;
+            if ((isWordCharacter(c) && isDigit(previous)) ||
+                (isDigit(c) && isWordCharacter(previous)))
+                return true;
+            if (isUpper(c) && isLower(previous))
+                return true;
+        }
+    }
+    return false;
 }
 
 UChar32 lowered(UChar32 c) {
@@ -135,15 +195,33 @@ private:
     }
 
     void collectKeys() {
-        size_t i = 0;
-        while (i < scalars_.size()) {
+        const size_t length = scalars_.size();
+        const bool amongLowerCase = std::any_of(scalars_.begin(), scalars_.end(), isLower);
+        for (size_t from = 0; from < length;) {
+            if (isSpace(scalars_[from])) {
+                ++from;
+                continue;
+            }
+            size_t to = from;
+            while (to < length && !isSpace(scalars_[to]))
+                ++to;
+            if (!saysNothing(std::span(scalars_).subspan(from, to - from), amongLowerCase))
+                collectTokenKeys(from, to);
+            from = to;
+        }
+    }
+
+    // The words of letters and marks in scalars_[from, to); everything else separates them.
+    void collectTokenKeys(size_t from, size_t to) {
+        size_t i = from;
+        while (i < to) {
             if (!isWordCharacter(scalars_[i])) {
                 ++i;
                 continue;
             }
             word_.clear();
             word_.push_back(' ');
-            for (; i < scalars_.size() && isWordCharacter(scalars_[i]); ++i)
+            for (; i < to && isWordCharacter(scalars_[i]); ++i)
                 word_.push_back(lowered(scalars_[i]));
             word_.push_back(' ');
             collectWordKeys();

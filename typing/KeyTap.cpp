@@ -3,6 +3,7 @@
 #include "core/Unicode.h"
 
 #include <string>
+#include <utility>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 namespace tavelle {
@@ -65,6 +66,12 @@ bool KeyTap::leavesField(uint32_t keysym) {
     }
 }
 
+namespace {
+bool isTab(uint32_t keysym) {
+    return keysym == XKB_KEY_Tab || keysym == XKB_KEY_ISO_Left_Tab || keysym == XKB_KEY_KP_Tab;
+}
+} // namespace
+
 bool KeyTap::start() {
     if (source_.isRunning())
         return true;
@@ -91,16 +98,34 @@ void KeyTap::interrupted(KeySourceInterruption why) {
     stop();
 }
 
+void KeyTap::pointerDown() {
+    lastWasNotice_ = false;
+    // A click mostly moves the caret within the field: no notice is awaited.
+    forget();
+}
+
 void KeyTap::forget() {
     buffer_.reset();
     followUp_.reset();
     deadKeys_.reset();
+    awaitsFocusNotice_ = false;
 }
 
-// The report of the focus may come before or after the key that moved it: a key that leaves
-// the field ends the run but cannot tell what the next field is.
-void KeyTap::focusChanged(bool toSecureField) {
+void KeyTap::endRunByMove(bool afterNotice) {
     forget();
+    // A notice just before the key may have been this very move's (the application was
+    // quicker than the key's delivery here): then none is awaited.
+    awaitsFocusNotice_ = !afterNotice;
+}
+
+// The report of the focus may come before or after the key that moved it, and after keys
+// typed into the new field: a notice awaited since such a key keeps what was typed since.
+// Any other ends the run. What was typed into a password field is never kept.
+void KeyTap::focusChanged(bool toSecureField) {
+    if (toSecureField || !awaitsFocusNotice_ || buffer_.size() > lateNoticeReach)
+        forget();
+    awaitsFocusNotice_ = false;
+    lastWasNotice_ = true;
     inSecureField_ = toSecureField;
 }
 
@@ -112,18 +137,22 @@ void KeyTap::log(std::string_view line) {
 KeyVerdict KeyTap::keyDown(const KeyEvent& event) {
     if (event.isOwn)
         return KeyVerdict::pass;
+    const bool afterNotice = std::exchange(lastWasNotice_, false);
     if (event.isSecureInput) {
         forget();
         return KeyVerdict::pass;
     }
     if (event.pid != targetProcess_ || event.window != targetWindow_) {
-        forget();
+        endRunByMove(afterNotice);
         inSecureField_ = false;
         targetProcess_ = event.pid;
         targetWindow_ = event.window;
     }
     if (leavesField(event.keysym)) {
-        forget();
+        if (isTab(event.keysym))
+            endRunByMove(afterNotice);
+        else
+            forget();
         return KeyVerdict::pass;
     }
     if (event.modifiers & shortcutModifiers) {

@@ -30,7 +30,7 @@ public:
     std::function<void()> onStop;
 
     KeyVerdict keyDown(const KeyEvent& event) override;
-    void pointerDown() override { forget(); }
+    void pointerDown() override;
     void focusChanged(bool toSecureField) override;
     void interrupted(KeySourceInterruption why) override;
 
@@ -46,9 +46,15 @@ public:
     static bool endsTypingRun(uint32_t keysym);
     // Keys that commonly move the focus to another field (or close the window).
     static bool leavesField(uint32_t keysym);
+    // How many characters typed after a move a late notice of it may still find: past that the
+    // notice tells of a move of its own.
+    static constexpr size_t lateNoticeReach = 64;
 
 private:
     void forget();
+    // A key ended the run and most likely moved the focus: the platform's notice of that move
+    // may come after keys typed into the new field.
+    void endRunByMove(bool afterNotice);
     // Types the edit: `deletions` Backspaces (each also taken from the buffer), then insert.
     void carryOut(int deletions, std::string_view insert, int loggedDeletions);
     void log(std::string_view line);
@@ -63,6 +69,8 @@ private:
     int32_t targetProcess_ = 0;
     uint64_t targetWindow_ = 0;
     bool inSecureField_ = false;
+    bool awaitsFocusNotice_ = false; // see endRunByMove
+    bool lastWasNotice_ = false;     // nothing came between the last focus notice and now
 };
 
 } // namespace tavelle

@@ -310,10 +310,11 @@ TEST(DetectionSettingsJson, WholeNumbersOutsideTheRangeAreRefused) {
             const auto read = detectionSettingsFromJson(
                 Json::parse(std::string("{\"") + member + "\": " + c.number + "}"));
             ASSERT_EQ(static_cast<bool>(read), c.read.has_value());
-            if (c.read)
+            if (c.read) {
                 EXPECT_EQ(std::string(member) == "minimumLetters" ? read->minimumLetters
                                                                   : read->shortTextMinimumLetters,
                           *c.read);
+            }
         }
     }
 }

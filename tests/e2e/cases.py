@@ -135,6 +135,32 @@ def text_stays_in_its_field():
 
 
 @case
+def focus_moved_by_the_application():
+    # The application moves the focus to its other field by itself: no key, no click. What
+    # was typed before stays behind; a focus that leaves and comes back to the same field
+    # (or lands on no field) is no move.
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "two_fields.py")
+    with session(lang="de_DE.UTF-8") as s:
+        s.start_tavelle()
+        typed = os.path.join(s.tmp, "typed")
+        app = harness.App(s, ["/usr/bin/python3", script, typed])
+
+        def tell(sig, answer, after):
+            with open(typed, "w", encoding="utf-8") as f:
+                f.write(after)  # the application acts once its field shows this
+            app.process.send_signal(sig)
+            expect(app.process.stdout.readline().decode().strip(), answer, "the two fields")
+            time.sleep(0.3)  # the accessibility bus tells Tavelle some time later
+
+        s.type("Sie sagte 'Hallo")
+        tell(signal.SIGUSR2, "refocused", "Hallo")
+        s.type("' und 'bob")
+        tell(signal.SIGUSR1, "moved", "bob")
+        s.type("ok'")
+        expect(app.finish(), "Sie sagte ‚Hallo‘ und ’bob|ok’", "fields the application moved between")
+
+
+@case
 def exited_applications_let_go():
     # The accessibility reader remembers each application's focused element; an application
     # that exited is let go once another one takes the focus.

@@ -48,11 +48,11 @@ TEST(NgramModel, DamagedBytesAreRejected) {
     damaged.push_back(std::byte{0});
     EXPECT_FALSE(NgramModel::fromBytes(damaged));
 
-    // A bucket beyond the records: the directory sits right after the fixed header (28
-    // bytes), the class table (per class its code, prior and six floors: 36 bytes) and the
-    // table header.
+    // A bucket beyond the records: the directory sits right after the fixed header (32
+    // bytes), the class table (per class its code, two priors and six floors: 40 bytes) and
+    // the table header.
     const size_t classes = size_t(copy[8]) | size_t(copy[9]) << 8;
-    const size_t firstKeyStart = 28 + classes * 36 + 24;
+    const size_t firstKeyStart = 32 + classes * 40 + 24;
     damaged = copy;
     damaged[firstKeyStart + 4 + 3] = std::byte{0x7F};
     EXPECT_FALSE(NgramModel::fromBytes(damaged));

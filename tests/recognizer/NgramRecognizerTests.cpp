@@ -171,6 +171,26 @@ TEST(NgramRecognizer, CaseAndCompositionDoNotMatter) {
     EXPECT_GT(probability(upper, "de"), probability(upper, "en"));
 }
 
+// Options, identifiers, paths and capitalised names are not words of a language: German text
+// that names them is judged as the same text without them. Text in capitals only is words.
+TEST(NgramRecognizer, CodeTokensAddNothing) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Die Datei wird nicht gelöscht", "Die Datei --force-overwrite wird nicht gelöscht -f"},
+        {"Die Datei wird nicht gelöscht", "Die Datei src/main.cc wird nicht gelöscht"},
+        {"Die Datei wird nicht gelöscht", "Die Datei file_name wird nicht gelöscht, key=value"},
+        {"Öffnen Sie das Fenster", "Öffnen Sie das SoupSocket Fenster eth0 user@host"},
+        {"Öffnen Sie das Fenster", "Öffnen Sie das Fenster UNIX FILE"},
+        {"the file is not removed", "the file is not removed \\\\server\\share --dry-run"},
+    };
+    for (const auto& [words, withCode] : cases)
+        EXPECT_EQ(hypothesesOf(withCode), hypothesesOf(words)) << withCode;
+    for (const char* code : {"-x, --overlap-only", "SoupSocket eth0", "/usr/share/doc", "a_b=c"})
+        EXPECT_TRUE(hypothesesOf(code).empty()) << code;
+    // Hyphens and slashes of prose are words still.
+    for (const char* prose : {"Ein-/Ausgabe", "- Datei öffnen", "Linux-Kernel"})
+        EXPECT_FALSE(hypothesesOf(prose).empty()) << prose;
+}
+
 TEST(NgramRecognizer, AnyBytesAreSafe) {
     auto recognizer = makeNgramRecognizer();
     const std::string samples[] = {

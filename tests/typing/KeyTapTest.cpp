@@ -150,12 +150,80 @@ TEST(KeyTap, ForgetsTheTypingRun) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Pipeline pipeline;
+        pipeline.platform.keys.focusChanged(); // the field's own focus, told before its keys
         pipeline.platform.type("Er sagte \"abc");
         ASSERT_TRUE(pipeline.tap.followUp().isPending() || !pipeline.tap.buffer().empty());
         c.interrupt(pipeline);
         EXPECT_TRUE(pipeline.tap.buffer().empty());
         EXPECT_FALSE(pipeline.tap.followUp().isPending());
     }
+}
+
+// A focus notice comes at its own pace, often after keys already typed into the new field. One
+// that tells of the move a new window or Tab made (the run ended there already) keeps what was
+// typed since; any other ends the run, as a click does.
+TEST(KeyTap, AFocusNoticeEndsTheRunUnlessItTellsOfAMoveAlreadySeen) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> steps; // text to type, or <notice>, <window>, <click>
+        std::string typedAtTheQuote;
+    };
+    const std::string long65(65, 'x');
+    const Case cases[] = {
+        {"the application moved the focus", {"ab", "<notice>"}, ""},
+        {"the new window's field, told late", {"<window>", "He said ", "<notice>"}, "He said "},
+        {"the field after Tab, told late", {"ab\t", "cd", "<notice>"}, "cd"},
+        {"told in time, then a move of its own", {"ab\t", "<notice>", "cd", "<notice>"}, ""},
+        {"told before its Tab, then another", {"ab", "<notice>", "\t", "cd", "<notice>"}, ""},
+        {"a click tells of no move", {"<click>", "cd", "<notice>"}, ""},
+        {"too long after the Tab", {"ab\t", long65, "<notice>"}, ""},
+        {"the same field again", {"ab\t", "<notice>", "cd"}, "cd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedTap scripted;
+        scripted.platform.type("So"); // the first field, told of already
+        scripted.platform.keys.focusChanged();
+        for (const std::string& step : c.steps) {
+            if (step == "<notice>") {
+                scripted.platform.keys.focusChanged();
+            } else if (step == "<click>") {
+                scripted.platform.keys.click();
+            } else if (step == "<window>") {
+                KeyEvent event = scripted.platform.keyboard.key(XKB_KEY_F5);
+                event.window = 7;
+                scripted.platform.keys.press(event);
+            } else {
+                scripted.platform.type(step);
+            }
+        }
+        scripted.platform.type("\"");
+        ASSERT_EQ(scripted.decider.typedTexts.size(), 1u);
+        EXPECT_EQ(scripted.decider.typedTexts[0], c.typedAtTheQuote);
+    }
+}
+
+// The field the focus went to lags behind the keys, and the accessibility bus tells of the move
+// only after the keys typed there: the opening quote is still decided on what was typed.
+TEST(KeyTap, ALateFocusNoticeLeavesTheDecisionItsTypedText) {
+    Pipeline pipeline;
+    KeyEvent first = pipeline.platform.keyboard.character("H");
+    first.window = 7;
+    pipeline.platform.keys.press(first);
+    pipeline.platform.type("e said ");
+    pipeline.platform.field.setText("He said"); // the application is a key behind
+    pipeline.platform.keys.focusChanged();
+    pipeline.platform.type("\"");
+    EXPECT_EQ(pipeline.text(), "He said“");
+}
+
+// A password field reported late still keeps nothing of what was typed into it.
+TEST(KeyTap, ALatePasswordFieldNoticeWipesWhatWasTypedThere) {
+    ScriptedTap scripted;
+    scripted.platform.type("name\ts3c");
+    scripted.platform.keys.focusChanged(true);
+    EXPECT_TRUE(scripted.tap.buffer().empty());
+    EXPECT_TRUE(scripted.tap.isInSecureField());
 }
 
 // A login form: the name, the password, then a visible field. Whether the focus moves by
@@ -174,8 +242,9 @@ TEST(KeyTap, TextTypedInOneFieldNeverReachesAnother) {
             pipeline.platform.keys.press(event);
             EXPECT_EQ(pipeline.tap.buffer().text().find("bob"), std::string::npos);
             // Reported as a password field, it is not even kept until the next Tab.
-            if (reported)
+            if (reported) {
                 EXPECT_TRUE(pipeline.tap.buffer().empty());
+            }
         }
         pipeline.press(XKB_KEY_Tab);
         EXPECT_TRUE(pipeline.tap.buffer().empty());

@@ -30,22 +30,90 @@ def is_word_char(c):
     return unicodedata.category(c)[0] in "LM"
 
 
+def is_space(c):
+    return c in "\t\n\v\f\r\x1c\x1d\x1e\x1f\x85" or unicodedata.category(c) in ("Zs", "Zl", "Zp")
+
+
+def is_digit(c):
+    return unicodedata.category(c) == "Nd"
+
+
+SYMBOLS_OF_CODE = "_=@#\\"
+
+
+def says_nothing(token, among_lower_case):
+    """Whether a token (a run without spaces) is code or a name rather than words of a
+    language: a command-line option (-x, --quiet), an identifier or path (file_name, eth0,
+    SoupSocket, a=b, usr/share), or capitals only among lower-case text (FILE, UNIX: names
+    and placeholders; text all in capitals is words still). Its words would teach or judge
+    the language wrongly."""
+    if len(token) > 1 and token[0] == "-":
+        return True
+    if among_lower_case and capitals_only(token):
+        return True
+    previous = ""
+    for i, c in enumerate(token):
+        if c in SYMBOLS_OF_CODE:
+            return True
+        if (c == "/" and 0 < i < len(token) - 1 and is_word_char(token[i + 1])
+                and (is_word_char(previous) or is_digit(previous))):
+            return True
+        if previous and ((is_word_char(c) and is_digit(previous)) or
+                         (is_digit(c) and is_word_char(previous))):
+            return True
+        if (previous and unicodedata.category(c) == "Lu"
+                and unicodedata.category(previous) == "Ll"):
+            return True
+        previous = c
+    return False
+
+
+def capitals_only(token):
+    upper = 0
+    for c in token:
+        kind = unicodedata.category(c)
+        if kind == "Ll":
+            return False
+        upper += kind == "Lu"
+    return upper >= 2
+
+
 def normalized_words(text, limit=MAX_CHARS):
-    """Lower-cased words of letters and marks; everything else separates words. Only the
-    last `limit` characters count (None: all of them, as the training counts)."""
+    """Lower-cased words of letters and marks; everything else separates words, and tokens
+    that say nothing of the language are left out. Only the last `limit` characters count
+    (None: all of them, as the training counts)."""
     text = unicodedata.normalize("NFC", text)
     if limit is not None:
         text = text[-limit:]
-    words, current = [], []
-    for c in text:
-        if is_word_char(c):
-            current.append(c)
-        elif current:
+    words = []
+    among_lower_case = any(unicodedata.category(c) == "Ll" for c in text)
+    for token in tokens(text):
+        if says_nothing(token, among_lower_case):
+            continue
+        current = []
+        for c in token:
+            if is_word_char(c):
+                current.append(c)
+            elif current:
+                words.append("".join(current))
+                current = []
+        if current:
             words.append("".join(current))
-            current = []
-    if current:
-        words.append("".join(current))
     return [lowered(w) for w in words]
+
+
+def tokens(text):
+    out, current = [], []
+    for c in text:
+        if is_space(c):
+            if current:
+                out.append("".join(current))
+                current = []
+        else:
+            current.append(c)
+    if current:
+        out.append("".join(current))
+    return out
 
 
 def lowered(word):
@@ -85,7 +153,7 @@ def key_of(gram):
 
 
 MAGIC = b"TVNG"
-VERSION = 8
+VERSION = 9
 BUCKET_BITS = 16
 # A key known to at least this many classes keeps a dense row of bonuses, one per class,
 # which the recognizer adds in one vectorised loop.
@@ -100,17 +168,20 @@ class Model:
         self.floors = floors        # [class][kind] log probability of an unseen n-gram
         #                             (kind: order - 1) or word (kind WORD_KIND)
         self.words = words          # whether whole words are looked up
-        self.word_weight = 1.0      # how much more a word's evidence counts than an n-gram's
+        self.word_weight = 1.0      # how much more a word's evidence counts than an n-gram's,
+        self.word_weight_per_word = 0.0  # ... plus this over the number of words: on few
+        #                             words each says more
         self.table = table          # key -> list of (class, bonus)
         self.step = step            # nats per bonus unit
         self.alpha = alpha          # softmax temperature for ...
         self.exponent = exponent    # ... alpha / max(1, features) ** exponent
-        self.bias = bias            # per-class log prior
+        self.bias = bias            # per-class log prior, plus ...
+        self.short_bias = [0.0] * len(codes)  # ... this over the number of words
         self.orders = orders        # n-gram lengths looked at
 
     def split_scores(self, text):
-        """Per class the log likelihood of the text's n-grams and that of its words, and the
-        number of features."""
+        """Per class the log likelihood of the text's n-grams and that of its words, the
+        number of features and the number of words."""
         words = normalized_words(text)
         counts = [0] * KINDS
         bonus = [[0] * len(self.codes), [0] * len(self.codes)]
@@ -132,24 +203,19 @@ class Model:
             s = sum(counts[k] * self.floors[c][k] for k in range(MAX_ORDER))
             grams.append(s + bonus[0][c] * self.step)
             whole.append(counts[WORD_KIND] * self.floors[c][WORD_KIND] + bonus[1][c] * self.step)
-        return grams, whole, features
+        return grams, whole, features, counts[WORD_KIND]
 
-    def raw_scores(self, text):
-        grams, whole, features = self.split_scores(text)
-        weight = getattr(self, "word_weight", 1.0)
-        return [g + weight * w for g, w in zip(grams, whole)], features
+    def probabilities(self, text):
+        return self.calibrate(*self.split_scores(text))
 
-    def probabilities(self, text, alpha=None, exponent=None):
-        scores, features = self.raw_scores(text)
-        return self.calibrate(scores, features, alpha, exponent)
-
-    def calibrate(self, scores, features, alpha=None, exponent=None):
-        alpha = self.alpha if alpha is None else alpha
-        exponent = self.exponent if exponent is None else exponent
+    def calibrate(self, grams, whole, features, words):
+        """Probabilities per class, as the recognizer computes them; None without features."""
         if features == 0:
             return None
-        scale = alpha / max(1.0, features) ** exponent
-        logits = [scale * s + b for s, b in zip(scores, self.bias)]
+        scale = self.alpha / max(1.0, features) ** self.exponent
+        word_weight = self.word_weight + self.word_weight_per_word / max(1, words)
+        logits = [scale * (g + word_weight * w) + b + short / max(1, words)
+                  for g, w, b, short in zip(grams, whole, self.bias, self.short_bias)]
         top = max(logits)
         exps = [math.exp(l - top) for l in logits]
         total = sum(exps)
@@ -201,13 +267,13 @@ class Model:
         with open(path, "wb") as out:
             out.write(MAGIC)
             order_mask = sum(1 << (o - 1) for o in self.orders) | (self.words << WORD_KIND)
-            out.write(struct.pack("<IHBBffff", VERSION, len(self.codes), order_mask,
+            out.write(struct.pack("<IHBBfffff", VERSION, len(self.codes), order_mask,
                                   MAX_ORDER, self.step, self.alpha, self.exponent,
-                                  self.word_weight))
+                                  self.word_weight, self.word_weight_per_word))
             for code in self.codes:
                 out.write(code.encode("ascii").ljust(8, b"\0"))
             for c in range(len(self.codes)):
-                out.write(struct.pack("<f", self.bias[c]))
+                out.write(struct.pack("<ff", self.bias[c], self.short_bias[c]))
                 out.write(struct.pack(f"<{KINDS}f", *self.floors[c]))
             out.write(struct.pack("<IIIIII", BUCKET_BITS, len(self.table) - len(dense),
                                   record_bytes, width, dense_bits, len(rows)))

@@ -33,11 +33,9 @@ KEEP_OTHER = 2500
 # German and English are told apart from each other and from everything else most often.
 KEEP_TARGET = 40000
 # Whole words kept per class, the most frequent ones.
-KEEP_WORDS_TARGET = 6000
-KEEP_WORDS_LATIN = 2500
+KEEP_WORDS_TARGET = 30000
+KEEP_WORDS_LATIN = 6000
 KEEP_WORDS_OTHER = 300
-# How much more a word's evidence may count than an n-gram's, fitted with the temperature.
-WORD_WEIGHTS = (1.0, 1.5, 2.0, 2.5, 3.0)
 MIN_COUNT = 2
 SMOOTHING = 0.5
 STEP = 1.0 / 16
@@ -45,8 +43,10 @@ TARGETS = ("de", "en")
 THIRD = ("fr", "nl", "da", "sv", "es", "it")
 EXTRA = ("af", "pl", "pt", "nb", "ca", "ro", "cs", "fi", "id", "tr", "hu", "eo")
 EVAL_PER_LANGUAGE = 3000
-CALIBRATION_PER_TARGET = 1500
-CALIBRATION_PER_OTHER = 200
+# Snippets of the calibration split that the temperature is fitted on: all German and
+# English units it has, and as many of each other language as the smaller ones have.
+CALIBRATION_PER_TARGET = 100000
+CALIBRATION_PER_OTHER = 2000
 
 
 def training_words(text):
@@ -223,8 +223,8 @@ def score_all(model, texts):
 
 
 def fit_temperature(model, calibration):
-    """Alpha, its length exponent and a prior for German and English with the lowest log
-    loss of the three outcomes that matter: German, English, anything else."""
+    """Alpha, its length exponent, a prior for German and English and the word weight with
+    the lowest log loss of the three outcomes that matter: German, English, anything else."""
     texts, truths, weights = [], [], []
     calibration = {lang: classes for lang, classes in calibration.items()
                    if classes[snip.LENGTH_CLASSES[0]]}
@@ -245,33 +245,55 @@ def fit_temperature(model, calibration):
     truths = numpy.array([truths[i] for i in keep])
     weights = numpy.array([weights[i] for i in keep])
     weights /= weights.sum()
-    grams = numpy.array([g for g, _, _ in raw])
-    whole = numpy.array([w for _, w, _ in raw])
-    features = numpy.maximum(1.0, numpy.array([f for _, _, f in raw], dtype=float))
+    grams = numpy.array([r[0] for r in raw])
+    whole = numpy.array([r[1] for r in raw])
+    features = numpy.maximum(1.0, numpy.array([r[2] for r in raw], dtype=float))
+    words = numpy.maximum(1.0, numpy.array([r[3] for r in raw], dtype=float))
     de, en = model.codes.index("de"), model.codes.index("en")
     target = numpy.zeros(len(model.codes), dtype=bool)
     target[[de, en]] = True
-    best = None
-    for word_weight in WORD_WEIGHTS if model.words else (1.0,):
-        scores = grams + word_weight * whole
+    rows = numpy.arange(len(truths))
+
+    def loss(parameters):
+        alpha, exponent, bias, word_weight, per_word, short_bias = parameters
+        scores = grams + (word_weight + per_word / words)[:, None] * whole
         scores -= scores.max(axis=1, keepdims=True)
-        for bias in (0.0, 0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 3.5, 4.0, 5.0):
-            prior = numpy.where(target, bias, 0.0)
-            for exponent in (0.0, 0.2, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0):
-                for alpha in [0.02 * 1.2 ** i for i in range(36)]:
-                    logits = scores * (alpha * features ** -exponent)[:, None] + prior
-                    top = logits.max(axis=1, keepdims=True)
-                    p = numpy.exp(logits - top)
-                    p /= p.sum(axis=1, keepdims=True)
-                    three = numpy.stack([p[:, de], p[:, en], 1.0 - p[:, de] - p[:, en]], axis=1)
-                    chosen = numpy.clip(three[numpy.arange(len(truths)), truths], 1e-12, 1.0)
-                    loss = float(-(weights * numpy.log(chosen)).sum())
-                    if best is None or loss < best[0]:
-                        best = (loss, alpha, exponent, bias, word_weight)
-    print(f"  alpha {best[1]:.4f}, exponent {best[2]:.2f}, German/English prior {best[3]:.1f}, "
-          f"word weight {best[4]:.1f}, log loss {best[0]:.4f}", file=sys.stderr)
-    model.alpha, model.exponent, model.word_weight = best[1], best[2], best[4]
-    model.bias = [best[3] if t else 0.0 for t in target]
+        logits = (scores * (alpha * features ** -exponent)[:, None] +
+                  (bias + short_bias / words)[:, None] * target)
+        logits -= logits.max(axis=1, keepdims=True)
+        p = numpy.exp(logits)
+        p /= p.sum(axis=1, keepdims=True)
+        three = numpy.stack([p[:, de], p[:, en], 1.0 - p[:, de] - p[:, en]], axis=1)
+        chosen = numpy.clip(three[rows, truths], 1e-12, 1.0)
+        return float(-(weights * numpy.log(chosen)).sum())
+
+    # Coordinate descent in shrinking steps from a fixed start: deterministic, and a few
+    # hundred evaluations instead of a grid's thousands.
+    parameters = [0.3, 0.4, 1.5, 3.0 if model.words else 1.0, 0.0, 0.0]
+    steps = [0.02, 0.05, 0.25, 0.25 if model.words else 0.0, 0.25 if model.words else 0.0, 0.25]
+    best = loss(parameters)
+    for _ in range(3):
+        for i, step in enumerate(steps):
+            for scale in (8, 4, 2, 1, 0.5, 0.25):
+                improved = step > 0
+                while improved:
+                    improved = False
+                    for delta in (step * scale, -step * scale):
+                        trial = list(parameters)
+                        trial[i] += delta
+                        if trial[0] <= 0 or trial[3] < 0 or trial[3] + trial[4] < 0:
+                            continue
+                        value = loss(trial)
+                        if value < best - 1e-9:
+                            best, parameters, improved = value, trial, True
+    alpha, exponent, bias, word_weight, per_word, short_bias = parameters
+    print(f"  alpha {alpha:.4f}, exponent {exponent:.2f}, German/English prior {bias:.3f} "
+          f"+ {short_bias:.3f} / words, word weight {word_weight:.3f} + {per_word:.3f} / words, "
+          f"log loss {best:.4f}", file=sys.stderr)
+    model.alpha, model.exponent = alpha, exponent
+    model.word_weight, model.word_weight_per_word = word_weight, per_word
+    model.bias = [bias if t else 0.0 for t in target]
+    model.short_bias = [short_bias if t else 0.0 for t in target]
 
 
 def judge(model, texts):
@@ -279,9 +301,8 @@ def judge(model, texts):
     raw = score_all(model, texts)
     de, en = model.codes.index("de"), model.codes.index("en")
     out = []
-    for text, (grams, whole, features) in zip(texts, raw):
-        scores = [g + model.word_weight * w for g, w in zip(grams, whole)]
-        p = model.calibrate(scores, features)
+    for text, scores in zip(texts, raw):
+        p = model.calibrate(*scores)
         p_de, p_en = (p[de], p[en]) if p else (0.0, 0.0)
         out.append(("de" if p_de > p_en else "en", max(p_de, p_en), snip.letter_count(text)))
     return out

@@ -6,6 +6,8 @@
 #include <csignal>
 #include <dbus/dbus.h>
 #include <gio/gio.h>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace tavelle {
@@ -47,6 +49,27 @@ bool hasText(AtspiAccessible* object) {
 
 AtspiApplication* applicationOf(AtspiAccessible* object) {
     return object ? ATSPI_OBJECT(object)->app : nullptr;
+}
+
+// The element as its application names it: the same for every object standing for it.
+std::string identityOf(AtspiAccessible* object) {
+    const AtspiApplication* app = applicationOf(object);
+    const char* path = ATSPI_OBJECT(object)->path;
+    return std::string(app && app->bus_name ? app->bus_name : "") + '\n' + (path ? path : "");
+}
+
+// An element that takes typing at a caret (an editable text, a password field, a terminal):
+// where a typing run lives. Outside a key press: the focus event's time limit.
+bool takesTyping(AtspiAccessible* object, AtspiRole role) {
+    if (!hasText(object))
+        return false;
+    if (role == ATSPI_ROLE_PASSWORD_TEXT || role == ATSPI_ROLE_TERMINAL)
+        return true;
+    AtspiStateSet* states = atspi_accessible_get_state_set(object);
+    const bool editable = states && atspi_state_set_contains(states, ATSPI_STATE_EDITABLE);
+    if (states)
+        g_object_unref(states);
+    return editable;
 }
 
 struct PingTarget {
@@ -188,8 +211,26 @@ struct AtspiAccessibility::Search {
     int visited = 0;
     guint source = 0;      // the main-loop slice that carries it on
     bool finished = false; // the tree is searched and nothing was focused
+    bool ended = false;    // ended while its calls were under way: gone once they return
     Steady::time_point finishedAt;
 };
+
+namespace {
+
+// Sets a flag for a scope; the flag's old value comes back after it.
+class Raised {
+public:
+    explicit Raised(bool& flag) : flag_(flag), old_(std::exchange(flag, true)) {}
+    ~Raised() { flag_ = old_; }
+    Raised(const Raised&) = delete;
+    Raised& operator=(const Raised&) = delete;
+
+private:
+    bool& flag_;
+    bool old_;
+};
+
+} // namespace
 
 // The time a task's calls may take together. Within a key press it bounds every call; on the
 // main loop (a slice) it only lets no call start after it, each call having perCall.
@@ -295,6 +336,7 @@ void AtspiAccessibility::close() {
     for (auto& [pid, focus] : focused_)
         g_object_unref(focus.object);
     focused_.clear();
+    caretElements_.clear();
     busPids_.clear();
     unresponsive_ = std::make_shared<std::unordered_set<int32_t>>();
 }
@@ -417,24 +459,39 @@ void AtspiAccessibility::focusChanged(AtspiAccessible* source, bool focused) {
         if (entry == focused_.end())
             dropExited(); // a new application: a good moment to forget the ones gone
         setFocus(pid, static_cast<AtspiAccessible*>(g_object_ref(source)), true);
-        if (moved && onFocusMoved) {
-            bool isPassword = false;
-            if (time.arm()) {
-                GError* error = nullptr;
-                const AtspiRole role = atspi_accessible_get_role(source, &error);
-                isPassword = !error && role == ATSPI_ROLE_PASSWORD_TEXT;
-                if (error)
-                    g_error_free(error);
-            }
-            onFocusMoved(pid, isPassword);
-        }
         // So that the first key press finds the element inside at once.
         if (moved && time.arm() && !hasText(source))
             lookSoon(pid);
+        if (onFocusMoved)
+            tellCaretMove(pid, source, time);
     } else if (auto entry = focused_.find(pid);
                entry != focused_.end() && entry->second.object == source) {
         forget(pid);
     }
+}
+
+// The caret moves only to another element that takes typing. The same element focused again
+// (a window's focus coming back; Firefox while it is typed into) and elements without a caret
+// (buttons, a web page's document) leave it where it is. An element that does not say in time
+// what it is counts as one with a caret.
+void AtspiAccessibility::tellCaretMove(int32_t pid, AtspiAccessible* source, const CallTime& time) {
+    AtspiRole role = ATSPI_ROLE_INVALID;
+    if (time.arm()) {
+        GError* error = nullptr;
+        role = atspi_accessible_get_role(source, &error);
+        if (error) {
+            g_error_free(error);
+            role = ATSPI_ROLE_INVALID;
+        }
+    }
+    if (role != ATSPI_ROLE_INVALID && time.arm() && !takesTyping(source, role))
+        return;
+    std::string element = identityOf(source);
+    std::string& caret = caretElements_[pid];
+    if (caret == element)
+        return;
+    caret = std::move(element);
+    onFocusMoved(pid, role == ATSPI_ROLE_PASSWORD_TEXT);
 }
 
 void AtspiAccessibility::setFocus(int32_t pid, AtspiAccessible* object, bool fromEvent) {
@@ -463,6 +520,7 @@ void AtspiAccessibility::dropExited() {
         forget(pid);
         unresponsive_->erase(pid);
     }
+    std::erase_if(caretElements_, [&](const auto& entry) { return exited(entry.first); });
     if (search_ && exited(search_->pid))
         endSearch();
     std::erase_if(busPids_, [&](const auto& entry) { return exited(entry.second); });
@@ -558,6 +616,7 @@ AtspiAccessible* AtspiAccessibility::searchTree(int32_t pid, AtspiAccessible* ap
     if (search_ && search_->pid != pid)
         endSearch();
     if (!search_) {
+        const Raised searching(searching_);
         search_ = std::make_unique<Search>();
         search_->pid = pid;
         // States read before may be stale: nothing told of their change.
@@ -595,6 +654,10 @@ AtspiAccessible* AtspiAccessibility::searchTree(int32_t pid, AtspiAccessible* ap
         for (auto it = active.rbegin(); it != active.rend(); ++it)
             search_->pending.push_back({*it});
     }
+    if (search_->ended) {
+        endSearch();
+        return nullptr;
+    }
     if (search_->finished)
         return nullptr;
     AtspiAccessible* found = inPlace ? continueSearch(time) : nullptr;
@@ -605,13 +668,28 @@ AtspiAccessible* AtspiAccessibility::searchTree(int32_t pid, AtspiAccessible* ap
 }
 
 AtspiAccessible* AtspiAccessibility::continueSearch(const CallTime& time) {
+    AtspiAccessible* found = searchOn(time);
+    if (search_ && search_->ended) {
+        if (found)
+            g_object_unref(found); // an event told where the focus is meanwhile
+        endSearch();
+        return nullptr;
+    }
+    if (found)
+        endSearch();
+    return found;
+}
+
+AtspiAccessible* AtspiAccessibility::searchOn(const CallTime& time) {
+    const Raised searching(searching_);
     Search& search = *search_;
     const int32_t pid = search.pid;
     // What a node may hold at most; a hostile count costs no more.
     constexpr gint childLimit = 512;
     AtspiAccessible* found = nullptr;
     // Every call is armed first: a node cut short is looked at again, its states then known.
-    while (!search.pending.empty() && search.visited < searchNodeLimit && !isUnresponsive(pid)) {
+    while (!search.pending.empty() && search.visited < searchNodeLimit && !isUnresponsive(pid) &&
+           !search.ended) {
         Search::Node& node = search.pending.back();
         if (node.next < 0) {
             if (!time.arm())
@@ -665,10 +743,8 @@ AtspiAccessible* AtspiAccessibility::continueSearch(const CallTime& time) {
         if (child)
             search.pending.push_back({child}); // node is no longer valid from here
     }
-    if (found) {
-        endSearch();
+    if (found || search.ended)
         return found;
-    }
     if (search.pending.empty() || search.visited >= searchNodeLimit || isUnresponsive(pid)) {
         for (const Search::Node& node : search.pending)
             g_object_unref(node.object);
@@ -708,6 +784,10 @@ int AtspiAccessibility::onSearchSlice(void* self) {
 void AtspiAccessibility::endSearch() {
     if (!search_)
         return;
+    if (searching_) {
+        search_->ended = true;
+        return;
+    }
     if (search_->source)
         g_source_remove(search_->source);
     for (const Search::Node& node : search_->pending)
@@ -734,29 +814,42 @@ std::unique_ptr<AccessibleElement> AtspiAccessibility::focusedElement(int32_t pi
     if (!listener_ || pid <= 0 || isUnresponsive(pid))
         return nullptr;
     const CallTime time = CallTime::within(timeout);
-    auto entry = focused_.find(pid);
+    // libatspi hands its events over inside its calls, and they change what is remembered:
+    // the focus is held by a reference of its own and looked up again after each step.
+    using Held = std::unique_ptr<AtspiAccessible, void (*)(gpointer)>;
+    auto remembered = [&] {
+        const auto entry = focused_.find(pid);
+        return entry == focused_.end()
+                   ? std::pair(Held(nullptr, g_object_unref), true)
+                   : std::pair(
+                         Held(static_cast<AtspiAccessible*>(g_object_ref(entry->second.object)),
+                              g_object_unref),
+                         entry->second.fromEvent);
+    };
+    auto [focus, fromEvent] = remembered();
     // A focus found by search is not followed by events: it may have moved on since.
-    if (entry != focused_.end() && !entry->second.fromEvent &&
-        !stillFocused(pid, entry->second.object, time)) {
-        forget(pid);
-        entry = focused_.end();
+    if (focus && !fromEvent && !stillFocused(pid, focus.get(), time)) {
+        if (const auto entry = focused_.find(pid);
+            entry != focused_.end() && entry->second.object == focus.get())
+            forget(pid);
+        std::tie(focus, fromEvent) = remembered();
     }
     // Writer announces the focus of its window's root pane, not of the paragraph in it.
-    if (entry != focused_.end() && time.arm() && !hasText(entry->second.object))
+    if (focus && time.arm() && !hasText(focus.get()))
         if (AtspiAccessible* inner = findFocused(pid, time)) {
             setFocus(pid, inner, false);
-            entry = focused_.find(pid);
+            focus.reset(static_cast<AtspiAccessible*>(g_object_ref(inner)));
         }
-    if (entry == focused_.end()) {
+    if (!focus) {
         if (isUnresponsive(pid) || time.left() <= Timeout::zero())
             return nullptr;
         AtspiAccessible* found = findFocused(pid, time);
         if (!found)
             return nullptr;
         setFocus(pid, found, false);
-        entry = focused_.find(pid);
+        focus.reset(static_cast<AtspiAccessible*>(g_object_ref(found)));
     }
-    return std::make_unique<AtspiElement>(*this, pid, entry->second.object);
+    return std::make_unique<AtspiElement>(*this, pid, focus.get());
 }
 
 std::optional<std::string> AtspiAccessibility::focusedWindow(int32_t pid, Timeout) {

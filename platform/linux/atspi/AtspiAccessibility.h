@@ -52,8 +52,9 @@ public:
     std::unique_ptr<AccessibleElement> focusedElement(int32_t pid, Timeout timeout) override;
     std::optional<std::string> focusedWindow(int32_t pid, Timeout timeout) override;
 
-    // Called when an application's focus moved to another element, with whether that one is
-    // for secret entry; main thread, from the bus's focus events.
+    // Called when an application's focus moved to another element that takes typing (the
+    // caret's element changed), with whether that one is for secret entry; main thread, from
+    // the bus's focus events, which libatspi may also hand over inside any call to it.
     std::function<void(int32_t pid, bool isPassword)> onFocusMoved;
     // Applications whose focused element is remembered (those that exited are dropped).
     size_t rememberedApplications() const { return focused_.size(); }
@@ -85,6 +86,7 @@ private:
 
     static void onFocus(AtspiEvent* event, void* self);
     void focusChanged(AtspiAccessible* source, bool focused);
+    void tellCaretMove(int32_t pid, AtspiAccessible* source, const CallTime& time);
     AtspiAccessible* applicationFor(int32_t pid, const CallTime& time);
     AtspiAccessible* findFocused(int32_t pid, const CallTime& time);
     AtspiAccessible* askCollection(int32_t pid, AtspiAccessible* app, const CallTime& time);
@@ -99,6 +101,8 @@ private:
     static int onActivationTimer(void* self);
     // Runs the search while the time lasts; the focused element (owned) when found.
     AtspiAccessible* continueSearch(const CallTime& time);
+    // continueSearch's calls; an event that ended the search meanwhile is carried out after.
+    AtspiAccessible* searchOn(const CallTime& time);
     void endSearch();
     static int onSearchSlice(void* self);
     bool stillFocused(int32_t pid, AtspiAccessible* object, const CallTime& time);
@@ -112,6 +116,9 @@ private:
     AtspiEventListener* listener_ = nullptr;
     std::unordered_map<int32_t, Focus> focused_;
     std::unique_ptr<Search> search_;
+    // A search is making calls: libatspi hands its events over inside them, and one that ends
+    // the search only marks it (see endSearch).
+    bool searching_ = false;
     unsigned activationTimer_ = 0;
     int32_t activatedPid_ = 0;
     int activationTries_ = 0;
@@ -119,6 +126,8 @@ private:
     std::shared_ptr<std::unordered_set<int32_t>> unresponsive_ =
         std::make_shared<std::unordered_set<int32_t>>();
     std::unordered_map<std::string, int32_t> busPids_;
+    // The last focused element that takes typing, per process (see onFocusMoved).
+    std::unordered_map<int32_t, std::string> caretElements_;
 };
 
 } // namespace tavelle

@@ -85,6 +85,11 @@ bool X11TypingBackend::open() {
             token = std::to_string(source_->focusWindow());
         return token;
     });
+    // A focus move inside the application in front ends the typing run, as a click does.
+    accessibility_->onFocusMoved = [this](int32_t pid, bool isPassword) {
+        if (source_ && source_->focusPid() == pid)
+            source_->focusMoved(isPassword);
+    };
     if (!accessibility_->open()) {
         qCWarning(appLog, "The accessibility bus is not available");
         return false;

@@ -8,6 +8,7 @@
 
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <utility>
 #include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon.h>
 
@@ -92,6 +93,22 @@ int32_t X11KeySource::focusPid() {
     return processes_.pidOf(focusWindow_.load());
 }
 
+// libatspi hands its events over inside any call to it, so a notice may come while the sink
+// reads the field for a key: it waits until that key is answered, one sink call at a time.
+void X11KeySource::focusMoved(bool toSecureField) {
+    if (!sink_ || paused_)
+        return;
+    focusMove_ = focusMove_.value_or(false) || toSecureField;
+    if (!inSink_)
+        deliverFocusMove();
+}
+
+void X11KeySource::deliverFocusMove() {
+    const std::optional<bool> move = std::exchange(focusMove_, std::nullopt);
+    if (move && sink_ && !paused_)
+        sink_->focusChanged(*move);
+}
+
 void X11KeySource::dispatch() {
     drainEventFd(itemsFd_);
     if (!thread_)
@@ -103,38 +120,49 @@ void X11KeySource::dispatch() {
             focusSerial_ = item.focusSerial;
             processes_.forget();
         }
-        switch (item.kind) {
-        case X11KeyItem::Kind::press:
-            handleKey(item);
-            break;
-        case X11KeyItem::Kind::release:
-            layout_.release(item.keycode);
-            break;
-        case X11KeyItem::Kind::pointer:
-            if (deadState_)
-                xkb_compose_state_reset(deadState_.get());
-            pendingDeadKey_ = 0; // the grab thread dropped it
-            if (!paused_)
-                sink_->pointerDown();
-            break;
-        case X11KeyItem::Kind::held:
-            handleHeld(item);
-            break;
-        case X11KeyItem::Kind::deadKeyLapsed:
-            handDeadKeyBack(item);
-            break;
-        case X11KeyItem::Kind::keymap:
-            layout_.refresh();
-            if (item.keymapChanges > injectorKeymap_) {
-                injectorKeymap_ = item.keymapChanges;
-                injector_.keymapChanged();
-            }
-            break;
-        case X11KeyItem::Kind::lost:
-            deliverStop();
+        inSink_ = true;
+        const bool stopped = !dispatchItem(item);
+        inSink_ = false;
+        if (stopped)
             return;
-        }
+        deliverFocusMove();
     }
+}
+
+// False when the source stopped.
+bool X11KeySource::dispatchItem(const X11KeyItem& item) {
+    switch (item.kind) {
+    case X11KeyItem::Kind::press:
+        handleKey(item);
+        break;
+    case X11KeyItem::Kind::release:
+        layout_.release(item.keycode);
+        break;
+    case X11KeyItem::Kind::pointer:
+        if (deadState_)
+            xkb_compose_state_reset(deadState_.get());
+        pendingDeadKey_ = 0; // the grab thread dropped it
+        if (!paused_)
+            sink_->pointerDown();
+        break;
+    case X11KeyItem::Kind::held:
+        handleHeld(item);
+        break;
+    case X11KeyItem::Kind::deadKeyLapsed:
+        handDeadKeyBack(item);
+        break;
+    case X11KeyItem::Kind::keymap:
+        layout_.refresh();
+        if (item.keymapChanges > injectorKeymap_) {
+            injectorKeymap_ = item.keymapChanges;
+            injector_.keymapChanged();
+        }
+        break;
+    case X11KeyItem::Kind::lost:
+        deliverStop();
+        return false;
+    }
+    return true;
 }
 
 void X11KeySource::deliverStop() {

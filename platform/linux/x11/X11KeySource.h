@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 struct xkb_compose_table;
 struct xkb_compose_state;
@@ -45,14 +46,18 @@ public:
     // The user's focus window and its process, as last seen.
     Window focusWindow() const { return focusWindow_.load(); }
     int32_t focusPid();
+    // Another notice of a focus move (the accessibility bus's), for the sink. Main thread.
+    void focusMoved(bool toSecureField);
 
 private:
+    bool dispatchItem(const X11KeyItem& item);
     void handleHeld(const X11KeyItem& item);
     void handleKey(const X11KeyItem& item);
     void handDeadKeyBack(const X11KeyItem& item);
     void updateInjectorKeymap();
     void flushInjector();
     void deliverStop();
+    void deliverFocusMove();
 
     Display* core_;
     X11KeyboardLayout& layout_;
@@ -65,8 +70,10 @@ private:
     int itemsFd_ = -1;
     bool paused_ = false;
     uint64_t focusSerial_ = 0;
-    uint64_t injectorKeymap_ = 0; // the keymap change the spare keycodes were mapped for
-    uint32_t pendingDeadKey_ = 0; // the keysym of a dead key kept from the application
+    uint64_t injectorKeymap_ = 0;   // the keymap change the spare keycodes were mapped for
+    uint32_t pendingDeadKey_ = 0;   // the keysym of a dead key kept from the application
+    bool inSink_ = false;           // the sink is answering an item
+    std::optional<bool> focusMove_; // a notice that came meanwhile: to a secure field?
     std::atomic<Window> focusWindow_{None};
 };
 

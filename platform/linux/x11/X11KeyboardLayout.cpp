@@ -81,11 +81,22 @@ void X11KeyboardLayout::refresh() {
         xkb_x11_keymap_new_from_device(context_, connection, device_, XKB_KEYMAP_COMPILE_NO_FLAGS);
     if (!keymap)
         return;
-    xkb_state* state = xkb_x11_state_new_from_device(keymap, connection, device_);
+    xkb_state* server = xkb_x11_state_new_from_device(keymap, connection, device_);
+    xkb_state* state = server ? xkb_state_new(keymap) : nullptr;
     if (!state) {
+        if (server)
+            xkb_state_unref(server);
         xkb_keymap_unref(keymap);
         return;
     }
+    // The server's state is that of now, ahead of the keys still to be read here: only its
+    // locks and layout are taken; the keys held in the events read so far press the rest.
+    xkb_state_update_mask(state, 0, 0, xkb_state_serialize_mods(server, XKB_STATE_MODS_LOCKED), 0,
+                          0, xkb_state_serialize_layout(server, XKB_STATE_LAYOUT_LOCKED));
+    xkb_state_unref(server);
+    for (uint32_t keycode = 0; keycode < down_.size(); ++keycode)
+        if (down_.test(keycode))
+            xkb_state_update_key(state, keycode, XKB_KEY_DOWN);
     if (state_)
         xkb_state_unref(state_);
     if (scratch_)
@@ -148,7 +159,7 @@ KeyEvent X11KeyboardLayout::press(uint32_t keycode) {
     if (!state_)
         return bare(keycode);
     KeyEvent event = eventFrom(state_, keycode);
-    xkb_state_update_key(state_, keycode, XKB_KEY_DOWN);
+    pressed(keycode);
     return event;
 }
 
@@ -161,11 +172,19 @@ KeyEvent X11KeyboardLayout::pressWithCoreState(uint32_t keycode, uint32_t coreSt
     const xkb_mod_mask_t mods = coreState & 0xff;
     xkb_state_update_mask(scratch_, mods & ~locked, 0, mods & locked, 0, 0, (coreState >> 13) & 3);
     KeyEvent event = eventFrom(scratch_, keycode);
-    xkb_state_update_key(state_, keycode, XKB_KEY_DOWN);
+    pressed(keycode);
     return event;
 }
 
+void X11KeyboardLayout::pressed(uint32_t keycode) {
+    xkb_state_update_key(state_, keycode, XKB_KEY_DOWN);
+    if (keycode < down_.size())
+        down_.set(keycode);
+}
+
 void X11KeyboardLayout::release(uint32_t keycode) {
+    if (keycode < down_.size())
+        down_.reset(keycode);
     if (state_)
         xkb_state_update_key(state_, keycode, XKB_KEY_UP);
 }

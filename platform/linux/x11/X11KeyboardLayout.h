@@ -4,6 +4,7 @@
 #include "typing/KeyboardLayout.h"
 
 #include <X11/Xlib.h>
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -25,7 +26,8 @@ public:
     // Reads the keymap over dpy; false when the server has no usable XKB.
     bool open(Display* dpy);
     void close();
-    // After a keymap change: the new keymap and the current modifier and group state.
+    // After a keymap change: the new keymap, the server's locks and layout, and the keys held
+    // in the events read so far.
     void refresh();
 
     std::shared_ptr<xkb_keymap> keymap() override { return keymap_; }
@@ -40,6 +42,7 @@ public:
 
 private:
     KeyEvent eventFrom(xkb_state* state, uint32_t keycode) const;
+    void pressed(uint32_t keycode);
 
     Display* dpy_ = nullptr;
     int32_t device_ = -1;
@@ -47,6 +50,7 @@ private:
     std::shared_ptr<xkb_keymap> keymap_;
     xkb_state* state_ = nullptr;
     xkb_state* scratch_ = nullptr;
+    std::bitset<256> down_; // keys pressed in the events read so far
 };
 
 } // namespace tavelle
