@@ -77,6 +77,26 @@ std::string DeadKeys::translate(uint32_t keycode, uint32_t modifiers, uint32_t l
                    ? std::string(text, static_cast<size_t>(size))
                    : std::string();
     };
+    return feed(keysym, ownText);
+}
+
+std::string DeadKeys::translateKeysym(uint32_t keysym, std::string_view typed) {
+    if (!pending_ && !typed.empty())
+        return std::string(typed);
+    if (!composeState_ || keysym == XKB_KEY_NoSymbol) {
+        reset();
+        return std::string(typed);
+    }
+    return feed(keysym, [&] {
+        if (!typed.empty())
+            return std::string(typed);
+        char text[64] = {};
+        const int size = xkb_keysym_to_utf8(keysym, text, sizeof text);
+        return size > 1 ? std::string(text, static_cast<size_t>(size - 1)) : std::string();
+    });
+}
+
+std::string DeadKeys::feed(uint32_t keysym, const std::function<std::string()>& ownText) {
     xkb_compose_state* compose = composeState_.get();
     if (xkb_compose_state_feed(compose, keysym) == XKB_COMPOSE_FEED_IGNORED)
         return pending_ ? std::string() : ownText(); // a modifier key on its own

@@ -30,6 +30,9 @@ public:
     // composed text when one is completed, empty when the press starts or continues one.
     std::string translate(uint32_t keycode, uint32_t modifiers, uint32_t layout,
                           std::string_view typed);
+    // The same for a press whose keysym is known already (an input method is told it by the
+    // client): the keycode may be one the keymap does not put that keysym on.
+    std::string translateKeysym(uint32_t keysym, std::string_view typed);
     // A dead key (or Compose sequence) is waiting for its next key.
     bool isPending() const { return pending_; }
     void reset();
@@ -39,6 +42,8 @@ public:
 
 private:
     xkb_state* stateFor(const std::shared_ptr<xkb_keymap>& keymap);
+    // Feeds the keysym to the Compose state; ownText is the press's text on its own.
+    std::string feed(uint32_t keysym, const std::function<std::string()>& ownText);
 
     KeymapProvider keymap_;
     std::shared_ptr<xkb_compose_table> compose_;

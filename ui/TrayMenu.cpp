@@ -15,7 +15,7 @@ TrayMenu::TrayMenu(AppModel& model, UiActions actions, QObject* parent)
     icon_.setToolTip(QStringLiteral("Tavelle"));
     icon_.setContextMenu(menu_.get());
     for (auto signal : {&AppModel::isRunningChanged, &AppModel::currentAppChanged,
-                        &AppModel::lastDecisionChanged})
+                        &AppModel::lastDecisionChanged, &AppModel::inputMethodServingChanged})
         connect(&model_, signal, this, &TrayMenu::rebuild);
     connect(&model_.rulesStore(), &AppRulesStore::rulesChanged, this, &TrayMenu::rebuild);
     connect(&model_.updater(), &AppUpdater::canCheckForUpdatesChanged, this, &TrayMenu::rebuild);
@@ -46,13 +46,20 @@ void TrayMenu::rebuild() {
     updates->setEnabled(model_.updater().canCheckForUpdates());
     menu.addSeparator();
 
-    if (model_.isRunning()) {
+    if (model_.isInputMethodSession()) {
+        // No key path but the input source's: access to the accessibility bus is no matter.
+        text(model_.isInputMethodServing()
+                 ? tr("Typing curly quotes through the Tavelle input source")
+                 : tr("Input source not served: IBus is not running"));
+    } else if (model_.isRunning()) {
         text(tr("Typing curly quotes"));
     } else {
         text(tr("Needs Accessibility access to change quotes"));
         // Switching accessibility on changes a lasting desktop setting: only on the user's word.
         menu.addAction(tr("Turn On Accessibility…"), this, [this] { actions_.requestAccess(); });
     }
+    if (!model_.isInputMethodSession() && model_.isInputMethodServing())
+        text(tr("Also through the Tavelle input source"));
     menu.addSeparator();
 
     if (const auto& app = model_.currentApp(); app && app->bundleID)

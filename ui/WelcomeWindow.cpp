@@ -50,10 +50,7 @@ WelcomeWindow::WelcomeWindow(WelcomeModel& model, UiActions actions, QWidget* pa
     primary_->setDefault(true);
     primary_->setAutoDefault(true);
     primary_->setMinimumHeight(36);
-    hint_ = ui::secondaryLabel(
-        tr("Switch on accessibility (assistive technologies) there. This window notices "
-           "by itself."),
-        this);
+    hint_ = ui::secondaryLabel(QString(), this);
     hint_->setAlignment(Qt::AlignCenter);
     actionsLayout->addWidget(primary_);
     actionsLayout->addWidget(hint_);
@@ -65,6 +62,9 @@ WelcomeWindow::WelcomeWindow(WelcomeModel& model, UiActions actions, QWidget* pa
             break;
         case WelcomeModel::Primary::openPrivacySettings:
             actions_.openAccessibilitySettings();
+            break;
+        case WelcomeModel::Primary::openKeyboardSettings:
+            actions_.openKeyboardSettings();
             break;
         case WelcomeModel::Primary::close:
             close();
@@ -108,7 +108,8 @@ void WelcomeWindow::showState() {
         delete item->widget();
         delete item;
     }
-    const bool access = model_.hasAccess();
+    const bool inputMethod = model_.isInputMethodSession();
+    const bool access = model_.hasAccess() && !inputMethod;
     symbol_->setPixmap(
         (access ? ui::themeIcon("emblem-ok", QStyle::SP_DialogApplyButton) : ui::appIcon())
             .pixmap(56));
@@ -121,10 +122,23 @@ void WelcomeWindow::showState() {
                       "code."));
         addFeature(row++, "preferences-desktop", QStyle::SP_FileDialogListView,
                    tr("Made for Your Apps"), tr("Choose quotes and language for each app."));
-        addFeature(row++, "security-high", QStyle::SP_DialogApplyButton,
-                   tr("Stays on Your Computer"),
-                   tr("Tavelle needs your desktop’s accessibility switched on. What you type is "
-                      "never saved or sent."));
+        if (inputMethod) {
+            addFeature(row++, "input-keyboard", QStyle::SP_ComputerIcon,
+                       tr("Add Tavelle as an Input Source"),
+                       tr("GNOME: Settings › Keyboard › Input Sources › + › your language › "
+                          "“… (Tavelle)”.\nKDE Plasma: Virtual Keyboard “IBus Wayland”, then "
+                          "ibus-setup › Input Method › Add › “Tavelle, …”.\nSwitch sources "
+                          "with Super+Space (GNOME) or the IBus menu (KDE)."));
+            addFeature(row++, "security-high", QStyle::SP_DialogApplyButton,
+                       tr("Stays on Your Computer"),
+                       tr("Tavelle types through its input source. What you type is never "
+                          "saved or sent."));
+        } else {
+            addFeature(row++, "security-high", QStyle::SP_DialogApplyButton,
+                       tr("Stays on Your Computer"),
+                       tr("Tavelle needs your desktop’s accessibility switched on. What you "
+                          "type is never saved or sent."));
+        }
     } else {
         addFeature(row++, "user-desktop", QStyle::SP_DesktopIcon, tr("In Your Panel"),
                    tr("Switch the language or turn quotes off for an app, any time."));
@@ -156,8 +170,20 @@ void WelcomeWindow::showState() {
         primary_->setText(tr("Open Privacy Settings"));
         primary_->setObjectName(QStringLiteral("welcomeContinue"));
         break;
+    case WelcomeModel::Primary::openKeyboardSettings:
+        primary_->setText(tr("Open Keyboard Settings"));
+        primary_->setObjectName(QStringLiteral("welcomeContinue"));
+        break;
     }
-    hint_->setVisible(!access && model_.hasAsked());
+    if (!inputMethod)
+        hint_->setText(tr("Switch on accessibility (assistive technologies) there. This window "
+                          "notices by itself."));
+    else if (model_.isInputMethodServing())
+        hint_->setText(tr("Add a Tavelle input source there and switch to it."));
+    else
+        hint_->setText(tr("Tavelle cannot reach IBus now: its input sources appear once the "
+                          "IBus daemon runs."));
+    hint_->setVisible(inputMethod || (!access && model_.hasAsked()));
     adjustSize();
 }
 

@@ -4,12 +4,17 @@ namespace tavelle {
 
 WelcomeModel::WelcomeModel(Checks checks, QObject* parent)
     : QObject(parent), checks_(std::move(checks)), hasAccess_(checks_.isGranted()),
-      smartQuotesOn_(checks_.isSmartQuotesOn()) {
+      smartQuotesOn_(checks_.isSmartQuotesOn()),
+      inputMethodServing_(checks_.isInputMethodServing()) {
     timer_.setInterval(watchMilliseconds);
     connect(&timer_, &QTimer::timeout, this, &WelcomeModel::checkOnce);
 }
 
 WelcomeModel::Primary WelcomeModel::primary() const {
+    // Whether the user added the input source is the desktop's to know: once the settings
+    // were opened, the window can be closed.
+    if (checks_.isInputMethodSession)
+        return hasAsked_ ? Primary::close : Primary::openKeyboardSettings;
     if (hasAccess_)
         return Primary::close;
     return hasAsked_ ? Primary::openPrivacySettings : Primary::askForAccess;
@@ -17,7 +22,10 @@ WelcomeModel::Primary WelcomeModel::primary() const {
 
 WelcomeModel::Primary WelcomeModel::pressPrimary() {
     const Primary action = primary();
-    if (action == Primary::askForAccess) {
+    if (action == Primary::openKeyboardSettings) {
+        hasAsked_ = true;
+        Q_EMIT changed();
+    } else if (action == Primary::askForAccess) {
         checks_.askForAccess();
         hasAsked_ = true;
         Q_EMIT changed();
@@ -39,10 +47,12 @@ void WelcomeModel::stopWatching() {
 void WelcomeModel::checkOnce() {
     const bool granted = checks_.isGranted();
     const bool smartQuotes = checks_.isSmartQuotesOn();
-    if (granted == hasAccess_ && smartQuotes == smartQuotesOn_)
+    const bool serving = checks_.isInputMethodServing();
+    if (granted == hasAccess_ && smartQuotes == smartQuotesOn_ && serving == inputMethodServing_)
         return;
     hasAccess_ = granted;
     smartQuotesOn_ = smartQuotes;
+    inputMethodServing_ = serving;
     Q_EMIT changed();
 }
 

@@ -7,22 +7,28 @@
 namespace tavelle {
 
 // The welcome window: leads through switching access on and notices by itself, once a second
-// while it is shown, when access is there.
+// while it is shown, when access is there. In an input-method session (Wayland) it leads to the
+// keyboard settings, where the user adds Tavelle's input source, instead.
 class WelcomeModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool hasAccess READ hasAccess NOTIFY changed)
     Q_PROPERTY(bool smartQuotesOn READ smartQuotesOn NOTIFY changed)
     Q_PROPERTY(bool hasAsked READ hasAsked NOTIFY changed)
+    Q_PROPERTY(bool isInputMethodSession READ isInputMethodSession CONSTANT)
+    Q_PROPERTY(bool isInputMethodServing READ isInputMethodServing NOTIFY changed)
 
 public:
     static constexpr int watchMilliseconds = 1000;
     // What the primary button does in the current state.
-    enum class Primary { askForAccess, openPrivacySettings, close };
+    enum class Primary { askForAccess, openPrivacySettings, openKeyboardSettings, close };
 
     struct Checks {
         std::function<bool()> isGranted;
         std::function<void()> askForAccess;
         std::function<bool()> isSmartQuotesOn;
+        bool isInputMethodSession = false;
+        // Tavelle's input sources are offered to the session's IBus daemon.
+        std::function<bool()> isInputMethodServing = [] { return false; };
     };
 
     explicit WelcomeModel(Checks checks, QObject* parent = nullptr);
@@ -30,9 +36,11 @@ public:
     bool hasAccess() const { return hasAccess_; }
     bool smartQuotesOn() const { return smartQuotesOn_; }
     bool hasAsked() const { return hasAsked_; }
+    bool isInputMethodSession() const { return checks_.isInputMethodSession; }
+    bool isInputMethodServing() const { return inputMethodServing_; }
     Primary primary() const;
     // Asks for access the first time; returns what the view has to do itself (open the
-    // privacy settings, close the window), or askForAccess when it was done here.
+    // privacy or keyboard settings, close the window), or askForAccess when it was done here.
     Primary pressPrimary();
 
     void startWatching();
@@ -47,6 +55,7 @@ private:
     Checks checks_;
     bool hasAccess_;
     bool smartQuotesOn_;
+    bool inputMethodServing_;
     bool hasAsked_ = false;
     QTimer timer_;
 };

@@ -33,6 +33,7 @@ TavelleApp::TavelleApp(Setup setup, QObject* parent)
     model_ = std::make_unique<AppModel>(
         AppModel::Setup{launch_, settingsStore, defaults_, std::move(setup.services),
                         desktop_.isGranted, std::move(setup.typing)});
+    model_->setInputMethodSession(desktop_.isInputMethodSession);
     // 4–5.
     general_ = std::make_unique<GeneralSettingsModel>(model_->settingsStore(), model_->loginItem(),
                                                       model_->updater());
@@ -49,13 +50,15 @@ TavelleApp::TavelleApp(Setup setup, QObject* parent)
     std::function<bool()> smartQuotes = desktop_.isSmartQuotesOn;
     if (launch_.scenario)
         smartQuotes = [] { return true; };
-    welcome_ = std::make_unique<WelcomeModel>(
-        WelcomeModel::Checks{accessCheck, [this] { requestAccess(); }, smartQuotes});
+    welcome_ = std::make_unique<WelcomeModel>(WelcomeModel::Checks{
+        accessCheck, [this] { requestAccess(); }, smartQuotes, desktop_.isInputMethodSession,
+        [this] { return model_->isInputMethodServing(); }});
     // 11.
     if (launch_.scenario)
         showsWelcome_ = *launch_.scenario == LaunchScenario::welcome;
     else
-        showsWelcome_ = !launch_.automation && !model_->hasAccess();
+        showsWelcome_ =
+            !launch_.automation && (desktop_.isInputMethodSession || !model_->hasAccess());
 }
 
 TavelleApp::~TavelleApp() {
@@ -66,6 +69,10 @@ TavelleApp::~TavelleApp() {
 }
 
 void TavelleApp::start(bool startedAtLogin) {
+    // Access never comes in an input-method session: the how-to greets a start by the user,
+    // not one at login or by the IBus daemon.
+    if (desktop_.isInputMethodSession && !launch_.scenario && startedAtLogin)
+        showsWelcome_ = false;
     UiActions actions;
     actions.openSettings = [this] { openSettings(); };
     actions.showAbout = [this] { showAbout(); };

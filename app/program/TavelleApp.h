@@ -35,6 +35,9 @@ public:
         // Opens the desktop's accessibility (true) or keyboard (false) settings; false when the
         // desktop has none.
         std::function<bool(bool accessibility)> openSettingsPage;
+        // The session runs on Wayland: Tavelle types through its IBus input source, which the
+        // user adds in the desktop's keyboard settings.
+        bool isInputMethodSession = false;
     };
 
     struct Setup {

@@ -152,17 +152,16 @@ int main(int argc, char** argv) {
         return SystemSettings::open(accessibility ? SystemSettings::Page::accessibility
                                                   : SystemSettings::Page::keyboard);
     };
+    desktop.isInputMethodSession = InputMethodTyping::isWaylandSession();
     TavelleApp program({launch, defaults, AppServices::forLaunch(launch, defaults, *backend),
                         [session] { return session->typing(); }, desktop});
     AppModel& model = program.model();
     // The input-method engine runs beside the X11 key path; on its fields the X11 path
     // stands aside.
-    InputMethodTyping inputMethod(model.rulesStore(), model.settingsStore(),
-                                  [&model](const DecisionReport& report) {
-                                      model.handleDecision(report);
-                                  });
+    InputMethodTyping inputMethod(
+        model.rulesStore(), model.settingsStore(),
+        [&model](const DecisionReport& report) { model.handleDecision(report); });
     backend->keysHandledElsewhere = [&inputMethod] { return inputMethod.handlesFocus(); };
-    model.setInputMethodSession(InputMethodTyping::isWaylandSession());
     if (launch.isNormal())
         inputMethod.start([&model](bool serving) { model.setInputMethodServing(serving); });
     backend->onDisplayLost = [&model] {

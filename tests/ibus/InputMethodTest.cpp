@@ -1,4 +1,5 @@
 #include "platform/fake/FakePlatform.h"
+#include "platform/fake/FakeProcessTable.h"
 #include "platform/linux/XkbKeymaps.h"
 #include "platform/linux/ibus/InputMethodAccessibility.h"
 #include "platform/linux/ibus/InputMethodAppLookup.h"
@@ -320,6 +321,15 @@ TEST(InputMethod, DeadKeysAreComposedByTheEngine) {
     Engine engine({"us", "intl"});
     EXPECT_TRUE(engine.press(XKB_KEY_dead_acute));
     EXPECT_EQ(engine.text(), "");
+
+    // A dead key another program typed on a spare keycode, which the layout leaves empty:
+    // the client's keysym counts.
+    Engine spare({"us", "intl"});
+    constexpr uint32_t spareKeycode = 200;
+    EXPECT_TRUE(spare.keys.processKey(XKB_KEY_dead_acute, spareKeycode, 0));
+    spare.keys.processKey(XKB_KEY_dead_acute, spareKeycode, KeyState::release);
+    spare.press(XKB_KEY_e);
+    EXPECT_EQ(spare.text(), "é");
 }
 
 TEST(InputMethod, FocusChangesAndResetsForgetTheTypingRun) {
@@ -388,6 +398,31 @@ TEST(InputMethod, ApplicationFromTheClientName) {
     engine.platform.apps.apps[77] = AppInfo{"org.gnome.gedit", "Text Editor"};
     EXPECT_EQ(engine.apps.appFor(77), (AppInfo{"org.gnome.gedit", "Text Editor"}));
     EXPECT_EQ(engine.apps.appFor(0), (AppInfo{std::nullopt, "gedit"}));
+}
+
+// On Wayland the client's program name leads to a process of it, and so to its application.
+TEST(InputMethod, AProcessOfTheProgramTheClientNames) {
+    FakeProcessTable table;
+    table.add({10, 1, 10, "gedit"}, 100, "/usr/bin/gedit");
+    table.add({11, 1, 11, "gedit"}, 300, "/usr/bin/gedit"); // a newer window of it
+    table.add({12, 1, 12, "gnome-text-edit"}, 100, "/usr/bin/gnome-text-editor");
+    table.add({13, 1, 13, "gnome-text-edit"}, 200, "/usr/bin/gnome-text-editing");
+    table.commandLines[13] = {"gnome-text-editing"};
+    table.add({14, 1, 14, "entry.py"}, 100, "/usr/bin/python3.11"); // a script
+    table.add({15, 1, 15, "geditor"}, 900, "/usr/bin/geditor");
+    struct Case {
+        std::string program;
+        int32_t pid;
+    };
+    const Case cases[] = {
+        {"gedit", 11}, {"gnome-text-editor", 12}, {"entry.py", 14}, {"firefox", 0}, {"", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        EXPECT_EQ(InputMethodAppLookup::processOf(c.program, table), c.pid);
+    }
+    table.tableReadable = false;
+    EXPECT_EQ(InputMethodAppLookup::processOf("gedit", table), 0);
 }
 
 // On X11 both key paths see a key; the X11 one leaves it alone while the engine has the field.

@@ -121,9 +121,11 @@ focus_window() {
         wait_for 15 titled "$1" || return 1
         swaymsg "[title=\"^$1\$\"] focus" >/dev/null
     else
-        local window
-        window="$(xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)"
-        [[ -n "$window" ]] || return 1
+        # Asked again until found: a search gives up when a window of the client before goes
+        # away meanwhile.
+        local window=""
+        visible() { window="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)"; [[ -n "$window" ]]; }
+        wait_for 20 visible "$1" || return 1
         sleep 1
         xdotool windowfocus --sync "$window"
     fi
@@ -163,8 +165,14 @@ check() {
     local name="$1" expected="$2" delay="$3" got
     shift 3
     "$@" >"$work/$name.out" 2>"$work/$name.err" &
+    client=$!
     pids+=($!)
-    focus_window "$name" || { echo "FAIL $name: no window"; failures=$((failures + 1)); return; }
+    if ! focus_window "$name"; then
+        echo "FAIL $name: no window"
+        tail -n 5 "$work/$name.err"
+        failures=$((failures + 1))
+        return
+    fi
     sleep 0.5
     type_steps "$delay"
     wait_for 20 test -s "$work/$name.out"
@@ -246,6 +254,9 @@ wayland)
     check BackspaceWayland "Er sagte \"x und ’Hallo' ok !" 100 "$here/entry.py" 4 BackspaceWayland
     if [[ -x "$qt_entry" ]]; then
         steps=("$german"); check GermanQtWayland "$german_out" 40 "$qt_entry" GermanQtWayland
+        # Qt names no program: the compositor tells the focused window's process.
+        logged "Decision\]: pid $client text" ||
+            { echo "FAIL: the Qt window's process $client was not known"; failures=$((failures + 1)); }
         steps=("$english"); check EnglishQtWayland "$english_out" 40 "$qt_entry" EnglishQtWayland
     fi
     # Machine speed (1 ms per key, wtype's least).
@@ -258,6 +269,12 @@ wayland)
         steps=("${text% }"); check SpeedQtWayland "${text_out% }" 0 "$qt_entry" SpeedQtWayland
     fi
     echo "typed ${#text} characters at machine speed into GTK 4 and into Qt"
+    # GTK's clients by the program they name, Qt's by the compositor: every decision knew
+    # the application's process.
+    if logged "Decision\]: pid 0 text"; then
+        echo "FAIL: a decision without the application's process"
+        failures=$((failures + 1))
+    fi
     ;;
 esac
 

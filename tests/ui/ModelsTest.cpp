@@ -417,6 +417,23 @@ TEST(WelcomeModelStates, ContinueAsksOnceThenOpensSettingsAndAccessClosesIt) {
     EXPECT_EQ(model.primary(), WelcomeModel::Primary::openPrivacySettings);
 }
 
+TEST(WelcomeModelStates, AnInputMethodSessionOpensTheKeyboardSettingsThenCloses) {
+    bool serving = false;
+    int asks = 0;
+    WelcomeModel model({[] { return true; }, [&] { ++asks; }, [] { return false; }, true,
+                        [&] { return serving; }});
+    // Access to the accessibility bus is no matter here.
+    EXPECT_EQ(model.primary(), WelcomeModel::Primary::openKeyboardSettings);
+    EXPECT_EQ(model.pressPrimary(), WelcomeModel::Primary::openKeyboardSettings);
+    EXPECT_EQ(asks, 0);
+    EXPECT_EQ(model.primary(), WelcomeModel::Primary::close);
+    QSignalSpy changed(&model, &WelcomeModel::changed);
+    serving = true;
+    model.checkOnce();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(model.isInputMethodServing());
+}
+
 TEST(PermissionsModelWatch, ChecksOnlyWhileWatchedAndNotifiesOnAChange) {
     bool granted = false;
     int checks = 0;

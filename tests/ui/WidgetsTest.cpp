@@ -28,11 +28,19 @@ struct Views : ::testing::Test {
     std::shared_ptr<testing::InMemoryDefaults> defaults =
         std::make_shared<testing::InMemoryDefaults>();
 
-    std::unique_ptr<TavelleApp> make(LaunchScenario scenario = LaunchScenario::sample) {
+    std::vector<bool> settingsPagesOpened; // true: accessibility, false: keyboard
+
+    std::unique_ptr<TavelleApp> make(LaunchScenario scenario = LaunchScenario::sample,
+                                     bool inputMethodSession = false) {
         LaunchEnvironment launch;
         launch.scenario = scenario;
         TavelleApp::Desktop desktop{[] { return false; }, [] { return false; },
-                                    [] { return false; }, [](bool) { return true; }};
+                                    [] { return false; },
+                                    [this](bool accessibility) {
+                                        settingsPagesOpened.push_back(accessibility);
+                                        return true;
+                                    },
+                                    inputMethodSession};
         auto app = std::make_unique<TavelleApp>(
             TavelleApp::Setup{launch, defaults, AppServices::forLaunch(launch, defaults, backend),
                               [] { return nullptr; }, desktop, false});
@@ -208,6 +216,54 @@ TEST_F(Views, TheWelcomeWindowOfTheWelcomeScenario) {
     auto sample = make(LaunchScenario::sample);
     EXPECT_FALSE(sample->showsWelcome());
     EXPECT_EQ(sample->welcomeWindow(), nullptr);
+}
+
+// In a Wayland session Tavelle types through its input source: the welcome window tells how to
+// add it and the tray whether it is served, with no word of the accessibility bus.
+TEST_F(Views, AnInputMethodSessionLeadsToTheInputSource) {
+    auto app = make(LaunchScenario::welcome, true);
+    WelcomeWindow* welcome = app->welcomeWindow();
+    ASSERT_TRUE(welcome);
+    auto labels = [welcome] {
+        QString all;
+        for (const QLabel* label : welcome->findChildren<QLabel*>())
+            if (label->isVisibleTo(welcome))
+                all += label->text() + '\n';
+        return all;
+    };
+    EXPECT_EQ(welcome->primaryButton()->text(), "Open Keyboard Settings");
+    EXPECT_TRUE(labels().contains("Add Tavelle as an Input Source"));
+    EXPECT_TRUE(labels().contains("Settings › Keyboard › Input Sources"));
+    EXPECT_TRUE(labels().contains("IBus daemon")); // not served yet
+    EXPECT_FALSE(labels().contains("accessibility"));
+    QTest::keyClick(welcome, Qt::Key_Return);
+    EXPECT_EQ(settingsPagesOpened, std::vector<bool>{false});
+    EXPECT_EQ(welcome->primaryButton()->text(), "Close");
+    app->model().setInputMethodServing(true);
+    app->welcome().checkOnce();
+    EXPECT_TRUE(labels().contains("Add a Tavelle input source there"));
+
+    struct Case {
+        bool session;
+        bool serving;
+        QStringList status; // the menu's lines between its first two separators
+    };
+    const Case cases[] = {
+        {true, true, {"Typing curly quotes through the Tavelle input source"}},
+        {true, false, {"Input source not served: IBus is not running"}},
+        {false,
+         true,
+         {"Needs Accessibility access to change quotes", "Turn On Accessibility…",
+          "Also through the Tavelle input source"}},
+    };
+    for (const Case& c : cases) {
+        auto sample = make(LaunchScenario::sample, c.session);
+        sample->model().setInputMethodServing(c.serving);
+        const QStringList menu = texts(sample->tray()->menu());
+        const qsizetype first = menu.indexOf("--");
+        EXPECT_EQ(menu.mid(first + 1, menu.indexOf("--", first + 1) - first - 1), c.status)
+            << c.session << c.serving;
+    }
 }
 
 TEST_F(Views, GermanComesFromTheBuiltTranslations) {

@@ -550,6 +550,18 @@
         <source>Quotes in %1</source>
         <translation>Anführungszeichen in %1</translation>
     </message>
+    <message>
+        <source>Typing curly quotes through the Tavelle input source</source>
+        <translation>Tippt typografische Anführungszeichen über die Eingabequelle von Tavelle</translation>
+    </message>
+    <message>
+        <source>Input source not served: IBus is not running</source>
+        <translation>Eingabequelle nicht bereit: IBus läuft nicht</translation>
+    </message>
+    <message>
+        <source>Also through the Tavelle input source</source>
+        <translation>Auch über die Eingabequelle von Tavelle</translation>
+    </message>
 </context>
 <context>
     <name>tavelle::WelcomeWindow</name>
@@ -620,6 +632,30 @@
     <message>
         <source>Open Privacy Settings</source>
         <translation>Einstellungen öffnen</translation>
+    </message>
+    <message>
+        <source>Add Tavelle as an Input Source</source>
+        <translation>Tavelle als Eingabequelle hinzufügen</translation>
+    </message>
+    <message>
+        <source>GNOME: Settings › Keyboard › Input Sources › + › your language › “… (Tavelle)”.
+KDE Plasma: Virtual Keyboard “IBus Wayland”, then ibus-setup › Input Method › Add › “Tavelle, …”.
+Switch sources with Super+Space (GNOME) or the IBus menu (KDE).</source>
+        <translation>GNOME: Einstellungen › Tastatur › Eingabequellen › + › Ihre Sprache › „… (Tavelle)“.
+KDE Plasma: Virtuelle Tastatur „IBus Wayland“, dann ibus-setup › Eingabemethode › Hinzufügen › „Tavelle, …“.
+Quellen wechseln Sie mit Super+Leertaste (GNOME) oder im IBus-Menü (KDE).</translation>
+    </message>
+    <message>
+        <source>Tavelle types through its input source. What you type is never saved or sent.</source>
+        <translation>Tavelle tippt über seine Eingabequelle. Was Sie tippen, wird nie gespeichert oder gesendet.</translation>
+    </message>
+    <message>
+        <source>Add a Tavelle input source there and switch to it.</source>
+        <translation>Fügen Sie dort eine Eingabequelle von Tavelle hinzu und wechseln Sie zu ihr.</translation>
+    </message>
+    <message>
+        <source>Tavelle cannot reach IBus now: its input sources appear once the IBus daemon runs.</source>
+        <translation>Tavelle erreicht IBus gerade nicht: Seine Eingabequellen erscheinen, sobald der IBus-Dienst läuft.</translation>
     </message>
 </context>
 </TS>

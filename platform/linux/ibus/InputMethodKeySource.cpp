@@ -84,7 +84,9 @@ bool InputMethodKeySource::processKey(uint32_t keyval, uint32_t keycode, uint32_
     }
 
     const bool composed = deadKeys_.isPending() || startsSequence(keyval);
-    event.text = deadKeys_.translate(event.keycode, event.modifiers, 0, printable ? own : "");
+    // By the keysym the client made of the key: the keycode may be one another program typed
+    // it on (a spare keycode), which the engine's layout does not know.
+    event.text = deadKeys_.translateKeysym(keyval, printable ? own : "");
     if (deadKeys_.isPending())
         return true; // the sequence goes on; nothing is typed yet
     if (sink_->keyDown(event) == KeyVerdict::swallow)
