@@ -5,8 +5,10 @@
 
 namespace tavelle {
 
-// What the key tap answers for a held event. Ignored for an observed one.
-enum class KeyVerdict { pass, swallow };
+// What the key tap answers for a held event. Ignored for an observed one. `untouched` passes
+// like `pass`, and the source does nothing more with the key (another key path has the field:
+// a dead key is not kept back to see the key after it).
+enum class KeyVerdict { pass, swallow, untouched };
 
 // Why a key source stopped delivering events without being asked to.
 enum class KeySourceInterruption {

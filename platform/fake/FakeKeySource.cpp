@@ -30,7 +30,7 @@ KeyVerdict FakeKeySource::press(KeyEvent event) {
         sink_->keyDown(event);
     } else {
         verdict = sink_->keyDown(event);
-        if (verdict == KeyVerdict::pass)
+        if (verdict != KeyVerdict::swallow)
             deliverToApplication(event);
     }
     verdicts.push_back(verdict);

@@ -31,7 +31,7 @@ private:
             if (!yielded_)
                 sink_->pointerDown(); // what it saw before belongs to another field
             yielded_ = true;
-            return KeyVerdict::pass;
+            return KeyVerdict::untouched;
         }
         if (yielded_)
             sink_->pointerDown();

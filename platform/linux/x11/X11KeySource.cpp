@@ -221,7 +221,7 @@ void X11KeySource::handleHeld(const X11KeyItem& item) {
         // The application never saw the dead key. Unless the tap replaced what they make
         // together, it gets the dead key now and then this key, and composes them itself, as
         // with the plain layout (a shortcut after a dead key stays a shortcut).
-        if (verdict == KeyVerdict::pass && pendingDeadKey_ != 0) {
+        if (verdict != KeyVerdict::swallow && pendingDeadKey_ != 0) {
             injector_.pressKeysym(pendingDeadKey_);
             typesFirst = true;
         }
