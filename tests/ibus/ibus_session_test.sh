@@ -137,15 +137,18 @@ focus_window() {
 type_steps() {
     local delay="$1" step
     if [[ "$group" == wayland ]]; then
-        local args=(-s 300 -d "$((delay > 0 ? delay : 1))") joins=0
+        local args=(-s 300 -d "$((delay > 0 ? delay : 1))") joins=0 typed=0
         for step in "${steps[@]}"; do
             case "$step" in
                 key:*) for key in ${step#key:}; do args+=(-k "$key"); done; joins=0 ;;
                 pause:*) args+=(-s "$(awk "BEGIN { print ${step#pause:} * 1000 }")"); joins=0 ;;
-                *) if ((joins)); then args[-1]+="$step"; else args+=("$step"); fi; joins=1 ;;
+                *) if ((joins)); then args[-1]+="$step"; else args+=("$step"); fi; joins=1
+                   typed=$((typed + ${#step})) ;;
             esac
         done
-        wtype "${args[@]}" -s 500
+        # At machine speed a loaded machine's client is still working through the keys when
+        # wtype is done: its keyboard leaves only once the client has had time for them all.
+        wtype "${args[@]}" -s "$((delay > 0 ? 500 : 500 + 4 * typed))"
         wtype -s 300 -k Return
         return
     fi
