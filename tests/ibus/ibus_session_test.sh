@@ -162,6 +162,18 @@ type_steps() {
     sleep 0.5
     xdotool key Return
 }
+# The machine-speed text: ROUNDS German sentences in $text (typed) and $text_out (wanted),
+# the first ten of them in $short and $short_out.
+machine_speed_text() {
+    local sentence='Wir haben heute lange gearbeitet, und dann sagte er "gut" und ging nach Hause. '
+    local sentence_out='Wir haben heute lange gearbeitet, und dann sagte er „gut“ und ging nach Hause. '
+    local round
+    text="" text_out=""
+    for round in $(seq "$1"); do
+        text+="$sentence" text_out+="$sentence_out"
+        ((round == 10)) && short="${text% }" short_out="${text_out% }"
+    done
+}
 # Starts a client, types into it and compares what it printed on Return.
 # check NAME EXPECTED DELAY COMMAND... ; the keys come from the steps in $steps.
 check() {
@@ -232,13 +244,7 @@ exec)
     ;;
 speed)
     # Machine speed: every character arrives once and in order, the quotes decided on.
-    sentence='Wir haben heute lange gearbeitet, und dann sagte er "gut" und ging nach Hause. '
-    sentence_out='Wir haben heute lange gearbeitet, und dann sagte er „gut“ und ging nach Hause. '
-    text="" text_out=""
-    for round in $(seq 26); do
-        text+="$sentence" text_out+="$sentence_out"
-        ((round == 10)) && short="${text% }" short_out="${text_out% }"
-    done
+    machine_speed_text 26
     steps=("${text% }"); check SpeedGtk3 "${text_out% }" 0 zenity --entry --title=SpeedGtk3 --text=Type
     if [[ -x "$qt_entry" ]]; then
         steps=("${text% }"); check SpeedQt "${text_out% }" 0 "$qt_entry" SpeedQt
@@ -264,13 +270,7 @@ wayland)
         steps=("$english"); check EnglishQtWayland "$english_out" 40 "$qt_entry" EnglishQtWayland
     fi
     # Machine speed (1 ms per key, wtype's least).
-    sentence='Wir haben heute lange gearbeitet, und dann sagte er "gut" und ging nach Hause. '
-    sentence_out='Wir haben heute lange gearbeitet, und dann sagte er „gut“ und ging nach Hause. '
-    text="" text_out=""
-    for round in $(seq 13); do
-        text+="$sentence" text_out+="$sentence_out"
-        ((round == 10)) && short="${text% }" short_out="${text_out% }"
-    done
+    machine_speed_text 13
     # GTK 4 gets ten sentences, as under Xvfb: on a loaded two-core machine its entry had not
     # answered Return within the wait after thirteen.
     steps=("$short"); check SpeedWayland "$short_out" 0 "$here/entry.py" 4 SpeedWayland
