@@ -85,22 +85,40 @@ class Editor:
 
     def read(self):
         """What the field holds, once it has stopped changing."""
-        s = self.session
         last = None
         # The keys typed last may still be on their way through Tavelle and the toolkit.
         time.sleep(0.5)
-        deadline = time.monotonic() + 8
+        deadline = time.monotonic() + 15
         while time.monotonic() < deadline:
-            s.key("ctrl+a", "ctrl+c")
-            time.sleep(0.4)
-            result = s.run(["xclip", "-selection", "clipboard", "-o"], check=False, timeout=5)
-            text = result.stdout.rstrip("\n") if result.returncode == 0 else None
+            text = self.copy(deadline)
             if text is not None and text == last:
                 return text
             last = text
         if last is None:
             raise Failure(f"nothing could be copied from {self.name}")
         return last
+
+    def copy(self, deadline):
+        """The field's text as the application copies it, or None when it copied nothing.
+
+        The clipboard holds a mark first: only a copy the application has carried out
+        replaces it, so a loaded application's late copy is waited for, never read stale.
+        """
+        s = self.session
+        mark = f"tavelle-e2e-mark-{time.monotonic_ns()}"
+        # xclip stays behind to serve the mark until the application takes the clipboard.
+        subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=mark.encode(),
+                       env=s.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=5, check=True)
+        s.key("ctrl+a", "ctrl+c")
+        while True:
+            result = s.run(["xclip", "-selection", "clipboard", "-o"], check=False, timeout=5)
+            text = result.stdout.rstrip("\n") if result.returncode == 0 else None
+            if text != mark:
+                return text
+            if time.monotonic() >= deadline:
+                return None
+            time.sleep(0.1)
 
 
 # Why cases fail, where they are expected to; whoever fixes a fault removes its marks.
@@ -164,10 +182,12 @@ def backspace_takes_back(s, app):
 def field_text_read(s, app):
     # Tavelle runs in English; the quotes can only be German when the field's text is read:
     # the arrow keys make it forget what it saw typed.
-    s.type("Wir gehen heute mit den Kindern in die Berge und sagen", delay=TYPIST)
+    # The quote is the first key after them: a field that lags behind the typing by a key
+    # (Firefox under load) is still what decides, not a typed text of one space.
+    s.type("Wir gehen heute mit den Kindern in die Berge und sagen ", delay=TYPIST)
     s.key("Left", "Right")
     time.sleep(0.3)
-    s.type(' "Hallo".', delay=TYPIST)
+    s.type('"Hallo".', delay=TYPIST)
     expect(app.read(), "Wir gehen heute mit den Kindern in die Berge und sagen „Hallo“.",
            "text read from the field")
 
