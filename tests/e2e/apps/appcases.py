@@ -32,6 +32,7 @@ class Editor:
     window_name = None    # find its window by title rather than by process
     start_seconds = 30
     settle_seconds = 1.0  # from its first window to a field that takes keys
+    announces_focus = False  # its field shows as focused over the accessibility bus
 
     def __init__(self, session):
         self.session = session
@@ -57,6 +58,22 @@ class Editor:
         self.session.focus(self.window)
         self.focus_field()
         time.sleep(0.5)
+        self.wait_for_focused_field()
+
+    def wait_for_focused_field(self, ending=""):
+        """Until the field shows as focused over the accessibility bus, its text ending with
+        `ending`: a loaded browser tells so seconds after the click or the keys, and a quote
+        typed before meets a field that Tavelle cannot read yet."""
+        if not self.announces_focus:
+            return
+        probe = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                             "focused_field.py")
+        seconds = 30
+        result = self.session.run(["/usr/bin/python3", probe, str(self.process.pid),
+                                   str(seconds), ending], timeout=seconds + 10, check=False)
+        if result.returncode != 0:
+            raise Failure(f"{self.name} showed no focused field ending with {ending!r} over the "
+                          f"accessibility bus: {result.stderr.strip()}")
 
     def find_window(self):
         s = self.session
@@ -181,12 +198,14 @@ def backspace_takes_back(s, app):
 @case("en_US.UTF-8")
 def field_text_read(s, app):
     # Tavelle runs in English; the quotes can only be German when the field's text is read:
-    # the arrow keys make it forget what it saw typed.
-    # The quote is the first key after them: a field that lags behind the typing by a key
-    # (Firefox under load) is still what decides, not a typed text of one space.
-    s.type("Wir gehen heute mit den Kindern in die Berge und sagen ", delay=TYPIST)
+    # the arrow keys make it forget what it saw typed. The quote is the first key after them
+    # and comes once the field shows what was typed: a field lagging behind the typing (a
+    # loaded browser) would lose to a typed text of one space, or show no text at all.
+    typed = "Wir gehen heute mit den Kindern in die Berge und sagen "
+    s.type(typed, delay=TYPIST)
     s.key("Left", "Right")
     time.sleep(0.3)
+    app.wait_for_focused_field(typed)
     s.type('"Hallo".', delay=TYPIST)
     expect(app.read(), "Wir gehen heute mit den Kindern in die Berge und sagen „Hallo“.",
            "text read from the field")
