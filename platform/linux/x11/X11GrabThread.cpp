@@ -8,6 +8,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/extensions/XInput2.h>
+#include <algorithm>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <thread>
@@ -295,12 +296,10 @@ void X11GrabThread::typeInPlace(const std::vector<X11KeyInjector::Key>& keys, ui
         return true;
     };
     auto takeQueued = [&](bool grabbed) {
-        // Each thaw hands one queued key to us and freezes again, until the queue is empty.
-        for (bool more = grabbed; more;) {
-            XAllowEvents(dpy_, SyncKeyboard, CurrentTime);
-            XSync(dpy_, False);
-            more = take();
-        }
+        // Thawed under our active grab, the queue comes to us whole, in one round trip: no
+        // other client's request (a key typed through XTest) is carried out meanwhile.
+        if (grabbed)
+            XAllowEvents(dpy_, AsyncKeyboard, CurrentTime);
         XUngrabKeyboard(dpy_, CurrentTime);
         XSync(dpy_, False);
         while (take()) {
@@ -332,6 +331,11 @@ void X11GrabThread::typeInPlace(const std::vector<X11KeyInjector::Key>& keys, ui
         takeQueued(frozen);
         readEvents();
     }
+    // A key posted again is told from the one it stands for by its server time (milliseconds):
+    // posted within the same millisecond as the keys taken out, it could bear the time of
+    // another taken-out key still waiting for its own and be taken for that one.
+    if (std::any_of(queued.begin(), queued.end(), [](const auto& key) { return key.time != 0; }))
+        std::this_thread::sleep_for(x11timing::serverClockMoves);
     // A BackSpace after Tavelle's characters may take them back: it is held too (Tavelle's own
     // BackSpace is on a keycode of its own).
     armBackspace(true);
