@@ -101,6 +101,10 @@ void X11GrabThread::stop() {
         signalEventFd(commandsFd_);
         thread_.join();
     }
+    for (XEvent& event : deferred_)
+        if (event.type == GenericEvent && event.xcookie.data)
+            XFreeEventData(dpy_, &event.xcookie);
+    deferred_.clear();
     if (dpy_ && !lost_) {
         releaseEverything();
         XCloseDisplay(dpy_);
@@ -266,14 +270,6 @@ void X11GrabThread::applyCommand(const X11KeyCommand& command) {
     XFlush(dpy_);
 }
 
-namespace {
-
-Bool isKeyEvent(Display*, XEvent* event, XPointer) {
-    return event->type == KeyPress || event->type == KeyRelease;
-}
-
-} // namespace
-
 // Types `keys` in place of the held key (or ahead of it: `passed`, its keycode), ahead of the
 // user's keys queued behind it. The server is grabbed, so no other client's keys come in
 // between; the grab becomes an active one so that it outlives the held key's release and takes
@@ -287,13 +283,22 @@ void X11GrabThread::typeInPlace(const std::vector<X11KeyInjector::Key>& keys, ui
     std::vector<X11KeyInjector::Replayed> queued;
     if (passed != 0)
         queued.push_back({passed, true, 0});
+    // One pass over what has come in: the key events are the queued keys; the rest (raw events
+    // above all, thousands at machine speed) wait for readEvents(), in their order.
     auto take = [&] {
-        XEvent event;
-        if (!XCheckIfEvent(dpy_, &event, &isKeyEvent, nullptr))
-            return false;
-        queued.push_back(
-            {static_cast<uint32_t>(event.xkey.keycode), event.type == KeyPress, event.xkey.time});
-        return true;
+        for (int count = XEventsQueued(dpy_, QueuedAlready); count > 0; --count) {
+            XEvent event;
+            XNextEvent(dpy_, &event);
+            if (event.type == KeyPress || event.type == KeyRelease) {
+                queued.push_back({static_cast<uint32_t>(event.xkey.keycode),
+                                  event.type == KeyPress, event.xkey.time});
+                continue;
+            }
+            if (event.type == GenericEvent && event.xcookie.extension == xiOpcode_ &&
+                !XGetEventData(dpy_, &event.xcookie))
+                continue;
+            deferred_.push_back(event);
+        }
     };
     auto takeQueued = [&](bool grabbed) {
         // Thawed under our active grab, the queue comes to us whole, in one round trip: no
@@ -302,8 +307,7 @@ void X11GrabThread::typeInPlace(const std::vector<X11KeyInjector::Key>& keys, ui
             XAllowEvents(dpy_, AsyncKeyboard, CurrentTime);
         XUngrabKeyboard(dpy_, CurrentTime);
         XSync(dpy_, False);
-        while (take()) {
-        }
+        take();
     };
     takeQueued(active);
     // The keys posted again meet the quote grabs; the raw events of the user's keys so far are
@@ -372,6 +376,11 @@ void X11GrabThread::checkDeadKey() {
 }
 
 void X11GrabThread::readEvents() {
+    while (!lost_ && !deferred_.empty()) {
+        XEvent event = deferred_.front();
+        deferred_.pop_front();
+        handle(event);
+    }
     while (!lost_ && XPending(dpy_) > 0) {
         XEvent event;
         XNextEvent(dpy_, &event);
@@ -394,7 +403,8 @@ void X11GrabThread::handleRawKey(int sourceid, uint32_t keycode, bool press, uin
 
 void X11GrabThread::handle(XEvent& event) {
     if (event.type == GenericEvent && event.xcookie.extension == xiOpcode_) {
-        if (!XGetEventData(dpy_, &event.xcookie))
+        // Events set aside by the take-out have their data already.
+        if (!event.xcookie.data && !XGetEventData(dpy_, &event.xcookie))
             return;
         if (event.xcookie.evtype == XI_FocusIn || event.xcookie.evtype == XI_FocusOut) {
             noticeGrab(*static_cast<const XIFocusOutEvent*>(event.xcookie.data));
