@@ -8,6 +8,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/extensions/XInput2.h>
+#include <algorithm>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <thread>
@@ -335,6 +336,7 @@ void X11GrabThread::typeInPlace(const std::vector<X11KeyInjector::Key>& keys, ui
     // A BackSpace after Tavelle's characters may take them back: it is held too (Tavelle's own
     // BackSpace is on a keycode of its own).
     armBackspace(true);
+    keepLostMappings(queued);
     injector_.post(dpy_, {rest, keys.end()}, queued);
     XUngrabServer(dpy_);
     XSync(dpy_, False);
@@ -445,6 +447,7 @@ void X11GrabThread::handle(XEvent& event) {
         const auto& xkb = reinterpret_cast<const XkbAnyEvent&>(event);
         if (xkb.xkb_type == XkbMapNotify) {
             const auto& map = reinterpret_cast<const XkbMapNotifyEvent&>(event);
+            noteMappings(map.first_key_sym, map.num_key_syms);
             // Tavelle's own keycodes changing is no news to the injector and the grabs. Another
             // client may map a key onto one of its empty spare keycodes all the same (autotype
             // tools take the first empty one): the key source reads the keymap in any case.
@@ -455,6 +458,7 @@ void X11GrabThread::handle(XEvent& event) {
                 X11KeyItem item{X11KeyItem::Kind::keymap};
                 item.keymapChanges = keymapChanges_;
                 item.keymap = keymapNow();
+                noteMappings(item.keymap.get());
                 post(item);
                 return;
             }
@@ -463,6 +467,7 @@ void X11GrabThread::handle(XEvent& event) {
             X11KeyItem item{X11KeyItem::Kind::keymap};
             item.keymapChanges = ++keymapChanges_;
             item.keymap = keymapNow();
+            noteMappings(item.keymap.get());
             rebuildGrabs();
             post(item);
         }
@@ -617,6 +622,48 @@ std::shared_ptr<xkb_keymap> X11GrabThread::keymapNow() {
     return std::shared_ptr<xkb_keymap>(keymap, xkb_keymap_unref);
 }
 
+// The changed keys' own mapping first, in one round trip: a key mapped for one press is
+// mapped only for a few milliseconds, less than reading a whole keymap may take.
+void X11GrabThread::noteMappings(int first, int count) {
+    if (count <= 0 || first < 0 || first + count > static_cast<int>(lastMapped_.size()))
+        return;
+    int per = 0;
+    KeySym* syms = XGetKeyboardMapping(dpy_, static_cast<KeyCode>(first), count, &per);
+    if (!syms)
+        return;
+    for (int k = 0; k < count; ++k) {
+        const KeySym* own = syms + static_cast<ptrdiff_t>(k) * per;
+        const auto keysym = std::find_if(own, own + per, [](KeySym s) { return s != NoSymbol; });
+        mappedNow_[first + k] = keysym != own + per;
+        if (keysym != own + per)
+            lastMapped_[first + k] = static_cast<uint32_t>(*keysym);
+    }
+    XFree(syms);
+}
+
+void X11GrabThread::noteMappings(xkb_keymap* keymap) {
+    if (!keymap)
+        return;
+    for (uint32_t keycode = 0; keycode < lastMapped_.size(); ++keycode) {
+        const xkb_keysym_t* syms = nullptr;
+        const bool mapped = xkb_keymap_key_get_syms_by_level(keymap, keycode, 0, 0, &syms) > 0;
+        mappedNow_[keycode] = mapped;
+        if (mapped)
+            lastMapped_[keycode] = syms[0];
+    }
+}
+
+// Under the server grab, with the events read up to it: the keymap last read is the server's.
+// A key pressed on a keycode that is empty now was mapped for that press and taken back since
+// (an autotype tool's spare key), and posted again as it is it would type nothing.
+void X11GrabThread::keepLostMappings(std::vector<X11KeyInjector::Replayed>& queued) const {
+    for (X11KeyInjector::Replayed& key : queued) {
+        const uint32_t keycode = key.keycode & 0xff;
+        if (key.press && !mappedNow_[keycode])
+            key.keysym = lastMapped_[keycode];
+    }
+}
+
 void X11GrabThread::rebuildGrabs() {
     xcb_connection_t* connection = XGetXCBConnection(dpy_);
     const int32_t device = xkb_x11_get_core_keyboard_device_id(connection);
@@ -628,6 +675,7 @@ void X11GrabThread::rebuildGrabs() {
     if (keymap_)
         xkb_keymap_unref(keymap_);
     keymap_ = keymap;
+    noteMappings(keymap_);
     auto reserved = [this](uint32_t keycode) { return injector_.isReserved(keycode); };
     std::vector<X11QuoteKeys::Grab> grabs = X11QuoteKeys::find(keymap_, compose_, reserved);
     std::vector<X11QuoteKeys::Grab> backspace = X11QuoteKeys::findBackspace(keymap_, reserved);
