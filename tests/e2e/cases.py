@@ -3,7 +3,6 @@
 Run one case: python3 cases.py CASE --tavelle PATH [--cli PATH] [--tools DIR]
 """
 
-import argparse
 import os
 import signal
 import subprocess
@@ -13,7 +12,7 @@ import time
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from harness import Failure, Session, xterm_line, zenity_entry  # noqa: E402
+from harness import Failure, Session, expect, xterm_line, zenity_entry  # noqa: E402
 
 CASES = {}
 OPTIONS = None
@@ -22,11 +21,6 @@ OPTIONS = None
 def case(function):
     CASES[function.__name__] = function
     return function
-
-
-def expect(received, wanted, what):
-    if received != wanted:
-        raise Failure(f"{what}:\n  wanted   {wanted!r}\n  received {received!r}")
 
 
 def session(**kwargs):
@@ -504,23 +498,17 @@ def display_goes_away():
         expect(status, 1, "exit status once the display went away")
 
 
-def set_accessibility(s, enabled):
-    s.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path",
-           "/org/a11y/bus", "--method", "org.freedesktop.DBus.Properties.Set", "org.a11y.Status",
-           "IsEnabled", "<true>" if enabled else "<false>"])
-
-
 @case
 def accessibility_switched_off_and_on():
     with session(lang="en_US.UTF-8") as s:
         s.start_tavelle()
         app = zenity_entry(s)
         s.type('"a" ')
-        set_accessibility(s, False)
+        s.set_accessibility(False)
         s._wait(lambda: "switched off" in s.tavelle_output(), 10, "tavelle did not notice")
         s.type('"b"')   # no tap: the keys pass as they are
         expect(app.finish(), '“a” "b"', "accessibility switched off")
-        set_accessibility(s, True)
+        s.set_accessibility(True)
         s._wait(lambda: s.tavelle_output().count("typing quotes") >= 2, 10,
                 "tavelle did not start again")
         app = zenity_entry(s)
@@ -550,36 +538,16 @@ def watchdog_releases_stalled_keyboard():
 
 def main():
     global OPTIONS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=sorted(CASES) + ["list"])
-    parser.add_argument("--tavelle", default="tavelle")
-    parser.add_argument("--cli", default="tavelle-cli")
-    parser.add_argument("--tools", default=".")
-    parser.add_argument("--timeout", type=float, default=120)
-    OPTIONS = parser.parse_args()
+
+    def add_options(parser):
+        parser.add_argument("--cli", default="tavelle-cli")
+        parser.add_argument("--tools", default=".")
+    OPTIONS = harness.case_arguments(CASES, add_options)
     if OPTIONS.case == "list":
         print("\n".join(sorted(CASES)))
         return 0
-    missing = harness.missing_tools()
-    if missing:
-        print("skipped: missing " + ", ".join(missing))
-        return harness.SKIP
-
-    def too_long(*_):
-        raise Failure(f"the case took longer than {OPTIONS.timeout:.0f} s")
-    signal.signal(signal.SIGALRM, too_long)
-    signal.signal(signal.SIGTERM, too_long)
-    signal.alarm(int(OPTIONS.timeout))
-    started = time.monotonic()
-    try:
-        CASES[OPTIONS.case]()
-    except Failure as failure:
-        print(f"FAILED {OPTIONS.case}: {failure}")
-        return 1
-    finally:
-        signal.alarm(0)
-    print(f"passed {OPTIONS.case} in {time.monotonic() - started:.1f} s")
-    return 0
+    return harness.run_one(OPTIONS.case, CASES[OPTIONS.case], OPTIONS.timeout,
+                           missing=harness.missing_tools())
 
 
 if __name__ == "__main__":

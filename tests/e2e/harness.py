@@ -6,6 +6,7 @@ environment; teardown ends the groups and then every process that still carries 
 so nothing is left behind, also when a test fails or times out.
 """
 
+import argparse
 import os
 import shutil
 import signal
@@ -21,6 +22,11 @@ SKIP = 77  # CTest's skip code (SKIP_RETURN_CODE)
 
 class Failure(Exception):
     pass
+
+
+def expect(received, wanted, what):
+    if received != wanted:
+        raise Failure(f"{what}:\n  wanted   {wanted!r}\n  received {received!r}")
 
 
 def required_tools():
@@ -208,11 +214,14 @@ class Session:
                                      "--object-path", "/org/a11y/bus", "--method",
                                      "org.a11y.Bus.GetAddress"], check=False,
                                     timeout=5).returncode == 0, 10, "no accessibility bus")
-        self.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path",
-                  "/org/a11y/bus", "--method", "org.freedesktop.DBus.Properties.Set",
-                  "org.a11y.Status", "IsEnabled", "<true>"])
+        self.set_accessibility(True)
         if self.layout:
             self.set_layout(*self.layout)
+
+    def set_accessibility(self, enabled):
+        self.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path",
+                  "/org/a11y/bus", "--method", "org.freedesktop.DBus.Properties.Set",
+                  "org.a11y.Status", "IsEnabled", "<true>" if enabled else "<false>"])
 
     @staticmethod
     def _read_line(fd, timeout, message):
@@ -345,3 +354,51 @@ def xterm_line(session):
     env["LC_ALL"] = "C.UTF-8"
     script = f'IFS= read -r line; printf "%s" "$line" > "{out}"'
     return App(session, ["xterm", "-u8", "-e", "sh", "-c", script], output=out, env=env)
+
+
+# -- running one case ------------------------------------------------------------------------------
+
+def case_arguments(names, add_options=None):
+    """The command line of a case runner: the case (or "list"), tavelle and a time limit."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=sorted(names) + ["list"])
+    parser.add_argument("--tavelle", default="tavelle")
+    parser.add_argument("--timeout", type=float, default=120)
+    if add_options:
+        add_options(parser)
+    return parser.parse_args()
+
+
+def run_one(name, body, timeout, missing=(), expected_failure=None):
+    """Runs body() within timeout seconds and reports it in one line; answers the exit code.
+
+    An expected failure still runs: XFAIL when it fails and XPASS when it passes, both
+    successful, so a fixed fault does not turn CI red by chance.
+    """
+    if missing:
+        print("skipped: missing " + ", ".join(missing))
+        return SKIP
+
+    def too_long(*_):
+        raise Failure(f"the case took longer than {timeout:.0f} s")
+    signal.signal(signal.SIGALRM, too_long)
+    signal.signal(signal.SIGTERM, too_long)
+    signal.alarm(int(timeout))
+    started = time.monotonic()
+    try:
+        body()
+    except Failure as failure:
+        if expected_failure:
+            print(f"XFAIL {name}: {expected_failure}\n  {failure}")
+            return 0
+        print(f"FAILED {name}: {failure}")
+        return 1
+    finally:
+        signal.alarm(0)
+    took = time.monotonic() - started
+    if expected_failure:
+        print(f"XPASS {name} in {took:.1f} s: passes although expected to fail "
+              f"({expected_failure})")
+        return 0
+    print(f"passed {name} in {took:.1f} s")
+    return 0

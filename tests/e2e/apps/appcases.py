@@ -9,10 +9,8 @@ it passes, and both end the test successfully, so a fixed fault does not turn CI
 Tavelle runs with its debug log on; a case that fails shows its decisions (never the text).
 """
 
-import argparse
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import time
@@ -20,7 +18,7 @@ import time
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import harness  # noqa: E402
-from harness import Failure, Session  # noqa: E402
+from harness import Failure, Session, expect  # noqa: E402
 
 TYPIST = 30  # ms between keys at a typist's pace
 
@@ -105,11 +103,6 @@ class Editor:
         return last
 
 
-def expect(received, wanted, what):
-    if received != wanted:
-        raise Failure(f"{what}:\n  wanted   {wanted!r}\n  received {received!r}")
-
-
 # -- the cases ---------------------------------------------------------------------------------
 
 CASES = {}
@@ -188,12 +181,6 @@ def machine_speed_de(s, app):
            "machine speed, de layout")
 
 
-def set_accessibility(s, enabled):
-    s.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path",
-           "/org/a11y/bus", "--method", "org.freedesktop.DBus.Properties.Set", "org.a11y.Status",
-           "IsEnabled", "<true>" if enabled else "<false>"])
-
-
 def keep_debug_log(s):
     """Switches Tavelle's debug log on: its decisions (never the text) then show in its output."""
     folder = os.path.join(s.env["XDG_CONFIG_HOME"], "tavelle")
@@ -216,13 +203,13 @@ def run_case(editor_class, function, tavelle):
 
 def run_in(s, editor_class, function, before_bus):
     if before_bus:
-        set_accessibility(s, False)
+        s.set_accessibility(False)
     else:
         s.start_tavelle()
     app = editor_class(s)
     app.open()
     if before_bus:
-        set_accessibility(s, True)
+        s.set_accessibility(True)
         s.start_tavelle()
         # Without a tray Tavelle opens its settings window, which takes the focus.
         try:
@@ -237,41 +224,13 @@ def main(editor_class, expected_failures=None, extra_cases=None):
     expected_failures = expected_failures or {}
     cases = dict(CASES)
     cases.update(extra_cases or {})
-    parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=sorted(cases) + ["list"])
-    parser.add_argument("--tavelle", default="tavelle")
-    parser.add_argument("--timeout", type=float, default=120)
-    options, _ = parser.parse_known_args()
+    options = harness.case_arguments(cases)
     if options.case == "list":
         print("\n".join(sorted(cases)))
         return 0
     missing = harness.missing_tools()
     missing += [tool for tool in ["xclip"] + editor_class.tools if shutil.which(tool) is None]
-    if missing:
-        print("skipped: missing " + ", ".join(missing))
-        return harness.SKIP
-
-    def too_long(*_):
-        raise Failure(f"the case took longer than {options.timeout:.0f} s")
-    signal.signal(signal.SIGALRM, too_long)
-    signal.signal(signal.SIGTERM, too_long)
-    signal.alarm(int(options.timeout))
-    started = time.monotonic()
-    name = f"{editor_class.name} {options.case}"
-    reason = expected_failures.get(options.case)
-    try:
-        run_case(editor_class, cases[options.case], options.tavelle)
-    except Failure as failure:
-        if reason:
-            print(f"XFAIL {name}: {reason}\n  {failure}")
-            return 0
-        print(f"FAILED {name}: {failure}")
-        return 1
-    finally:
-        signal.alarm(0)
-    took = time.monotonic() - started
-    if reason:
-        print(f"XPASS {name} in {took:.1f} s: passes although expected to fail ({reason})")
-        return 0
-    print(f"passed {name} in {took:.1f} s")
-    return 0
+    return harness.run_one(f"{editor_class.name} {options.case}",
+                           lambda: run_case(editor_class, cases[options.case], options.tavelle),
+                           options.timeout, missing=missing,
+                           expected_failure=expected_failures.get(options.case))
