@@ -141,6 +141,21 @@ void X11GrabThread::send(X11KeyCommand command) {
     signalEventFd(commandsFd_);
 }
 
+void X11GrabThread::landed(uint64_t id, bool seen) {
+    {
+        std::lock_guard lock(mutex_);
+        landedId_ = id;
+        landingSeen_ = seen;
+    }
+    landingReported_.notify_all();
+}
+
+bool X11GrabThread::awaitLanding(uint64_t id) {
+    std::unique_lock lock(mutex_);
+    landingReported_.wait_for(lock, x11timing::landingReport, [&] { return landedId_ == id; });
+    return landedId_ == id && landingSeen_;
+}
+
 bool X11GrabThread::awaitCommands(std::chrono::milliseconds limit) {
     std::unique_lock lock(mutex_);
     return commandsApplied_.wait_for(lock, limit,
@@ -228,8 +243,8 @@ void X11GrabThread::applyCommand(const X11KeyCommand& command) {
     frozen_.reset();
     switch (command.action) {
     case X11KeyCommand::Action::replay:
-        if (!command.keys.empty()) {
-            typeInPlace(command.keys, command.keycode);
+        if (!command.keys.empty() || command.awaitsLanding) {
+            typeInPlace(command, command.keycode);
             break;
         }
         // The quote grabs come back first: the keys queued behind this one meet them.
@@ -238,7 +253,7 @@ void X11GrabThread::applyCommand(const X11KeyCommand& command) {
         break;
     case X11KeyCommand::Action::swallow:
         if (!command.keys.empty()) {
-            typeInPlace(command.keys);
+            typeInPlace(command);
             break;
         }
         // Ending the grab thaws the keyboard and drops the held key. Thawing first
@@ -279,7 +294,8 @@ Bool isKeyEvent(Display*, XEvent* event, XPointer) {
 // between; the grab becomes an active one so that it outlives the held key's release and takes
 // the queued keys to us; the held key is dropped, and Tavelle's characters are posted, then the
 // user's keys again, as typed.
-void X11GrabThread::typeInPlace(const std::vector<X11KeyInjector::Key>& keys, uint32_t passed) {
+void X11GrabThread::typeInPlace(const X11KeyCommand& command, uint32_t passed) {
+    const std::vector<X11KeyInjector::Key>& keys = command.keys;
     auto lock = injector_.hold();
     XGrabServer(dpy_);
     const bool active = XGrabKeyboard(dpy_, grabWindow_, False, GrabModeAsync, GrabModeSync,
@@ -312,26 +328,37 @@ void X11GrabThread::typeInPlace(const std::vector<X11KeyInjector::Key>& keys, ui
     // taken in before Tavelle's are expected.
     endDeadKey();
     readEvents();
-    // Some applications (Writer) carry out a BackSpace only after characters that follow it
-    // within a few milliseconds: Tavelle's BackSpaces go first, and the application gets a
-    // moment (the server let go, the keyboard frozen) before the characters.
-    auto rest = keys.begin();
-    for (auto key = keys.begin(); key != keys.end(); ++key)
-        if (injector_.isBackspace(*key))
-            rest = key + 1;
-    if (rest == keys.end())
-        rest = keys.begin(); // BackSpaces alone (or none): nothing to wait for
-    if (rest != keys.begin()) {
-        injector_.post(dpy_, {keys.begin(), rest}, {});
+    // Some applications (Writer) carry out a BackSpace only after what follows it within a few
+    // milliseconds. The BackSpaces (Tavelle's, or the held one passed on) go first; what follows
+    // waits, the server let go and the keyboard frozen, until the main thread has seen the field
+    // carry them out, or else for a fixed pause.
+    const X11KeyInjector::Backspaces backspaces = injector_.backspacesIn(keys);
+    auto rest = keys.begin() + static_cast<std::ptrdiff_t>(backspaces.end);
+    std::vector<X11KeyInjector::Replayed> first;
+    if (command.awaitsLanding && passed != 0 && backspaces.count == 0) {
+        first.push_back(queued.front());
+        queued.erase(queued.begin());
+    }
+    const int count = backspaces.count + static_cast<int>(first.size());
+    const bool follows = rest != keys.end() || !queued.empty();
+    if (count > 0 && (follows || command.awaitsLanding)) {
+        // The held BackSpace posted again must reach the application, not its own grab.
+        if (!first.empty())
+            armBackspace(false);
+        injector_.post(dpy_, {keys.begin(), rest}, first);
         XSync(dpy_, False);
         const bool frozen = XGrabKeyboard(dpy_, grabWindow_, False, GrabModeAsync, GrabModeSync,
                                           CurrentTime) == GrabSuccess;
         XUngrabServer(dpy_);
         XSync(dpy_, False);
-        std::this_thread::sleep_for(x11timing::afterEachBackspace * (rest - keys.begin()));
+        if (!(command.awaitsLanding && awaitLanding(command.id)))
+            std::this_thread::sleep_for(x11timing::afterEachBackspace * count);
         XGrabServer(dpy_);
         takeQueued(frozen);
         readEvents();
+    } else {
+        rest = keys.begin();
+        queued.insert(queued.begin(), first.begin(), first.end());
     }
     // A BackSpace after Tavelle's characters may take them back: it is held too (Tavelle's own
     // BackSpace is on a keycode of its own).

@@ -408,6 +408,27 @@ bool X11KeyInjector::isBackspace(const Key& key) const {
            key.key.keycode == permanentKeycodes_[index];
 }
 
+X11KeyInjector::Backspaces X11KeyInjector::backspacesIn(const std::vector<Key>& keys) const {
+    Backspaces found;
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (isBackspace(keys[i])) {
+            found.end = i + 1;
+            ++found.count;
+        }
+    return found;
+}
+
+WipedString X11KeyInjector::takeTypedBefore() {
+    WipedString typed = typedBefore_;
+    wipeString(typedBefore_);
+    return typed;
+}
+
+void X11KeyInjector::discard() {
+    queue_.clear();
+    wipeString(typedBefore_);
+}
+
 bool X11KeyInjector::pressKeysym(uint32_t keysym) {
     // On a scratch keycode: the keymap's own key for it may be one the key source grabs.
     if (!own_ || scratch_.empty())
@@ -565,6 +586,8 @@ void X11KeyInjector::post(Display* dpy, const std::vector<Key>& keys,
 }
 
 bool X11KeyInjector::flush() {
+    // Typed from the main thread, with nothing held behind it: nothing waits for a landing.
+    wipeString(typedBefore_);
     if (!own_ || lost_) {
         queue_.clear();
         return false;

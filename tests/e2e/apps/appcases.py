@@ -108,11 +108,6 @@ class Editor:
         return last
 
 
-# Why cases fail, where they are expected to; whoever fixes a fault removes its marks.
-BACKSPACES = "Writer applies BackSpaces slowly and lets the characters typed right after them " \
-             "overtake them: Tavelle types its rewrite without waiting (key injector)"
-
-
 # -- the cases ---------------------------------------------------------------------------------
 
 CASES = {}
