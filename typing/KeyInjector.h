@@ -17,6 +17,11 @@ public:
     // Types one user-perceived character (UTF-8) as ordinary typing, independent of the
     // current modifiers, Caps Lock and layout; false when it could not be posted.
     virtual bool typeCharacter(std::string_view character) = 0;
+    // Before Backspaces (Tavelle's, or a held one of the user's that is let through): what the
+    // field holds right before the caret as far as the tap saw it typed. A backend that waits
+    // for an application to carry Backspaces out tells from it when the field has caught up
+    // with the keys before them.
+    virtual void noteTypedBefore(std::string_view typed) { (void)typed; }
 };
 
 } // namespace tavelle

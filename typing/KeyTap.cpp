@@ -1,6 +1,7 @@
 #include "typing/KeyTap.h"
 
 #include "core/Unicode.h"
+#include "core/WipingAllocator.h"
 
 #include <string>
 #include <utility>
@@ -175,6 +176,8 @@ KeyVerdict KeyTap::keyDown(const KeyEvent& event) {
             carryOut(std::max(rewrite->deleteCount - 1, 0), rewrite->insert, rewrite->deleteCount);
             return KeyVerdict::pass;
         }
+        if (held && !buffer_.empty())
+            injector_.noteTypedBefore(buffer_.text());
         buffer_.deleteLast();
         return KeyVerdict::pass;
     }
@@ -201,12 +204,10 @@ KeyVerdict KeyTap::keyDown(const KeyEvent& event) {
             const size_t count = std::min<size_t>(
                 static_cast<size_t>(std::max(edit->deleteCount, 0)), current.size());
             const std::string deleted(current.slice(current.size() - count, current.size()));
-            // An observed quote is already in the field: take it out first.
-            if (!held)
-                injector_.pressBackspace();
             // Never more than the tap saw typed: what lies before that is not known to be ours.
             const int deletions = static_cast<int>(count);
-            carryOut(deletions, edit->insert, deletions);
+            // An observed quote is already in the field: it is taken out first.
+            carryOut(deletions, edit->insert, deletions, held ? std::string_view() : text);
             followUp_.edited(deleted, text, edit->insert);
             return KeyVerdict::swallow;
         }
@@ -217,11 +218,21 @@ KeyVerdict KeyTap::keyDown(const KeyEvent& event) {
     return KeyVerdict::pass;
 }
 
-void KeyTap::carryOut(int deletions, std::string_view insert, int loggedDeletions) {
+void KeyTap::carryOut(int deletions, std::string_view insert, int loggedDeletions,
+                      std::string_view inField) {
     const SegmentedText characters(insert);
     if (loggedDeletions > 0)
         log("Rewrite: deleted " + std::to_string(loggedDeletions) + ", typed " +
             std::to_string(characters.size()) + " characters");
+    if (!inField.empty()) {
+        WipedString typed(buffer_.text());
+        typed += inField;
+        injector_.noteTypedBefore(typed);
+        wipeString(typed);
+        injector_.pressBackspace();
+    } else if (deletions > 0) {
+        injector_.noteTypedBefore(buffer_.text());
+    }
     for (int i = 0; i < deletions; ++i) {
         injector_.pressBackspace();
         buffer_.deleteLast();

@@ -55,8 +55,10 @@ private:
     // A key ended the run and most likely moved the focus: the platform's notice of that move
     // may come after keys typed into the new field.
     void endRunByMove(bool afterNotice);
-    // Types the edit: `deletions` Backspaces (each also taken from the buffer), then insert.
-    void carryOut(int deletions, std::string_view insert, int loggedDeletions);
+    // Types the edit: `deletions` Backspaces (each also taken from the buffer), then insert;
+    // first a Backspace for `inField`, typed after the buffer and already in the field.
+    void carryOut(int deletions, std::string_view insert, int loggedDeletions,
+                  std::string_view inField = {});
     void log(std::string_view line);
 
     EditDecider& decider_;

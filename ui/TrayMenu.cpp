@@ -14,11 +14,19 @@ TrayMenu::TrayMenu(AppModel& model, UiActions actions, QObject* parent)
     icon_.setIcon(ui::appIcon());
     icon_.setToolTip(QStringLiteral("Tavelle"));
     icon_.setContextMenu(menu_.get());
+    rebuildTimer_.setSingleShot(true);
+    rebuildTimer_.setInterval(0);
+    connect(&rebuildTimer_, &QTimer::timeout, this, &TrayMenu::rebuild);
     for (auto signal : {&AppModel::isRunningChanged, &AppModel::currentAppChanged,
                         &AppModel::lastDecisionChanged, &AppModel::inputMethodServingChanged})
-        connect(&model_, signal, this, &TrayMenu::rebuild);
-    connect(&model_.rulesStore(), &AppRulesStore::rulesChanged, this, &TrayMenu::rebuild);
-    connect(&model_.updater(), &AppUpdater::canCheckForUpdatesChanged, this, &TrayMenu::rebuild);
+        connect(&model_, signal, this, &TrayMenu::scheduleRebuild);
+    connect(&model_.rulesStore(), &AppRulesStore::rulesChanged, this, &TrayMenu::scheduleRebuild);
+    connect(&model_.updater(), &AppUpdater::canCheckForUpdatesChanged, this,
+            &TrayMenu::scheduleRebuild);
+    connect(menu_.get(), &QMenu::aboutToShow, this, [this] {
+        if (rebuildTimer_.isActive())
+            rebuild();
+    });
     // A left click opens the same menu where the panel does not do so itself.
     connect(&icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
         if (r == QSystemTrayIcon::Trigger)
@@ -29,9 +37,25 @@ TrayMenu::TrayMenu(AppModel& model, UiActions actions, QObject* parent)
 
 TrayMenu::~TrayMenu() = default;
 
+QMenu& TrayMenu::menu() {
+    if (rebuildTimer_.isActive())
+        rebuild();
+    return *menu_;
+}
+
+void TrayMenu::scheduleRebuild() {
+    if (!rebuildTimer_.isActive())
+        rebuildTimer_.start();
+}
+
 void TrayMenu::rebuild() {
+    rebuildTimer_.stop();
     QMenu& menu = *menu_;
+    // clear() deletes the actions but not the submenus, which the menu owns as children.
+    const auto submenus = menu.findChildren<QMenu*>(Qt::FindDirectChildrenOnly);
     menu.clear();
+    for (QMenu* submenu : submenus)
+        submenu->deleteLater();
     auto text = [&menu](const QString& line) {
         QAction* item = menu.addAction(line);
         item->setEnabled(false);

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QObject>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <memory>
 
 namespace tavelle {
@@ -20,17 +21,21 @@ public:
     TrayMenu(AppModel& model, UiActions actions, QObject* parent = nullptr);
     ~TrayMenu() override;
 
-    QMenu& menu() { return *menu_; }
+    // Brought up to date first when a change is still waiting.
+    QMenu& menu();
     QSystemTrayIcon& icon() { return icon_; }
     void rebuild();
 
 private:
+    // Many changes in a row (a decision per quote key) make one rebuild, after them.
+    void scheduleRebuild();
     void addQuotePicker(const AppInfo& app);
 
     AppModel& model_;
     UiActions actions_;
     std::unique_ptr<QMenu> menu_;
     QSystemTrayIcon icon_;
+    QTimer rebuildTimer_;
 };
 
 } // namespace tavelle

@@ -53,6 +53,8 @@ bool FakeAccessibility::enter(const char* name, Timeout timeout) {
     calls.push_back({name, timeout});
     if (clock_ && callCost.count() > 0)
         clock_->advance(callCost);
+    if (beforeAnswer)
+        beforeAnswer();
     return !failing.count(name);
 }
 

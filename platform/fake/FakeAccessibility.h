@@ -5,6 +5,7 @@
 #include "typing/Accessibility.h"
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -36,6 +37,8 @@ public:
     std::set<std::string> failing;
     // What each call costs on the clock.
     std::chrono::microseconds callCost{0};
+    // Runs before each call is answered: the application's own work meanwhile.
+    std::function<void()> beforeAnswer;
 
     // Every call made, by name, in order; with the timeout it was given.
     struct Call {

@@ -33,6 +33,11 @@ bool FakeKeyInjector::typeCharacter(std::string_view character) {
     return true;
 }
 
+void FakeKeyInjector::noteTypedBefore(std::string_view typed) {
+    const TextRange selection = field_.selection();
+    notes.push_back({std::string(typed), field_.text({0, selection.location})});
+}
+
 std::string FakeKeyInjector::posted() const {
     std::string all;
     for (const std::string& event : events)

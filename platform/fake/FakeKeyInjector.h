@@ -18,9 +18,16 @@ public:
 
     bool pressBackspace() override;
     bool typeCharacter(std::string_view character) override;
+    void noteTypedBefore(std::string_view typed) override;
 
     std::string posted() const;
     std::vector<std::string> events;
+    // Each note, with what the field held before the caret then.
+    struct Note {
+        std::string typed;
+        std::string field;
+    };
+    std::vector<Note> notes;
     bool echo = false;
     bool fails = false;
 

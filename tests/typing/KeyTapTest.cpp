@@ -102,6 +102,9 @@ TEST(KeyTap, ObservedQuoteIsTakenOutBeforeTheEdit) {
     EXPECT_EQ(scripted.platform.field.text(), "a“");
     EXPECT_EQ(scripted.platform.injector.posted(), "<BS>“");
     EXPECT_EQ(scripted.tap.buffer().text(), "a“");
+    // The Backspace is announced with the quote it takes out.
+    ASSERT_EQ(scripted.platform.injector.notes.size(), 1u);
+    EXPECT_EQ(scripted.platform.injector.notes[0].typed, "a\"");
 }
 
 TEST(KeyTap, AnEditNeverDeletesMoreThanWasTyped) {
@@ -444,8 +447,11 @@ TEST(KeyTap, DeadKeysOnUsInternational) {
     EXPECT_FALSE(pipeline.tap.deadKeys().isPending());
 }
 
-// Whatever the user types, the buffer is what the field ends with, for either delivery.
+// Whatever the user types, the buffer is what the field ends with, for either delivery; and
+// what is noted before Backspaces is what the field held before the caret then.
 TEST_P(BothDeliveries, TheBufferFollowsTheField) {
+    const auto& notes = pipeline.platform.injector.notes;
+    size_t checked = 0;
     std::mt19937 random(4);
     const char* const keys[] = {
         "a",  "b", " ",         " ",    "\"", "'",         "\"", "'", "’", "é", "\xF0\x9F\x91\x8D",
@@ -461,5 +467,10 @@ TEST_P(BothDeliveries, TheBufferFollowsTheField) {
         const std::string_view buffer = pipeline.tap.buffer().text();
         ASSERT_LE(pipeline.tap.buffer().size(), TypedBuffer::limit);
         ASSERT_TRUE(field.ends_with(buffer)) << "step " << step << ": " << field << " | " << buffer;
+        for (; checked < notes.size(); ++checked)
+            ASSERT_TRUE(!notes[checked].typed.empty() &&
+                        notes[checked].field.ends_with(notes[checked].typed))
+                << "step " << step << ": " << notes[checked].field << " | " << notes[checked].typed;
     }
+    EXPECT_GT(notes.size(), 10u);
 }

@@ -79,6 +79,25 @@ TEST_F(Views, TheTrayMenuOfTheSampleLaunch) {
     EXPECT_EQ(texts(*last).first(), "App: Sample Terminal");
 }
 
+// A decision per quote key rebuilds the menu: the submenus of earlier builds must go with it,
+// and the menu shows the latest decision.
+TEST_F(Views, TheTrayMenuKeepsNoSubmenusOfEarlierDecisions) {
+    auto app = make();
+    for (int i = 0; i < 50; ++i) {
+        DecisionReport report;
+        report.appName = "App " + std::to_string(i);
+        app->model().handleDecision(report);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QMenu& menu = app->tray()->menu();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(menu.findChildren<QMenu*>(Qt::FindDirectChildrenOnly).size(), 2); // picker, last
+    QMenu* last = find(menu, "Last Decision")->menu();
+    ASSERT_TRUE(last);
+    EXPECT_EQ(texts(*last).first(), "App: App 49");
+}
+
 TEST_F(Views, ThePickerMarksTheStoredModeAndAChoiceStoresIt) {
     auto app = make();
     QMenu* picker = find(app->tray()->menu(), "Quotes in Sample Notes")->menu();

@@ -127,6 +127,7 @@ bool X11TypingBackend::open() {
         *source_, [this] { return keysHandledElsewhere && keysHandledElsewhere(); });
     othersAccessibility_ =
         std::make_unique<OtherProcessesAccessibility>(*accessibility_, int32_t(::getpid()));
+    source_->readFieldsThrough(othersAccessibility_.get());
     platform_.emplace(TypingPlatform{
         linux_.deciderPlatform(*othersAccessibility_, *layout_),
         *keys_,

@@ -8,6 +8,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
+#include <array>
 #include <atomic>
 #include <bitset>
 #include <chrono>
@@ -51,6 +52,9 @@ struct X11KeyCommand {
     Action action = Action::replay;
     std::vector<X11KeyInjector::Key> keys; // typed in the held key's place, or ahead of it
     uint32_t keycode = 0;                  // the held key's
+    // The main thread reports (landed()) when the field shows the BackSpaces carried out: Tavelle's
+    // among `keys`, or the held key itself, a BackSpace passed on.
+    bool awaitsLanding = false;
 };
 
 // Owns the grabbing connection: the passive grabs on the focus window, the raw events of the
@@ -74,6 +78,8 @@ public:
     // The main thread takes a held key over; false when the grab thread already let it go.
     bool claim(uint64_t id);
     void send(X11KeyCommand command);
+    // For a command that awaits its BackSpaces' landing: whether the field showed them carried out.
+    void landed(uint64_t id, bool seen);
     // Waits until the server has carried out every verdict sent so far, so that keys it
     // held back have reached the application; false when that took longer than `limit`.
     bool awaitCommands(std::chrono::milliseconds limit);
@@ -93,7 +99,9 @@ private:
     void run();
     void runCommands();
     void applyCommand(const X11KeyCommand& command);
-    void typeInPlace(const std::vector<X11KeyInjector::Key>& keys, uint32_t passed = 0);
+    void typeInPlace(const X11KeyCommand& command, uint32_t passed = 0);
+    // After BackSpaces were posted, the keyboard frozen: true when the field showed them carried out.
+    bool awaitLanding(uint64_t id);
     void handleRawKey(int sourceid, uint32_t keycode, bool press, uint32_t time);
     void checkWatchdog();
     void checkDeadKey();
@@ -109,6 +117,9 @@ private:
     bool grabEveryKey();
     void endDeadKey();
     std::shared_ptr<xkb_keymap> keymapNow();
+    void noteMappings(int first, int count);
+    void noteMappings(xkb_keymap* keymap);
+    void keepLostMappings(std::vector<X11KeyInjector::Replayed>& queued) const;
     void rebuildGrabs();
     void grabAll();
     void ungrabAll();
@@ -138,12 +149,17 @@ private:
     std::bitset<256> backspaceKeycodes_;
     bool backspaceArmed_ = false; // BackSpace is grabbed: it may take Tavelle's typing back
     std::map<std::pair<uint32_t, uint32_t>, bool> deadGrabs_;
+    // Per keycode, from the keymaps read so far: whether the latest maps it, and the first
+    // level's keysym of the last one that did.
+    std::bitset<256> mappedNow_;
+    std::array<uint32_t, 256> lastMapped_{};
     Window grabWindow_ = None;
     Window focus_ = None;
     int userKeyboard_ = -1; // the user's master keyboard
 
     X11KeyOrder order_;
     std::optional<X11HeldKey> frozen_;
+    std::deque<XEvent> deferred_; // read during a take-out, handled by readEvents()
     X11DeadKeyHold deadKey_;
     uint64_t nextId_ = 0;
     uint64_t allowed_ = 0; // modifiers passed on while a dead key waits
@@ -163,6 +179,9 @@ private:
     uint64_t sentCommands_ = 0;
     uint64_t appliedCommands_ = 0;
     std::condition_variable commandsApplied_;
+    uint64_t landedId_ = 0;
+    bool landingSeen_ = false;
+    std::condition_variable landingReported_;
 };
 
 // Wakes the other side of an eventfd, and takes its wake-up.

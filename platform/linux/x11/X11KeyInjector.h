@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/WipingAllocator.h"
 #include "platform/linux/x11/X11KeySequence.h"
 #include "typing/KeyInjector.h"
 
@@ -48,13 +49,16 @@ public:
 
     bool pressBackspace() override;
     bool typeCharacter(std::string_view character) override;
+    void noteTypedBefore(std::string_view typed) override { typedBefore_.assign(typed); }
+    // What was noted before the Backspaces queued (or a held one let through), taken once.
+    WipedString takeTypedBefore();
     // A press of the key that makes this keysym (a dead key handed back to the application).
     bool pressKeysym(uint32_t keysym);
 
     bool hasQueued() const { return !queue_.empty(); }
     // Posts what is queued and waits until the server has it. False when nothing could be sent.
     bool flush();
-    void discard() { queue_.clear(); }
+    void discard();
 
     struct Key {
         X11KeySequence::Key key;
@@ -65,9 +69,18 @@ public:
         uint32_t keycode = 0;
         bool press = true;
         unsigned long time = 0;
+        // For a press whose keycode lost its mapping since (an autotype tool's spare key): what
+        // the key typed; it goes out on a scratch keycode instead.
+        uint32_t keysym = 0;
     };
     // Whether `key` is Tavelle's BackSpace.
     bool isBackspace(const Key& key) const;
+    // How many keys up to Tavelle's last BackSpace, and how many BackSpaces among them.
+    struct Backspaces {
+        size_t end = 0;
+        int count = 0;
+    };
+    Backspaces backspacesIn(const std::vector<Key>& keys) const;
     // What is queued, for post() on another connection.
     std::vector<Key> take();
     // Held while a connection other than the injector's posts (the grab thread, with the
@@ -96,6 +109,8 @@ private:
     bool keyFor(uint32_t keysym, Key& key);
     // Gives keys on a scratch keycode theirs, mapped.
     void resolve(Display* dpy, std::vector<Key>& keys);
+    // `given` with the keys that lost their keycode's mapping on scratch keycodes.
+    std::vector<Replayed> keptMappings(Display* dpy, const std::vector<Replayed>& given);
     void reserve(uint32_t keycode);
     // The keycodes in use, on the root window, so that a later run can take them back.
     void recordKeycodes();
@@ -120,6 +135,7 @@ private:
     X11KeySequence::Modifiers modifiers_;
     std::set<uint32_t> stale_;
     std::vector<Key> queue_;
+    WipedString typedBefore_;
 
     std::mutex mutex_; // posting, the scratch keycodes and the keymap copy
     std::mutex expectedMutex_;

@@ -5,10 +5,12 @@
 #include "platform/linux/x11/X11KeyboardLayout.h"
 #include "platform/linux/x11/X11Timing.h"
 #include "platform/linux/x11/X11WindowProcess.h"
+#include "typing/BackspaceLanding.h"
 
 #include <sys/eventfd.h>
 #include <unistd.h>
 #include <utility>
+#include <xkbcommon/xkbcommon-keysyms.h>
 #include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon.h>
 
@@ -87,6 +89,12 @@ bool X11KeySource::probeAccess() {
                     XQueryExtension(probe, "XKEYBOARD", &opcode, &event, &error);
     XCloseDisplay(probe);
     return ok && thread_ != nullptr;
+}
+
+void X11KeySource::readFieldsThrough(Accessibility* accessibility) {
+    landing_.reset();
+    if (accessibility)
+        landing_ = std::make_unique<BackspaceLanding>(*accessibility, Clock::system());
 }
 
 int32_t X11KeySource::focusPid() {
@@ -237,14 +245,30 @@ void X11KeySource::handleHeld(const X11KeyItem& item) {
     }
     // Tavelle's events in the held key's place, typed by the grab thread ahead of the user's
     // keys queued behind it (after them for a key that is let through).
+    int backspaces = 0;
     if (typesFirst) {
         updateInjectorKeymap();
         command.keys = injector_.take();
+        backspaces = injector_.backspacesIn(command.keys).count;
+    } else if (verdict == KeyVerdict::pass && event.keysym == XKB_KEY_BackSpace &&
+               command.action == X11KeyCommand::Action::replay) {
+        backspaces = 1; // the user's own, passed on
     }
-    thread_->send(std::move(command));
+    sendCommand(std::move(command), event.pid, backspaces);
     if (injector_.hasQueued())
         thread_->awaitCommands(x11timing::verdictCarriedOut);
     flushInjector();
+}
+
+void X11KeySource::sendCommand(X11KeyCommand command, int32_t pid, int backspaces) {
+    const WipedString typed = injector_.takeTypedBefore();
+    const uint64_t id = command.id;
+    command.awaitsLanding = backspaces > 0 && landing_ && !typed.empty() &&
+                            landing_->begin(pid, typed, backspaces, x11timing::fieldCatchesUp);
+    const bool awaits = command.awaitsLanding;
+    thread_->send(std::move(command));
+    if (awaits)
+        thread_->landed(id, landing_->await(x11timing::backspacesLand));
 }
 
 // What Tavelle types goes out through its spare keycodes, which a keymap change (setxkbmap)

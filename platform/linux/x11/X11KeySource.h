@@ -13,11 +13,14 @@ struct xkb_compose_state;
 
 namespace tavelle {
 
+class Accessibility;
+class BackspaceLanding;
 class X11KeyboardLayout;
 class X11KeyInjector;
 class X11WindowProcess;
 class X11GrabThread;
 struct X11KeyItem;
+struct X11KeyCommand;
 
 // The user's keyboard on X11. Passive grabs on the focus window hold the keys that can type a
 // straight quote, and BackSpace, until the key tap has answered; after a dead key, the next key
@@ -48,6 +51,9 @@ public:
     int32_t focusPid();
     // Another notice of a focus move (the accessibility bus's), for the sink. Main thread.
     void focusMoved(bool toSecureField);
+    // Where the focused field is read to see BackSpaces carried out before what follows them;
+    // without it the grab thread pauses for a fixed time instead.
+    void readFieldsThrough(Accessibility* accessibility);
 
 private:
     bool dispatchItem(const X11KeyItem& item);
@@ -58,6 +64,9 @@ private:
     void flushInjector();
     void deliverStop();
     void deliverFocusMove();
+    // Sends the verdict on a held key; where the field can tell, what follows BackSpaces waits
+    // until it shows them carried out.
+    void sendCommand(X11KeyCommand command, int32_t pid, int backspaces);
 
     Display* core_;
     X11KeyboardLayout& layout_;
@@ -67,6 +76,7 @@ private:
     std::unique_ptr<xkb_compose_state, void (*)(xkb_compose_state*)> deadState_;
     KeySink* sink_ = nullptr;
     std::unique_ptr<X11GrabThread> thread_;
+    std::unique_ptr<BackspaceLanding> landing_;
     int itemsFd_ = -1;
     bool paused_ = false;
     uint64_t focusSerial_ = 0;

@@ -28,12 +28,22 @@ inline constexpr std::chrono::milliseconds scratchReuse = 5ms;
 // this was dropped by the server (a release of a key that was up) and is no longer waited for.
 inline constexpr std::chrono::milliseconds ownEventsReturn = 500ms;
 
+// The keys taken out from behind a held key are posted again once the server's clock (in
+// milliseconds) has moved on from their own times, which it stamped before the last round trip.
+inline constexpr std::chrono::microseconds serverClockMoves = 1100us;
+
 // Pause between the events Tavelle posts. Events of one device keep their order, so none.
 inline constexpr std::chrono::microseconds betweenInjectedEvents = 0us;
 
-// After Tavelle's BackSpaces, before the next character, for each BackSpace: applications that
-// carry out BackSpaces late (Writer: after characters that follow within a few milliseconds,
-// one BackSpace after the other) get them first.
+// Applications that carry out BackSpaces late (Writer: after characters that follow within a
+// few milliseconds, one BackSpace after the other) get them before what follows: where the
+// focused field can be read, the main thread first waits up to `fieldCatchesUp` for it to show
+// the keys before the BackSpaces, then up to `backspacesLand` for it to show them carried out.
+inline constexpr std::chrono::milliseconds fieldCatchesUp = 150ms;
+inline constexpr std::chrono::milliseconds backspacesLand = 150ms;
+// How long the grab thread, the keyboard frozen, waits for the main thread to tell it so.
+inline constexpr std::chrono::milliseconds landingReport = backspacesLand + 50ms;
+// Where the field cannot tell: a fixed pause after the BackSpaces, for each of them.
 inline constexpr std::chrono::milliseconds afterEachBackspace = 10ms;
 
 // How often the grab thread looks at the keyboard focus when no event says it moved (window

@@ -33,6 +33,11 @@ class Editor:
     start_seconds = 30
     settle_seconds = 1.0  # from its first window to a field that takes keys
     announces_focus = False  # its field shows as focused over the accessibility bus
+    # Capitals the keymap lacks are typed on a key the case maps first, as on a keyboard that
+    # has them, rather than on the key xdotool maps for the press alone: on each keymap change
+    # Qt 5 takes the server's modifiers of that moment, ahead of the keys it has still to read,
+    # so xdotool's Shift, pressed before its mapping, is lost, Tavelle or not.
+    maps_capitals = False
 
     def __init__(self, session):
         self.session = session
@@ -138,11 +143,6 @@ class Editor:
             time.sleep(0.1)
 
 
-# Why cases fail, where they are expected to; whoever fixes a fault removes its marks.
-BACKSPACES = "Writer applies BackSpaces slowly and lets the characters typed right after them " \
-             "overtake them: Tavelle types its rewrite without waiting (key injector)"
-
-
 # -- the cases ---------------------------------------------------------------------------------
 
 CASES = {}
@@ -169,6 +169,8 @@ def english_sentence(s, app):
     # Capitals inside the pair, the first of them not on the US keymap: xdotool types that one
     # as é, Tavelle or not, unless Shift is pressed with it. The pair's words are English too:
     # a German title here is told German and gets German quotes.
+    if app.maps_capitals:
+        s.map_key("eacute", "Eacute")
     s.type("She said \"Read '", delay=TYPIST)
     s.key("shift+Eacute")
     s.type("mile and the Detectives' by Monday\" and didn't stay.", delay=TYPIST)

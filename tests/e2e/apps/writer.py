@@ -47,11 +47,6 @@ class Writer(appcases.Editor):
 
 
 EXPECTED_FAILURES = {
-    "backspace_takes_back": appcases.BACKSPACES,
-    "english_sentence": appcases.BACKSPACES,
-    "german_sentence": appcases.BACKSPACES,
-    "machine_speed_de": appcases.BACKSPACES,
-    "machine_speed_us": appcases.BACKSPACES,
 }
 
 if __name__ == "__main__":
