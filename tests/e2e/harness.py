@@ -7,6 +7,7 @@ so nothing is left behind, also when a test fails or times out.
 """
 
 import argparse
+import ctypes
 import os
 import shutil
 import signal
@@ -295,6 +296,39 @@ class Session:
 
     def key(self, *keys, delay=12):
         self.run(["xdotool", "key", "--delay", str(delay)] + list(keys))
+
+    def map_key(self, *keysyms):
+        """Gives the lowest empty keycode these keysyms, one per level, as a keyboard that has
+        the key, and answers the keycode. The applications get a moment to read the keymap."""
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+        x11.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int,
+                                            ctypes.POINTER(ctypes.c_int)]
+        x11.XStringToKeysym.restype = ctypes.c_ulong
+        display = x11.XOpenDisplay(self.env["DISPLAY"].encode())
+        if not display:
+            raise Failure("cannot open the display to map a key")
+        try:
+            low, high, per = ctypes.c_int(), ctypes.c_int(), ctypes.c_int()
+            x11.XDisplayKeycodes(ctypes.c_void_p(display), ctypes.byref(low), ctypes.byref(high))
+            count = high.value - low.value + 1
+            syms = x11.XGetKeyboardMapping(display, low.value, count, ctypes.byref(per))
+            empty = [low.value + k for k in range(count)
+                     if not any(syms[k * per.value + c] for c in range(per.value))]
+            x11.XFree(syms)
+            if not empty:
+                raise Failure("no empty keycode to map a key on")
+            wanted = (ctypes.c_ulong * len(keysyms))(
+                *[x11.XStringToKeysym(name.encode()) for name in keysyms])
+            x11.XChangeKeyboardMapping(ctypes.c_void_p(display), empty[0], len(keysyms), wanted,
+                                       1)
+            x11.XSync(ctypes.c_void_p(display), 0)
+        finally:
+            x11.XCloseDisplay(ctypes.c_void_p(display))
+        time.sleep(0.5)
+        return empty[0]
 
     def click(self, window):
         self.run(["xdotool", "mousemove", "--window", window, "20", "20", "click", "1"])

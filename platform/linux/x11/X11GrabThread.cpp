@@ -8,6 +8,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/extensions/XInput2.h>
+#include <algorithm>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <thread>
@@ -100,6 +101,10 @@ void X11GrabThread::stop() {
         signalEventFd(commandsFd_);
         thread_.join();
     }
+    for (XEvent& event : deferred_)
+        if (event.type == GenericEvent && event.xcookie.data)
+            XFreeEventData(dpy_, &event.xcookie);
+    deferred_.clear();
     if (dpy_ && !lost_) {
         releaseEverything();
         XCloseDisplay(dpy_);
@@ -280,14 +285,6 @@ void X11GrabThread::applyCommand(const X11KeyCommand& command) {
     XFlush(dpy_);
 }
 
-namespace {
-
-Bool isKeyEvent(Display*, XEvent* event, XPointer) {
-    return event->type == KeyPress || event->type == KeyRelease;
-}
-
-} // namespace
-
 // Types `keys` in place of the held key (or ahead of it: `passed`, its keycode), ahead of the
 // user's keys queued behind it. The server is grabbed, so no other client's keys come in
 // between; the grab becomes an active one so that it outlives the held key's release and takes
@@ -302,25 +299,31 @@ void X11GrabThread::typeInPlace(const X11KeyCommand& command, uint32_t passed) {
     std::vector<X11KeyInjector::Replayed> queued;
     if (passed != 0)
         queued.push_back({passed, true, 0});
+    // One pass over what has come in: the key events are the queued keys; the rest (raw events
+    // above all, thousands at machine speed) wait for readEvents(), in their order.
     auto take = [&] {
-        XEvent event;
-        if (!XCheckIfEvent(dpy_, &event, &isKeyEvent, nullptr))
-            return false;
-        queued.push_back(
-            {static_cast<uint32_t>(event.xkey.keycode), event.type == KeyPress, event.xkey.time});
-        return true;
+        for (int count = XEventsQueued(dpy_, QueuedAlready); count > 0; --count) {
+            XEvent event;
+            XNextEvent(dpy_, &event);
+            if (event.type == KeyPress || event.type == KeyRelease) {
+                queued.push_back({static_cast<uint32_t>(event.xkey.keycode),
+                                  event.type == KeyPress, event.xkey.time});
+                continue;
+            }
+            if (event.type == GenericEvent && event.xcookie.extension == xiOpcode_ &&
+                !XGetEventData(dpy_, &event.xcookie))
+                continue;
+            deferred_.push_back(event);
+        }
     };
     auto takeQueued = [&](bool grabbed) {
-        // Each thaw hands one queued key to us and freezes again, until the queue is empty.
-        for (bool more = grabbed; more;) {
-            XAllowEvents(dpy_, SyncKeyboard, CurrentTime);
-            XSync(dpy_, False);
-            more = take();
-        }
+        // Thawed under our active grab, the queue comes to us whole, in one round trip: no
+        // other client's request (a key typed through XTest) is carried out meanwhile.
+        if (grabbed)
+            XAllowEvents(dpy_, AsyncKeyboard, CurrentTime);
         XUngrabKeyboard(dpy_, CurrentTime);
         XSync(dpy_, False);
-        while (take()) {
-        }
+        take();
     };
     takeQueued(active);
     // The keys posted again meet the quote grabs; the raw events of the user's keys so far are
@@ -359,9 +362,15 @@ void X11GrabThread::typeInPlace(const X11KeyCommand& command, uint32_t passed) {
         rest = keys.begin();
         queued.insert(queued.begin(), first.begin(), first.end());
     }
+    // A key posted again is told from the one it stands for by its server time (milliseconds):
+    // posted within the same millisecond as the keys taken out, it could bear the time of
+    // another taken-out key still waiting for its own and be taken for that one.
+    if (std::any_of(queued.begin(), queued.end(), [](const auto& key) { return key.time != 0; }))
+        std::this_thread::sleep_for(x11timing::serverClockMoves);
     // A BackSpace after Tavelle's characters may take them back: it is held too (Tavelle's own
     // BackSpace is on a keycode of its own).
     armBackspace(true);
+    keepLostMappings(queued);
     injector_.post(dpy_, {rest, keys.end()}, queued);
     XUngrabServer(dpy_);
     XSync(dpy_, False);
@@ -395,6 +404,11 @@ void X11GrabThread::checkDeadKey() {
 }
 
 void X11GrabThread::readEvents() {
+    while (!lost_ && !deferred_.empty()) {
+        XEvent event = deferred_.front();
+        deferred_.pop_front();
+        handle(event);
+    }
     while (!lost_ && XPending(dpy_) > 0) {
         XEvent event;
         XNextEvent(dpy_, &event);
@@ -417,7 +431,8 @@ void X11GrabThread::handleRawKey(int sourceid, uint32_t keycode, bool press, uin
 
 void X11GrabThread::handle(XEvent& event) {
     if (event.type == GenericEvent && event.xcookie.extension == xiOpcode_) {
-        if (!XGetEventData(dpy_, &event.xcookie))
+        // Events set aside by the take-out have their data already.
+        if (!event.xcookie.data && !XGetEventData(dpy_, &event.xcookie))
             return;
         if (event.xcookie.evtype == XI_FocusIn || event.xcookie.evtype == XI_FocusOut) {
             noticeGrab(*static_cast<const XIFocusOutEvent*>(event.xcookie.data));
@@ -472,6 +487,7 @@ void X11GrabThread::handle(XEvent& event) {
         const auto& xkb = reinterpret_cast<const XkbAnyEvent&>(event);
         if (xkb.xkb_type == XkbMapNotify) {
             const auto& map = reinterpret_cast<const XkbMapNotifyEvent&>(event);
+            noteMappings(map.first_key_sym, map.num_key_syms);
             // Tavelle's own keycodes changing is no news to the injector and the grabs. Another
             // client may map a key onto one of its empty spare keycodes all the same (autotype
             // tools take the first empty one): the key source reads the keymap in any case.
@@ -482,6 +498,7 @@ void X11GrabThread::handle(XEvent& event) {
                 X11KeyItem item{X11KeyItem::Kind::keymap};
                 item.keymapChanges = keymapChanges_;
                 item.keymap = keymapNow();
+                noteMappings(item.keymap.get());
                 post(item);
                 return;
             }
@@ -490,6 +507,7 @@ void X11GrabThread::handle(XEvent& event) {
             X11KeyItem item{X11KeyItem::Kind::keymap};
             item.keymapChanges = ++keymapChanges_;
             item.keymap = keymapNow();
+            noteMappings(item.keymap.get());
             rebuildGrabs();
             post(item);
         }
@@ -644,6 +662,48 @@ std::shared_ptr<xkb_keymap> X11GrabThread::keymapNow() {
     return std::shared_ptr<xkb_keymap>(keymap, xkb_keymap_unref);
 }
 
+// The changed keys' own mapping first, in one round trip: a key mapped for one press is
+// mapped only for a few milliseconds, less than reading a whole keymap may take.
+void X11GrabThread::noteMappings(int first, int count) {
+    if (count <= 0 || first < 0 || first + count > static_cast<int>(lastMapped_.size()))
+        return;
+    int per = 0;
+    KeySym* syms = XGetKeyboardMapping(dpy_, static_cast<KeyCode>(first), count, &per);
+    if (!syms)
+        return;
+    for (int k = 0; k < count; ++k) {
+        const KeySym* own = syms + static_cast<ptrdiff_t>(k) * per;
+        const auto keysym = std::find_if(own, own + per, [](KeySym s) { return s != NoSymbol; });
+        mappedNow_[first + k] = keysym != own + per;
+        if (keysym != own + per)
+            lastMapped_[first + k] = static_cast<uint32_t>(*keysym);
+    }
+    XFree(syms);
+}
+
+void X11GrabThread::noteMappings(xkb_keymap* keymap) {
+    if (!keymap)
+        return;
+    for (uint32_t keycode = 0; keycode < lastMapped_.size(); ++keycode) {
+        const xkb_keysym_t* syms = nullptr;
+        const bool mapped = xkb_keymap_key_get_syms_by_level(keymap, keycode, 0, 0, &syms) > 0;
+        mappedNow_[keycode] = mapped;
+        if (mapped)
+            lastMapped_[keycode] = syms[0];
+    }
+}
+
+// Under the server grab, with the events read up to it: the keymap last read is the server's.
+// A key pressed on a keycode that is empty now was mapped for that press and taken back since
+// (an autotype tool's spare key), and posted again as it is it would type nothing.
+void X11GrabThread::keepLostMappings(std::vector<X11KeyInjector::Replayed>& queued) const {
+    for (X11KeyInjector::Replayed& key : queued) {
+        const uint32_t keycode = key.keycode & 0xff;
+        if (key.press && !mappedNow_[keycode])
+            key.keysym = lastMapped_[keycode];
+    }
+}
+
 void X11GrabThread::rebuildGrabs() {
     xcb_connection_t* connection = XGetXCBConnection(dpy_);
     const int32_t device = xkb_x11_get_core_keyboard_device_id(connection);
@@ -655,6 +715,7 @@ void X11GrabThread::rebuildGrabs() {
     if (keymap_)
         xkb_keymap_unref(keymap_);
     keymap_ = keymap;
+    noteMappings(keymap_);
     auto reserved = [this](uint32_t keycode) { return injector_.isReserved(keycode); };
     std::vector<X11QuoteKeys::Grab> grabs = X11QuoteKeys::find(keymap_, compose_, reserved);
     std::vector<X11QuoteKeys::Grab> backspace = X11QuoteKeys::findBackspace(keymap_, reserved);

@@ -8,6 +8,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
+#include <array>
 #include <atomic>
 #include <bitset>
 #include <chrono>
@@ -116,6 +117,9 @@ private:
     bool grabEveryKey();
     void endDeadKey();
     std::shared_ptr<xkb_keymap> keymapNow();
+    void noteMappings(int first, int count);
+    void noteMappings(xkb_keymap* keymap);
+    void keepLostMappings(std::vector<X11KeyInjector::Replayed>& queued) const;
     void rebuildGrabs();
     void grabAll();
     void ungrabAll();
@@ -145,12 +149,17 @@ private:
     std::bitset<256> backspaceKeycodes_;
     bool backspaceArmed_ = false; // BackSpace is grabbed: it may take Tavelle's typing back
     std::map<std::pair<uint32_t, uint32_t>, bool> deadGrabs_;
+    // Per keycode, from the keymaps read so far: whether the latest maps it, and the first
+    // level's keysym of the last one that did.
+    std::bitset<256> mappedNow_;
+    std::array<uint32_t, 256> lastMapped_{};
     Window grabWindow_ = None;
     Window focus_ = None;
     int userKeyboard_ = -1; // the user's master keyboard
 
     X11KeyOrder order_;
     std::optional<X11HeldKey> frozen_;
+    std::deque<XEvent> deferred_; // read during a take-out, handled by readEvents()
     X11DeadKeyHold deadKey_;
     uint64_t nextId_ = 0;
     uint64_t allowed_ = 0; // modifiers passed on while a dead key waits

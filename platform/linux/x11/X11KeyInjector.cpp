@@ -507,14 +507,33 @@ bool X11KeyInjector::isOwnEvent(int sourceid, uint32_t keycode, bool press,
     return true;
 }
 
+// A key whose keycode was emptied since its press would reach the application as nothing: it is
+// tapped on a scratch keycode that types the same, with the modifiers posted again around it.
+std::vector<X11KeyInjector::Replayed>
+X11KeyInjector::keptMappings(Display* dpy, const std::vector<Replayed>& given) {
+    std::vector<Replayed> replay;
+    for (const Replayed& r : given) {
+        if (!r.press || r.keysym == 0 || scratch_.empty()) {
+            replay.push_back(r);
+            continue;
+        }
+        std::vector<Key> key{Key{{0, false, false}, r.keysym}};
+        resolve(dpy, key);
+        replay.push_back({key[0].key.keycode, true, 0});
+        replay.push_back({key[0].key.keycode, false, 0});
+    }
+    return replay;
+}
+
 void X11KeyInjector::post(Display* dpy, const std::vector<Key>& keys,
-                          const std::vector<Replayed>& replay) {
+                          const std::vector<Replayed>& given) {
     std::vector<Key> mapped = keys;
     resolve(dpy, mapped);
     std::vector<X11KeySequence::Key> resolved;
     for (const Key& key : mapped)
         if (key.key.keycode != 0)
             resolved.push_back(key.key);
+    const std::vector<Replayed> replay = keptMappings(dpy, given);
 
     X11KeySequence::State state;
     char bits[32] = {};

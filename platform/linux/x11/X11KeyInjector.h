@@ -69,6 +69,9 @@ public:
         uint32_t keycode = 0;
         bool press = true;
         unsigned long time = 0;
+        // For a press whose keycode lost its mapping since (an autotype tool's spare key): what
+        // the key typed; it goes out on a scratch keycode instead.
+        uint32_t keysym = 0;
     };
     // Whether `key` is Tavelle's BackSpace.
     bool isBackspace(const Key& key) const;
@@ -106,6 +109,8 @@ private:
     bool keyFor(uint32_t keysym, Key& key);
     // Gives keys on a scratch keycode theirs, mapped.
     void resolve(Display* dpy, std::vector<Key>& keys);
+    // `given` with the keys that lost their keycode's mapping on scratch keycodes.
+    std::vector<Replayed> keptMappings(Display* dpy, const std::vector<Replayed>& given);
     void reserve(uint32_t keycode);
     // The keycodes in use, on the root window, so that a later run can take them back.
     void recordKeycodes();

@@ -32,6 +32,11 @@ class Editor:
     window_name = None    # find its window by title rather than by process
     start_seconds = 30
     settle_seconds = 1.0  # from its first window to a field that takes keys
+    # Capitals the keymap lacks are typed on a key the case maps first, as on a keyboard that
+    # has them, rather than on the key xdotool maps for the press alone: on each keymap change
+    # Qt 5 takes the server's modifiers of that moment, ahead of the keys it has still to read,
+    # so xdotool's Shift, pressed before its mapping, is lost, Tavelle or not.
+    maps_capitals = False
 
     def __init__(self, session):
         self.session = session
@@ -129,6 +134,8 @@ def english_sentence(s, app):
     # Capitals inside the pair, the first of them not on the US keymap: xdotool types that one
     # as é, Tavelle or not, unless Shift is pressed with it. The pair's words are English too:
     # a German title here is told German and gets German quotes.
+    if app.maps_capitals:
+        s.map_key("eacute", "Eacute")
     s.type("She said \"Read '", delay=TYPIST)
     s.key("shift+Eacute")
     s.type("mile and the Detectives' by Monday\" and didn't stay.", delay=TYPIST)

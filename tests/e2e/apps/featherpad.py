@@ -10,6 +10,7 @@ import appcases  # noqa: E402
 class FeatherPad(appcases.Editor):
     name = "FeatherPad"
     tools = ["featherpad"]
+    maps_capitals = True
 
     def command(self):
         return ["featherpad", "--standalone"]
@@ -24,9 +25,6 @@ field_text_read_started_before_the_bus.layout = None
 field_text_read_started_before_the_bus.before_bus = True
 
 EXPECTED_FAILURES = {
-    # Not Tavelle's: checked without it.
-    "english_sentence": "the user's É (xdotool: a spare key pressed with Shift) arrives as é in "
-                        "Qt 5 even without Tavelle",
 }
 
 if __name__ == "__main__":

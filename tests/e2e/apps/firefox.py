@@ -51,9 +51,6 @@ class Firefox(appcases.Editor):
 
 
 EXPECTED_FAILURES = {
-    "english_sentence": "since main's dead-key changes of the X11 path (keys passed on are typed on "
-                        "a spare keycode) the user's É, on xdotool's own spare key, is lost from "
-                        "the field itself (`’mile`): not yet examined",
 }
 
 if __name__ == "__main__":

@@ -1,0 +1,118 @@
+// GoogleTest before Xlib: X.h defines None, which GoogleTest uses as a name.
+// clang-format off
+#include <gtest/gtest.h>
+#include "platform/linux/x11/X11KeyInjector.h"
+// clang-format on
+#include "tests/app/XvfbServer.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/keysym.h>
+#include <vector>
+
+using namespace tavelle;
+
+namespace {
+
+struct Press {
+    uint32_t keycode = 0;
+    KeySym keysym = NoSymbol; // what the keycode types at the press's Shift level, read now
+};
+
+// The key presses but the modifiers' a focused window received; scratch keycodes keep their mapping
+// for a while, so reading it afterwards tells what the window read.
+std::vector<Press> pressesIn(Display* dpy, Window window) {
+    std::vector<Press> presses;
+    XSync(dpy, False);
+    XEvent event;
+    while (XCheckWindowEvent(dpy, window, KeyPressMask, &event)) {
+        int per = 0;
+        KeySym* syms = XGetKeyboardMapping(dpy, static_cast<KeyCode>(event.xkey.keycode), 1, &per);
+        const int column = (event.xkey.state & ShiftMask) ? 1 : 0;
+        const KeySym keysym = per > column ? syms[column] : NoSymbol;
+        XFree(syms);
+        if (!IsModifierKey(keysym))
+            presses.push_back({event.xkey.keycode, keysym});
+    }
+    return presses;
+}
+
+bool isEmpty(Display* dpy, uint32_t keycode) {
+    int per = 0;
+    KeySym* syms = XGetKeyboardMapping(dpy, static_cast<KeyCode>(keycode), 1, &per);
+    bool empty = true;
+    for (int i = 0; i < per; ++i)
+        empty = empty && syms[i] == NoSymbol;
+    XFree(syms);
+    return empty;
+}
+
+} // namespace
+
+// An autotype tool maps a capital onto an empty keycode for one press and empties it again at
+// once. Pressed while a quote key was held, the press is posted again after Tavelle's
+// characters, when the keycode types nothing any more: it goes out on a scratch keycode that
+// types what it typed, under the user's Shift, and is let go there.
+TEST(X11KeyInjector, AKeyWhoseKeycodeWasEmptiedSinceItsPressTypesWhatItTyped) {
+    tavelle::testing::XvfbServer server;
+    if (!server.display())
+        GTEST_SKIP() << "no Xvfb";
+    Display* dpy = XOpenDisplay(server.display()->c_str());
+    ASSERT_NE(dpy, nullptr);
+    // The injector types through the connection's client pointer, which the server assigns on
+    // the first request that needs one.
+    int major = 2, minor = 2;
+    ASSERT_EQ(XIQueryVersion(dpy, &major, &minor), Success);
+    Window root = None, child = None;
+    int x = 0, y = 0;
+    unsigned int mask = 0;
+    XQueryPointer(dpy, DefaultRootWindow(dpy), &root, &child, &x, &y, &x, &y, &mask);
+    X11KeyInjector injector;
+    ASSERT_TRUE(injector.open(dpy));
+
+    const Window window = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 100, 100, 0, 0, 0);
+    XSelectInput(dpy, window, KeyPressMask);
+    XMapWindow(dpy, window);
+    XSync(dpy, False);
+    XSetInputFocus(dpy, window, RevertToParent, CurrentTime);
+    uint32_t spare = 0;
+    int low = 0, high = 0;
+    XDisplayKeycodes(dpy, &low, &high);
+    for (int keycode = low; keycode <= high && spare == 0; ++keycode)
+        if (!injector.isReserved(keycode) && isEmpty(dpy, keycode))
+            spare = static_cast<uint32_t>(keycode);
+    ASSERT_NE(spare, 0u) << "no empty keycode left beside Tavelle's";
+    const uint32_t shift = XKeysymToKeycode(dpy, XK_Shift_L);
+    const uint32_t a = XKeysymToKeycode(dpy, XK_a);
+
+    struct Row {
+        const char* what;
+        std::vector<X11KeyInjector::Replayed> replay;
+        std::vector<KeySym> typed;
+    };
+    const std::vector<Row> rows = {
+        {"the capital, its release taken out with it",
+         {{shift, true, 1}, {spare, true, 2, XK_eacute}, {spare, false, 3}, {shift, false, 4}},
+         {XK_Eacute}},
+        {"the small letter, its release still to come", {{spare, true, 5, XK_eacute}}, {XK_eacute}},
+        {"a key of the keymap goes out as it is", {{a, true, 6}, {a, false, 7}}, {XK_a}},
+    };
+    for (const Row& row : rows) {
+        {
+            auto lock = injector.hold();
+            injector.post(dpy, {}, row.replay);
+        }
+        const std::vector<Press> presses = pressesIn(dpy, window);
+        ASSERT_EQ(presses.size(), row.typed.size()) << row.what;
+        for (size_t i = 0; i < presses.size(); ++i) {
+            EXPECT_EQ(presses[i].keysym, row.typed[i]) << row.what;
+            char down[32] = {};
+            XQueryKeymap(dpy, down);
+            EXPECT_FALSE(down[presses[i].keycode / 8] & (1 << (presses[i].keycode % 8)))
+                << row.what << ": left down";
+        }
+    }
+    injector.close();
+    XCloseDisplay(dpy);
+}
