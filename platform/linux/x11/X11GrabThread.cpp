@@ -101,6 +101,10 @@ void X11GrabThread::stop() {
         signalEventFd(commandsFd_);
         thread_.join();
     }
+    for (XEvent& event : deferred_)
+        if (event.type == GenericEvent && event.xcookie.data)
+            XFreeEventData(dpy_, &event.xcookie);
+    deferred_.clear();
     if (dpy_ && !lost_) {
         releaseEverything();
         XCloseDisplay(dpy_);
@@ -281,14 +285,6 @@ void X11GrabThread::applyCommand(const X11KeyCommand& command) {
     XFlush(dpy_);
 }
 
-namespace {
-
-Bool isKeyEvent(Display*, XEvent* event, XPointer) {
-    return event->type == KeyPress || event->type == KeyRelease;
-}
-
-} // namespace
-
 // Types `keys` in place of the held key (or ahead of it: `passed`, its keycode), ahead of the
 // user's keys queued behind it. The server is grabbed, so no other client's keys come in
 // between; the grab becomes an active one so that it outlives the held key's release and takes
@@ -303,25 +299,31 @@ void X11GrabThread::typeInPlace(const X11KeyCommand& command, uint32_t passed) {
     std::vector<X11KeyInjector::Replayed> queued;
     if (passed != 0)
         queued.push_back({passed, true, 0});
+    // One pass over what has come in: the key events are the queued keys; the rest (raw events
+    // above all, thousands at machine speed) wait for readEvents(), in their order.
     auto take = [&] {
-        XEvent event;
-        if (!XCheckIfEvent(dpy_, &event, &isKeyEvent, nullptr))
-            return false;
-        queued.push_back(
-            {static_cast<uint32_t>(event.xkey.keycode), event.type == KeyPress, event.xkey.time});
-        return true;
+        for (int count = XEventsQueued(dpy_, QueuedAlready); count > 0; --count) {
+            XEvent event;
+            XNextEvent(dpy_, &event);
+            if (event.type == KeyPress || event.type == KeyRelease) {
+                queued.push_back({static_cast<uint32_t>(event.xkey.keycode),
+                                  event.type == KeyPress, event.xkey.time});
+                continue;
+            }
+            if (event.type == GenericEvent && event.xcookie.extension == xiOpcode_ &&
+                !XGetEventData(dpy_, &event.xcookie))
+                continue;
+            deferred_.push_back(event);
+        }
     };
     auto takeQueued = [&](bool grabbed) {
-        // Each thaw hands one queued key to us and freezes again, until the queue is empty.
-        for (bool more = grabbed; more;) {
-            XAllowEvents(dpy_, SyncKeyboard, CurrentTime);
-            XSync(dpy_, False);
-            more = take();
-        }
+        // Thawed under our active grab, the queue comes to us whole, in one round trip: no
+        // other client's request (a key typed through XTest) is carried out meanwhile.
+        if (grabbed)
+            XAllowEvents(dpy_, AsyncKeyboard, CurrentTime);
         XUngrabKeyboard(dpy_, CurrentTime);
         XSync(dpy_, False);
-        while (take()) {
-        }
+        take();
     };
     takeQueued(active);
     // The keys posted again meet the quote grabs; the raw events of the user's keys so far are
@@ -360,6 +362,11 @@ void X11GrabThread::typeInPlace(const X11KeyCommand& command, uint32_t passed) {
         rest = keys.begin();
         queued.insert(queued.begin(), first.begin(), first.end());
     }
+    // A key posted again is told from the one it stands for by its server time (milliseconds):
+    // posted within the same millisecond as the keys taken out, it could bear the time of
+    // another taken-out key still waiting for its own and be taken for that one.
+    if (std::any_of(queued.begin(), queued.end(), [](const auto& key) { return key.time != 0; }))
+        std::this_thread::sleep_for(x11timing::serverClockMoves);
     // A BackSpace after Tavelle's characters may take them back: it is held too (Tavelle's own
     // BackSpace is on a keycode of its own).
     armBackspace(true);
@@ -397,6 +404,11 @@ void X11GrabThread::checkDeadKey() {
 }
 
 void X11GrabThread::readEvents() {
+    while (!lost_ && !deferred_.empty()) {
+        XEvent event = deferred_.front();
+        deferred_.pop_front();
+        handle(event);
+    }
     while (!lost_ && XPending(dpy_) > 0) {
         XEvent event;
         XNextEvent(dpy_, &event);
@@ -419,7 +431,8 @@ void X11GrabThread::handleRawKey(int sourceid, uint32_t keycode, bool press, uin
 
 void X11GrabThread::handle(XEvent& event) {
     if (event.type == GenericEvent && event.xcookie.extension == xiOpcode_) {
-        if (!XGetEventData(dpy_, &event.xcookie))
+        // Events set aside by the take-out have their data already.
+        if (!event.xcookie.data && !XGetEventData(dpy_, &event.xcookie))
             return;
         if (event.xcookie.evtype == XI_FocusIn || event.xcookie.evtype == XI_FocusOut) {
             noticeGrab(*static_cast<const XIFocusOutEvent*>(event.xcookie.data));

@@ -159,6 +159,7 @@ private:
 
     X11KeyOrder order_;
     std::optional<X11HeldKey> frozen_;
+    std::deque<XEvent> deferred_; // read during a take-out, handled by readEvents()
     X11DeadKeyHold deadKey_;
     uint64_t nextId_ = 0;
     uint64_t allowed_ = 0; // modifiers passed on while a dead key waits

@@ -28,6 +28,10 @@ inline constexpr std::chrono::milliseconds scratchReuse = 5ms;
 // this was dropped by the server (a release of a key that was up) and is no longer waited for.
 inline constexpr std::chrono::milliseconds ownEventsReturn = 500ms;
 
+// The keys taken out from behind a held key are posted again once the server's clock (in
+// milliseconds) has moved on from their own times, which it stamped before the last round trip.
+inline constexpr std::chrono::microseconds serverClockMoves = 1100us;
+
 // Pause between the events Tavelle posts. Events of one device keep their order, so none.
 inline constexpr std::chrono::microseconds betweenInjectedEvents = 0us;
 
