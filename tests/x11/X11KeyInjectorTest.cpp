@@ -76,6 +76,7 @@ TEST(X11KeyInjector, AKeyWhoseKeycodeWasEmptiedSinceItsPressTypesWhatItTyped) {
     XMapWindow(dpy, window);
     XSync(dpy, False);
     XSetInputFocus(dpy, window, RevertToParent, CurrentTime);
+    XSync(dpy, False);
     uint32_t spare = 0;
     int low = 0, high = 0;
     XDisplayKeycodes(dpy, &low, &high);
@@ -113,6 +114,76 @@ TEST(X11KeyInjector, AKeyWhoseKeycodeWasEmptiedSinceItsPressTypesWhatItTyped) {
                 << row.what << ": left down";
         }
     }
+    injector.close();
+    XCloseDisplay(dpy);
+}
+
+namespace {
+
+KeySym typedNext(X11KeyInjector& injector, Display* dpy, Window window, const char* character) {
+    EXPECT_TRUE(injector.typeCharacter(character));
+    EXPECT_TRUE(injector.flush());
+    const std::vector<Press> presses = pressesIn(dpy, window);
+    return presses.size() == 1 ? presses[0].keysym : NoSymbol;
+}
+
+} // namespace
+
+// Tools that map a key for one press take the first empty keycode; where the keymap has few,
+// that one stays free of Tavelle's, and a scratch keycode another client has changed meanwhile
+// is mapped again before Tavelle types on it.
+TEST(X11KeyInjector, SpareKeycodesGiveWayToToolsThatMapKeysForOnePress) {
+    tavelle::testing::XvfbServer server;
+    if (!server.display())
+        GTEST_SKIP() << "no Xvfb";
+    Display* dpy = XOpenDisplay(server.display()->c_str());
+    ASSERT_NE(dpy, nullptr);
+    int major = 2, minor = 2;
+    ASSERT_EQ(XIQueryVersion(dpy, &major, &minor), Success);
+    Window root = None, child = None;
+    int x = 0, y = 0;
+    unsigned int mask = 0;
+    XQueryPointer(dpy, DefaultRootWindow(dpy), &root, &child, &x, &y, &x, &y, &mask);
+
+    // A keymap with twelve empty keycodes, fewer than Tavelle would take.
+    int low = 0, high = 0;
+    XDisplayKeycodes(dpy, &low, &high);
+    std::vector<uint32_t> empty;
+    for (int keycode = low; keycode <= high; ++keycode)
+        if (isEmpty(dpy, keycode))
+            empty.push_back(static_cast<uint32_t>(keycode));
+    ASSERT_GT(empty.size(), 12u);
+    for (size_t i = 12; i < empty.size(); ++i) {
+        KeySym filler = XK_F20;
+        XChangeKeyboardMapping(dpy, static_cast<int>(empty[i]), 1, &filler, 1);
+    }
+    empty.resize(12);
+    XSync(dpy, False);
+
+    X11KeyInjector injector;
+    ASSERT_TRUE(injector.open(dpy));
+    EXPECT_FALSE(injector.isReserved(empty.front())) << "the first empty keycode";
+    EXPECT_TRUE(isEmpty(dpy, empty.front()));
+
+    const Window window = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 100, 100, 0, 0, 0);
+    XSelectInput(dpy, window, KeyPressMask);
+    XMapWindow(dpy, window);
+    XSync(dpy, False);
+    XSetInputFocus(dpy, window, RevertToParent, CurrentTime);
+    XSync(dpy, False);
+    EXPECT_EQ(typedNext(injector, dpy, window, "É"), XK_Eacute);
+    // Another client empties the scratch keycode that carries it.
+    for (uint32_t keycode : empty) {
+        int per = 0;
+        KeySym* syms = XGetKeyboardMapping(dpy, static_cast<KeyCode>(keycode), 1, &per);
+        if (per > 1 && syms[1] == XK_Eacute) {
+            KeySym none = NoSymbol;
+            XChangeKeyboardMapping(dpy, static_cast<int>(keycode), 1, &none, 1);
+        }
+        XFree(syms);
+    }
+    XSync(dpy, False);
+    EXPECT_EQ(typedNext(injector, dpy, window, "É"), XK_Eacute) << "after another client's change";
     injector.close();
     XCloseDisplay(dpy);
 }

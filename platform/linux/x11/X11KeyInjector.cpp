@@ -54,6 +54,18 @@ std::vector<char32_t> codePoints(std::string_view text) {
     return points;
 }
 
+// Whether a keycode still carries what mapKeycode gave it for this keysym.
+bool carries(Display* dpy, uint32_t keycode, uint32_t keysym) {
+    unsigned long lower = keysym, upper = keysym;
+    XConvertCase(keysym, &lower, &upper);
+    int per = 0;
+    KeySym* syms = XGetKeyboardMapping(dpy, static_cast<KeyCode>(keycode), 1, &per);
+    const bool same = syms && per >= 2 && syms[0] == lower && syms[1] == upper;
+    if (syms)
+        XFree(syms);
+    return same;
+}
+
 int findDevice(Display* dpy, const std::string& name) {
     int count = 0;
     XIDeviceInfo* info = XIQueryDevice(dpy, XIAllDevices, &count);
@@ -300,7 +312,9 @@ bool X11KeyInjector::chooseKeycodes() {
     }
     scratch_.clear();
     nextScratch_ = 0;
-    for (size_t i = permanentKeysyms_.size(); i < free.size() && scratch_.size() < scratchCount;
+    // The lowest empty keycode stays free: tools that map a key for one press take the first
+    // empty one, and would type through a scratch keycode of Tavelle's.
+    for (size_t i = permanentKeysyms_.size(); i + 1 < free.size() && scratch_.size() < scratchCount;
          ++i) {
         scratch_.push_back(Scratch{free[i], 0, {}});
         reserve(free[i]);
@@ -470,9 +484,14 @@ void X11KeyInjector::resolve(Display* dpy, std::vector<Key>& keys) {
             continue;
         auto found = std::find_if(scratch_.begin(), scratch_.end(),
                                   [&](const Scratch& s) { return s.keysym == key.keysym; });
+        // Another client may have mapped it since (a tool that takes an empty keycode for one
+        // press, where the keymap leaves none but Tavelle's): then it is mapped again.
+        const bool stale = found != scratch_.end() && !carries(dpy, found->keycode, key.keysym);
         if (found == scratch_.end()) {
             found = scratch_.begin() + static_cast<long>(nextScratch_);
             nextScratch_ = (nextScratch_ + 1) % scratch_.size();
+        }
+        if (found->keysym != key.keysym || stale) {
             // Applications read a keycode's mapping when its event arrives.
             XSync(dpy, False);
             std::this_thread::sleep_until(found->lastUse + x11timing::scratchReuse);
