@@ -100,7 +100,8 @@ private:
     void runCommands();
     void applyCommand(const X11KeyCommand& command);
     void typeInPlace(const X11KeyCommand& command, uint32_t passed = 0);
-    // After BackSpaces were posted, the keyboard frozen: true when the field showed them carried out.
+    // After BackSpaces were posted, the keyboard frozen: true when the field showed them carried
+    // out.
     bool awaitLanding(uint64_t id);
     void handleRawKey(int sourceid, uint32_t keycode, bool press, uint32_t time);
     void checkWatchdog();
@@ -118,6 +119,8 @@ private:
     void endDeadKey();
     std::shared_ptr<xkb_keymap> keymapNow();
     void noteMappings(int first, int count);
+    void noteArrivingMappings();
+    void pauseNotingMappings(std::chrono::milliseconds pause);
     void noteMappings(xkb_keymap* keymap);
     void keepLostMappings(std::vector<X11KeyInjector::Replayed>& queued) const;
     void rebuildGrabs();
@@ -153,6 +156,7 @@ private:
     // level's keysym of the last one that did.
     std::bitset<256> mappedNow_;
     std::array<uint32_t, 256> lastMapped_{};
+    unsigned long mappingsSeen_ = 0; // the last keymap notice noted while waiting
     Window grabWindow_ = None;
     Window focus_ = None;
     int userKeyboard_ = -1; // the user's master keyboard
