@@ -29,8 +29,7 @@ microseconds BackspaceLanding::left(steady_clock::time_point deadline) {
                     microseconds::zero());
 }
 
-bool BackspaceLanding::begin(int32_t pid, std::string_view typed, int count,
-                             milliseconds limit) {
+bool BackspaceLanding::begin(int32_t pid, std::string_view typed, int count, milliseconds limit) {
     element_.reset();
     const SegmentedText characters(typed);
     const size_t size = characters.size();

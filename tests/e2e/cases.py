@@ -113,6 +113,31 @@ def backspace_takes_back_at_machine_speed():
 
 
 @case
+def late_backspaces():
+    # An application that carries a BackSpace out after what follows it within a few
+    # milliseconds: what Tavelle types after its BackSpaces, and the user's keys after a
+    # BackSpace it held, wait until the field shows the BackSpace carried out. The user types
+    # slower than the application deletes: without Tavelle no key overtakes a BackSpace.
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "late_backspace.py")
+    with session(lang="de_DE.UTF-8") as s:
+        s.start_tavelle()
+        app = harness.App(s, ["/usr/bin/python3", script, "60"])
+        s.type('Er sagte "', delay=80)
+        s.key("BackSpace")                     # the take-back: Tavelle's BackSpace, then "
+        time.sleep(0.08)
+        s.type("x und 'Hallo' bis", delay=80)  # the pairing rewrite deletes six
+        s.type(' ok "', delay=80)
+        # The second BackSpace is the user's own: it comes while Tavelle waits for the first and
+        # is let through after it, which brings it nearer to the next key.
+        s.key("BackSpace", "BackSpace", delay=12)
+        time.sleep(0.08)
+        s.type("!", delay=80)
+        s.type(" Er las 'Neue Wege' heute.", delay=0)
+        expect(app.finish(), 'Er sagte "x und ‚Hallo‘ bis ok ! Er las ‚Neue Wege‘ heute.',
+               "an application that carries BackSpaces out late")
+
+
+@case
 def code_stays_straight():
     text = 'Use `x = "a"` here and "this" too, then ```sh echo "hi" ``` done.'
     expect(typed_in_zenity(text),

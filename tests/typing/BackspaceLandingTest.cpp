@@ -58,8 +58,8 @@ struct LaggingApp {
 TEST(BackspaceLanding, WaitsForTheFieldToCatchUpBeforeNotingTheCaret) {
     struct Case {
         const char* name;
-        std::string inField;   // carried out already
-        std::string stillDue;  // keys before the Backspaces the application has yet to carry out
+        std::string inField;  // carried out already
+        std::string stillDue; // keys before the Backspaces the application has yet to carry out
         int backspaces;
         bool begins;
         bool lands;

@@ -100,7 +100,7 @@ private:
     void runCommands();
     void applyCommand(const X11KeyCommand& command);
     void typeInPlace(const X11KeyCommand& command, uint32_t passed = 0);
-    // After BackSpaces were posted, the keyboard frozen: true when the field showed them carried
+    // After BackSpaces were posted, the keyboard frozen: whether the field showed them carried
     // out.
     bool awaitLanding(uint64_t id);
     void handleRawKey(int sourceid, uint32_t keycode, bool press, uint32_t time);

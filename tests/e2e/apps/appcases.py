@@ -32,6 +32,7 @@ class Editor:
     window_name = None    # find its window by title rather than by process
     start_seconds = 30
     settle_seconds = 1.0  # from its first window to a field that takes keys
+    announces_focus = False  # its field shows as focused over the accessibility bus
     # Capitals the keymap lacks are typed on a key the case maps first, as on a keyboard that
     # has them, rather than on the key xdotool maps for the press alone: on each keymap change
     # Qt 5 takes the server's modifiers of that moment, ahead of the keys it has still to read,
@@ -62,6 +63,22 @@ class Editor:
         self.session.focus(self.window)
         self.focus_field()
         time.sleep(0.5)
+        self.wait_for_focused_field()
+
+    def wait_for_focused_field(self, ending=""):
+        """Until the field shows as focused over the accessibility bus, its text ending with
+        `ending`: a loaded browser tells so seconds after the click or the keys, and a quote
+        typed before meets a field that Tavelle cannot read yet."""
+        if not self.announces_focus:
+            return
+        probe = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                             "focused_field.py")
+        seconds = 30
+        result = self.session.run(["/usr/bin/python3", probe, str(self.process.pid),
+                                   str(seconds), ending], timeout=seconds + 10, check=False)
+        if result.returncode != 0:
+            raise Failure(f"{self.name} showed no focused field ending with {ending!r} over the "
+                          f"accessibility bus: {result.stderr.strip()}")
 
     def find_window(self):
         s = self.session
@@ -90,22 +107,40 @@ class Editor:
 
     def read(self):
         """What the field holds, once it has stopped changing."""
-        s = self.session
         last = None
         # The keys typed last may still be on their way through Tavelle and the toolkit.
         time.sleep(0.5)
-        deadline = time.monotonic() + 8
+        deadline = time.monotonic() + 15
         while time.monotonic() < deadline:
-            s.key("ctrl+a", "ctrl+c")
-            time.sleep(0.4)
-            result = s.run(["xclip", "-selection", "clipboard", "-o"], check=False, timeout=5)
-            text = result.stdout.rstrip("\n") if result.returncode == 0 else None
+            text = self.copy(deadline)
             if text is not None and text == last:
                 return text
             last = text
         if last is None:
             raise Failure(f"nothing could be copied from {self.name}")
         return last
+
+    def copy(self, deadline):
+        """The field's text as the application copies it, or None when it copied nothing.
+
+        The clipboard holds a mark first: only a copy the application has carried out
+        replaces it, so a loaded application's late copy is waited for, never read stale.
+        """
+        s = self.session
+        mark = f"tavelle-e2e-mark-{time.monotonic_ns()}"
+        # xclip stays behind to serve the mark until the application takes the clipboard.
+        subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=mark.encode(),
+                       env=s.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=5, check=True)
+        s.key("ctrl+a", "ctrl+c")
+        while True:
+            result = s.run(["xclip", "-selection", "clipboard", "-o"], check=False, timeout=5)
+            text = result.stdout.rstrip("\n") if result.returncode == 0 else None
+            if text != mark:
+                return text
+            if time.monotonic() >= deadline:
+                return None
+            time.sleep(0.1)
 
 
 # -- the cases ---------------------------------------------------------------------------------
@@ -165,11 +200,15 @@ def backspace_takes_back(s, app):
 @case("en_US.UTF-8")
 def field_text_read(s, app):
     # Tavelle runs in English; the quotes can only be German when the field's text is read:
-    # the arrow keys make it forget what it saw typed.
-    s.type("Wir gehen heute mit den Kindern in die Berge und sagen", delay=TYPIST)
+    # the arrow keys make it forget what it saw typed. The quote is the first key after them
+    # and comes once the field shows what was typed: a field lagging behind the typing (a
+    # loaded browser) would lose to a typed text of one space, or show no text at all.
+    typed = "Wir gehen heute mit den Kindern in die Berge und sagen "
+    s.type(typed, delay=TYPIST)
     s.key("Left", "Right")
     time.sleep(0.3)
-    s.type(' "Hallo".', delay=TYPIST)
+    app.wait_for_focused_field(typed)
+    s.type('"Hallo".', delay=TYPIST)
     expect(app.read(), "Wir gehen heute mit den Kindern in die Berge und sagen „Hallo“.",
            "text read from the field")
 

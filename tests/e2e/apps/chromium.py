@@ -13,6 +13,7 @@ PAGE = ("<!doctype html><title>Tavelle</title><textarea autofocus "
 class Chromium(appcases.Editor):
     name = "Chromium"
     tools = ["chromium"]
+    announces_focus = True
 
     def command(self):
         args = ["chromium"]

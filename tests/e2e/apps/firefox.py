@@ -25,6 +25,7 @@ class Firefox(appcases.Editor):
     name = "Firefox"
     settle_seconds = 4.0
     tools = ["firefox-esr"]
+    announces_focus = True
 
     def command(self):
         profile = os.path.join(self.session.tmp, "firefox")
