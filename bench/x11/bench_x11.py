@@ -6,7 +6,7 @@
 - the AT-SPI read alone against that entry: median and p99;
 - keystrokes at machine speed on the us, de and us(intl) layouts: characters dropped,
   doubled or reordered, and quote characters that differ from the expected text;
-- tavelle's resident memory after those runs.
+- tavelle's resident memory at idle after start, and after those runs.
 
 Usage: bench/x11/bench_x11.py [BUILD_DIR] [--keystrokes N]
 """
@@ -134,6 +134,20 @@ def latency(build, tavelle, stopped=False):
     return waits
 
 
+def idle_memory(tavelle):
+    """tavelle's resident memory a moment after start, before any typing: all of it, and the
+    part that is its own (not library pages shared with other processes)."""
+    with harness.Session(tavelle, lang="en_US.UTF-8") as s:
+        s.start_tavelle()
+        time.sleep(2)
+        fields = {}
+        with open(f"/proc/{s.tavelle.pid}/smaps_rollup") as f:
+            for line in f:
+                name, _, value = line.partition(":")
+                fields[name] = value.strip()
+    return fields.get("Rss"), fields.get("Private_Dirty")
+
+
 def atspi_read(build, tavelle):
     tool = os.path.join(build, "bench", "x11", "tavelle-bench-atspi")
     with harness.Session(tavelle) as s:
@@ -186,6 +200,8 @@ def main():
         print("missing: " + ", ".join(harness.missing_tools()))
         return 1
 
+    rss, private = idle_memory(tavelle)
+    print(f"tavelle's resident memory at idle after start: {rss} (its own: {private})")
     waits = latency(build, tavelle)
     if waits:
         print(f"quote key, raw event to Tavelle's character at the entry: {len(waits)} keys, "
