@@ -61,15 +61,24 @@ def key_mapped_just_before_its_press():
     # xdotool maps a capital the keymap lacks onto an empty keycode, presses it at once and
     # takes the mapping back: the key is read with the keymap of that moment, so the typed
     # text carries the capital and the pairs after it are rewritten.
+    words = ("Emile", "Ecole", "Eclair")
     with session() as s:
         s.start_tavelle()
         app = zenity_entry(s)
-        for word in ("Emile", "Ecole", "Eclair"):
+        # Right after a closing quote the capital waits while Tavelle rewrites the pair, and is
+        # posted again once xdotool has taken its mapping back. First, before any other press
+        # of that keycode has shown what xdotool maps on it.
+        for word in words:
+            s.type(" 'Read")
+            s.key("apostrophe", "space", "shift+Eacute")
+            s.type(word[1:] + " ok")
+        for word in words:
             s.type(" 'Read ")
             s.key("shift+Eacute")
             s.type(word[1:] + " and the rest' ok")
         expect(app.finish(),
-               "".join(f" ‘Read É{w[1:]} and the rest’ ok" for w in ("Emile", "Ecole", "Eclair")),
+               "".join(f" ‘Read’ É{w[1:]} ok" for w in words) +
+               "".join(f" ‘Read É{w[1:]} and the rest’ ok" for w in words),
                "capitals mapped just before their press")
 
 

@@ -155,9 +155,63 @@ void X11GrabThread::landed(uint64_t id, bool seen) {
 }
 
 bool X11GrabThread::awaitLanding(uint64_t id) {
+    const auto deadline = Clock::now() + x11timing::landingReport;
     std::unique_lock lock(mutex_);
-    landingReported_.wait_for(lock, x11timing::landingReport, [&] { return landedId_ == id; });
+    while (landedId_ != id && Clock::now() < deadline) {
+        landingReported_.wait_for(lock, x11timing::mappingsLookedAt,
+                                  [&] { return landedId_ == id; });
+        lock.unlock();
+        noteArrivingMappings();
+        lock.lock();
+    }
     return landedId_ == id && landingSeen_;
+}
+
+// A pause in which the events are not read: the keys mapped meanwhile are noted all the same.
+void X11GrabThread::pauseNotingMappings(std::chrono::milliseconds pause) {
+    const auto deadline = Clock::now() + pause;
+    for (auto now = Clock::now(); now < deadline && !lost_; now = Clock::now()) {
+        pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+        if (XEventsQueued(dpy_, QueuedAfterReading) == 0)
+            poll(&fd, 1, static_cast<int>(left.count()));
+        noteArrivingMappings();
+    }
+}
+
+namespace {
+
+struct ArrivingMappings {
+    int xkbEvent = 0;
+    unsigned long seen = 0; // the serial of the last notice looked at
+    std::vector<std::pair<int, int>> ranges;
+};
+
+Bool collectMappings(Display*, XEvent* event, XPointer data) {
+    auto& arriving = *reinterpret_cast<ArrivingMappings*>(data);
+    const auto& xkb = reinterpret_cast<const XkbAnyEvent&>(*event);
+    if (event->type == arriving.xkbEvent && xkb.xkb_type == XkbMapNotify &&
+        xkb.serial > arriving.seen) {
+        const auto& map = reinterpret_cast<const XkbMapNotifyEvent&>(*event);
+        arriving.ranges.emplace_back(map.first_key_sym, map.num_key_syms);
+        arriving.seen = xkb.serial;
+    }
+    return False; // every event stays queued, for readEvents() in its order
+}
+
+} // namespace
+
+// While the grab thread waits with its events unread, a key an autotype tool maps for one press
+// comes and goes: the keymap notices that came in are looked at, and their keys' mapping read.
+void X11GrabThread::noteArrivingMappings() {
+    if (lost_ || XEventsQueued(dpy_, QueuedAfterReading) == 0)
+        return;
+    ArrivingMappings arriving{xkbEvent_, mappingsSeen_, {}};
+    XEvent event;
+    XCheckIfEvent(dpy_, &event, &collectMappings, reinterpret_cast<XPointer>(&arriving));
+    mappingsSeen_ = arriving.seen;
+    for (auto [first, count] : arriving.ranges)
+        noteMappings(first, count);
 }
 
 bool X11GrabThread::awaitCommands(std::chrono::milliseconds limit) {
@@ -306,8 +360,8 @@ void X11GrabThread::typeInPlace(const X11KeyCommand& command, uint32_t passed) {
             XEvent event;
             XNextEvent(dpy_, &event);
             if (event.type == KeyPress || event.type == KeyRelease) {
-                queued.push_back({static_cast<uint32_t>(event.xkey.keycode),
-                                  event.type == KeyPress, event.xkey.time});
+                queued.push_back({static_cast<uint32_t>(event.xkey.keycode), event.type == KeyPress,
+                                  event.xkey.time});
                 continue;
             }
             if (event.type == GenericEvent && event.xcookie.extension == xiOpcode_ &&
@@ -354,7 +408,7 @@ void X11GrabThread::typeInPlace(const X11KeyCommand& command, uint32_t passed) {
         XUngrabServer(dpy_);
         XSync(dpy_, False);
         if (!(command.awaitsLanding && awaitLanding(command.id)))
-            std::this_thread::sleep_for(x11timing::afterEachBackspace * count);
+            pauseNotingMappings(x11timing::afterEachBackspace * count);
         XGrabServer(dpy_);
         takeQueued(frozen);
         readEvents();

@@ -119,6 +119,8 @@ private:
     void endDeadKey();
     std::shared_ptr<xkb_keymap> keymapNow();
     void noteMappings(int first, int count);
+    void noteArrivingMappings();
+    void pauseNotingMappings(std::chrono::milliseconds pause);
     void noteMappings(xkb_keymap* keymap);
     void keepLostMappings(std::vector<X11KeyInjector::Replayed>& queued) const;
     void rebuildGrabs();
@@ -154,6 +156,7 @@ private:
     // level's keysym of the last one that did.
     std::bitset<256> mappedNow_;
     std::array<uint32_t, 256> lastMapped_{};
+    unsigned long mappingsSeen_ = 0; // the last keymap notice noted while waiting
     Window grabWindow_ = None;
     Window focus_ = None;
     int userKeyboard_ = -1; // the user's master keyboard

@@ -43,6 +43,9 @@ inline constexpr std::chrono::milliseconds fieldCatchesUp = 150ms;
 inline constexpr std::chrono::milliseconds backspacesLand = 150ms;
 // How long the grab thread, the keyboard frozen, waits for the main thread to tell it so.
 inline constexpr std::chrono::milliseconds landingReport = backspacesLand + 50ms;
+// While the grab thread waits for that, it looks this often for keys mapped meanwhile (an
+// autotype tool maps a key for a few milliseconds only).
+inline constexpr std::chrono::milliseconds mappingsLookedAt = 1ms;
 // Where the field cannot tell: a fixed pause after the BackSpaces, for each of them.
 inline constexpr std::chrono::milliseconds afterEachBackspace = 10ms;
 
