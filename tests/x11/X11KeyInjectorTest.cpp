@@ -38,6 +38,29 @@ std::vector<Press> pressesIn(Display* dpy, Window window) {
     return presses;
 }
 
+// The injector types through the connection's client pointer, which the server assigns on the
+// first request that needs one.
+bool assignClientPointer(Display* dpy) {
+    int major = 2, minor = 2;
+    if (XIQueryVersion(dpy, &major, &minor) != Success)
+        return false;
+    Window root = None, child = None;
+    int x = 0, y = 0;
+    unsigned int mask = 0;
+    return XQueryPointer(dpy, DefaultRootWindow(dpy), &root, &child, &x, &y, &x, &y, &mask);
+}
+
+// A mapped window with the input focus that records its key presses.
+Window focusedWindow(Display* dpy) {
+    const Window window = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 100, 100, 0, 0, 0);
+    XSelectInput(dpy, window, KeyPressMask);
+    XMapWindow(dpy, window);
+    XSync(dpy, False);
+    XSetInputFocus(dpy, window, RevertToParent, CurrentTime);
+    XSync(dpy, False);
+    return window;
+}
+
 bool isEmpty(Display* dpy, uint32_t keycode) {
     int per = 0;
     KeySym* syms = XGetKeyboardMapping(dpy, static_cast<KeyCode>(keycode), 1, &per);
@@ -50,33 +73,34 @@ bool isEmpty(Display* dpy, uint32_t keycode) {
 
 } // namespace
 
+// A display of its own whose connection has a client pointer to type through.
+class X11KeyInjectorOnXvfb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!server.display())
+            GTEST_SKIP() << "no Xvfb";
+        dpy = XOpenDisplay(server.display()->c_str());
+        ASSERT_NE(dpy, nullptr);
+        ASSERT_TRUE(assignClientPointer(dpy));
+    }
+    void TearDown() override {
+        if (dpy)
+            XCloseDisplay(dpy);
+    }
+
+    tavelle::testing::XvfbServer server;
+    Display* dpy = nullptr;
+};
+
 // An autotype tool maps a capital onto an empty keycode for one press and empties it again at
 // once. Pressed while a quote key was held, the press is posted again after Tavelle's
 // characters, when the keycode types nothing any more: it goes out on a scratch keycode that
 // types what it typed, under the user's Shift, and is let go there.
-TEST(X11KeyInjector, AKeyWhoseKeycodeWasEmptiedSinceItsPressTypesWhatItTyped) {
-    tavelle::testing::XvfbServer server;
-    if (!server.display())
-        GTEST_SKIP() << "no Xvfb";
-    Display* dpy = XOpenDisplay(server.display()->c_str());
-    ASSERT_NE(dpy, nullptr);
-    // The injector types through the connection's client pointer, which the server assigns on
-    // the first request that needs one.
-    int major = 2, minor = 2;
-    ASSERT_EQ(XIQueryVersion(dpy, &major, &minor), Success);
-    Window root = None, child = None;
-    int x = 0, y = 0;
-    unsigned int mask = 0;
-    XQueryPointer(dpy, DefaultRootWindow(dpy), &root, &child, &x, &y, &x, &y, &mask);
+TEST_F(X11KeyInjectorOnXvfb, AKeyWhoseKeycodeWasEmptiedSinceItsPressTypesWhatItTyped) {
     X11KeyInjector injector;
     ASSERT_TRUE(injector.open(dpy));
 
-    const Window window = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 100, 100, 0, 0, 0);
-    XSelectInput(dpy, window, KeyPressMask);
-    XMapWindow(dpy, window);
-    XSync(dpy, False);
-    XSetInputFocus(dpy, window, RevertToParent, CurrentTime);
-    XSync(dpy, False);
+    const Window window = focusedWindow(dpy);
     uint32_t spare = 0;
     int low = 0, high = 0;
     XDisplayKeycodes(dpy, &low, &high);
@@ -115,7 +139,6 @@ TEST(X11KeyInjector, AKeyWhoseKeycodeWasEmptiedSinceItsPressTypesWhatItTyped) {
         }
     }
     injector.close();
-    XCloseDisplay(dpy);
 }
 
 namespace {
@@ -132,18 +155,7 @@ KeySym typedNext(X11KeyInjector& injector, Display* dpy, Window window, const ch
 // Tools that map a key for one press take the first empty keycode; where the keymap has few,
 // that one stays free of Tavelle's, and a scratch keycode another client has changed meanwhile
 // is mapped again before Tavelle types on it.
-TEST(X11KeyInjector, SpareKeycodesGiveWayToToolsThatMapKeysForOnePress) {
-    tavelle::testing::XvfbServer server;
-    if (!server.display())
-        GTEST_SKIP() << "no Xvfb";
-    Display* dpy = XOpenDisplay(server.display()->c_str());
-    ASSERT_NE(dpy, nullptr);
-    int major = 2, minor = 2;
-    ASSERT_EQ(XIQueryVersion(dpy, &major, &minor), Success);
-    Window root = None, child = None;
-    int x = 0, y = 0;
-    unsigned int mask = 0;
-    XQueryPointer(dpy, DefaultRootWindow(dpy), &root, &child, &x, &y, &x, &y, &mask);
+TEST_F(X11KeyInjectorOnXvfb, SpareKeycodesGiveWayToToolsThatMapKeysForOnePress) {
 
     // A keymap with twelve empty keycodes, fewer than Tavelle would take.
     int low = 0, high = 0;
@@ -165,12 +177,7 @@ TEST(X11KeyInjector, SpareKeycodesGiveWayToToolsThatMapKeysForOnePress) {
     EXPECT_FALSE(injector.isReserved(empty.front())) << "the first empty keycode";
     EXPECT_TRUE(isEmpty(dpy, empty.front()));
 
-    const Window window = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 100, 100, 0, 0, 0);
-    XSelectInput(dpy, window, KeyPressMask);
-    XMapWindow(dpy, window);
-    XSync(dpy, False);
-    XSetInputFocus(dpy, window, RevertToParent, CurrentTime);
-    XSync(dpy, False);
+    const Window window = focusedWindow(dpy);
     EXPECT_EQ(typedNext(injector, dpy, window, "É"), XK_Eacute);
     // Another client empties the scratch keycode that carries it.
     for (uint32_t keycode : empty) {
@@ -185,5 +192,4 @@ TEST(X11KeyInjector, SpareKeycodesGiveWayToToolsThatMapKeysForOnePress) {
     XSync(dpy, False);
     EXPECT_EQ(typedNext(injector, dpy, window, "É"), XK_Eacute) << "after another client's change";
     injector.close();
-    XCloseDisplay(dpy);
 }
