@@ -1,5 +1,6 @@
 #include "core/Unicode.h"
 
+#include <algorithm>
 #include <memory>
 #include <unicode/brkiter.h>
 #include <unicode/normalizer2.h>
@@ -146,6 +147,13 @@ bool canonicallyEqual(std::string_view a, std::string_view b) {
 }
 
 size_t graphemeCount(std::string_view utf8) { return SegmentedText(utf8).size(); }
+
+size_t codePointCount(std::string_view utf8) {
+    // Every byte but a continuation byte starts a code point.
+    return static_cast<size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
 
 } // namespace unicode
 

@@ -31,6 +31,8 @@ bool standsAlone(int32_t scalar);
 bool canonicallyEqual(std::string_view a, std::string_view b);
 
 size_t graphemeCount(std::string_view utf8);
+// Code points, as accessible text and input methods count positions.
+size_t codePointCount(std::string_view utf8);
 
 } // namespace unicode
 

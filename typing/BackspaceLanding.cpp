@@ -13,8 +13,7 @@ using namespace std::chrono;
 
 // Positions in accessible text count code points.
 int64_t codePoints(std::string_view utf8) {
-    return std::count_if(utf8.begin(), utf8.end(),
-                         [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    return static_cast<int64_t>(unicode::codePointCount(utf8));
 }
 } // namespace
 

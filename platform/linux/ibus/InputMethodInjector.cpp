@@ -6,17 +6,6 @@
 
 namespace tavelle {
 
-namespace {
-
-uint32_t codePoints(std::string_view text) {
-    uint32_t count = 0;
-    for (char byte : text)
-        count += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
-    return count;
-}
-
-} // namespace
-
 void InputMethodInjector::followKey(InputContext& context) {
     if (serial_ == focus_.keySerial())
         return;
@@ -44,7 +33,7 @@ bool InputMethodInjector::pressBackspace() {
         if (!before_.empty()) {
             const SegmentedText characters(before_);
             const std::string_view last = characters.character(characters.size() - 1);
-            count = codePoints(last);
+            count = static_cast<uint32_t>(unicode::codePointCount(last));
             before_.resize(before_.size() - last.size());
         }
         context->deleteBeforeCursor(count);

@@ -539,32 +539,26 @@ void X11GrabThread::handle(XEvent& event) {
     }
     if (event.type == xkbEvent_) {
         const auto& xkb = reinterpret_cast<const XkbAnyEvent&>(event);
+        if (xkb.xkb_type != XkbMapNotify && xkb.xkb_type != XkbNewKeyboardNotify)
+            return;
+        // Tavelle's own keycodes changing is no news to the injector and the grabs. Another
+        // client may map a key onto one of its empty spare keycodes all the same (autotype
+        // tools take the first empty one): the key source reads the keymap in any case.
+        bool onlyReserved = false;
         if (xkb.xkb_type == XkbMapNotify) {
             const auto& map = reinterpret_cast<const XkbMapNotifyEvent&>(event);
             noteMappings(map.first_key_sym, map.num_key_syms);
-            // Tavelle's own keycodes changing is no news to the injector and the grabs. Another
-            // client may map a key onto one of its empty spare keycodes all the same (autotype
-            // tools take the first empty one): the key source reads the keymap in any case.
-            bool onlyReserved = map.num_key_syms > 0;
+            onlyReserved = map.num_key_syms > 0;
             for (int k = 0; k < map.num_key_syms && onlyReserved; ++k)
                 onlyReserved = injector_.isReserved(map.first_key_sym + k);
-            if (onlyReserved) {
-                X11KeyItem item{X11KeyItem::Kind::keymap};
-                item.keymapChanges = keymapChanges_;
-                item.keymap = keymapNow();
-                noteMappings(item.keymap.get());
-                post(item);
-                return;
-            }
         }
-        if (xkb.xkb_type == XkbMapNotify || xkb.xkb_type == XkbNewKeyboardNotify) {
-            X11KeyItem item{X11KeyItem::Kind::keymap};
-            item.keymapChanges = ++keymapChanges_;
-            item.keymap = keymapNow();
-            noteMappings(item.keymap.get());
+        X11KeyItem item{X11KeyItem::Kind::keymap};
+        item.keymapChanges = onlyReserved ? keymapChanges_.load() : ++keymapChanges_;
+        item.keymap = keymapNow();
+        noteMappings(item.keymap.get());
+        if (!onlyReserved)
             rebuildGrabs();
-            post(item);
-        }
+        post(item);
     }
 }
 
