@@ -447,7 +447,7 @@ bool X11KeyInjector::pressKeysym(uint32_t keysym) {
     // On a scratch keycode: the keymap's own key for it may be one the key source grabs.
     if (!own_ || scratch_.empty())
         return false;
-    queue_.push_back(Key{{0, false, false}, keysym});
+    queue_.push_back(onScratch(keysym));
     return true;
 }
 

@@ -64,6 +64,8 @@ public:
         X11KeySequence::Key key;
         uint32_t keysym = 0; // for a scratch keycode: the keysym to map first
     };
+    // The key that types `keysym` on a scratch keycode, mapped when it is posted.
+    static Key onScratch(uint32_t keysym) { return Key{{0, false, false}, keysym}; }
     // A user's key taken out of the server's queue, to be posted again.
     struct Replayed {
         uint32_t keycode = 0;
