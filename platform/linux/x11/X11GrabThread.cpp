@@ -10,6 +10,7 @@
 #include <X11/extensions/XInput2.h>
 #include <algorithm>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <thread>
 #include <unistd.h>
@@ -142,16 +143,19 @@ void X11GrabThread::post(X11KeyItem item) {
     signalEventFd(itemsFd_);
 }
 
+// Only a deadline wakes the thread by the clock: while nobody types it sleeps until the
+// connection or the main thread has something for it.
 int X11GrabThread::pollTimeout() const {
-    auto timeout = x11timing::focusRecheck;
     const auto now = Clock::now();
-    timeout = std::min(timeout, handshake_.timeLeft(now).value_or(timeout));
-    timeout = std::min(timeout, deadKey_.timeLeft(now).value_or(timeout));
-    return static_cast<int>(timeout.count());
+    std::optional<std::chrono::milliseconds> timeout = handshake_.timeLeft(now);
+    if (const auto deadKey = deadKey_.timeLeft(now))
+        timeout = std::min(timeout.value_or(*deadKey), *deadKey);
+    return timeout ? static_cast<int>(timeout->count()) : -1;
 }
 
 void X11GrabThread::run() {
-    auto lastFocusCheck = Clock::now();
+    pthread_setname_np(pthread_self(), "tavelle-grab");
+    lastFocusCheck_ = Clock::now();
     while (!stopping_ && !lost_) {
         pollfd fds[2] = {{ConnectionNumber(dpy_), POLLIN, 0}, {commandsFd_, POLLIN, 0}};
         if (XPending(dpy_) == 0 && !lost_)
@@ -165,9 +169,12 @@ void X11GrabThread::run() {
         checkWatchdog();
         checkDeadKey();
         followFocus();
-        if (Clock::now() - lastFocusCheck >= x11timing::focusRecheck) {
+        // A window manager may move the focus without an event we can see: the focus is looked
+        // at again when the user's input comes, now and then.
+        if (inputSinceCheck_ && Clock::now() - lastFocusCheck_ >= x11timing::focusRecheck) {
             refreshFocus();
-            lastFocusCheck = Clock::now();
+            lastFocusCheck_ = Clock::now();
+            inputSinceCheck_ = false;
         }
         XFlush(dpy_);
     }
@@ -374,6 +381,7 @@ void X11GrabThread::readEvents() {
 void X11GrabThread::handleRawKey(int sourceid, uint32_t keycode, bool press, uint32_t time) {
     unsigned long original = 0;
     if (!injector_.isOwnEvent(sourceid, keycode, press, &original)) {
+        inputSinceCheck_ = true;
         // Another key of the user's: a BackSpace after it takes nothing back.
         if (press && !grabs_->isBackspace(keycode) && !isModifier(keycode))
             grabs_->armBackspace(false);
@@ -407,6 +415,7 @@ void X11GrabThread::handle(XEvent& event) {
             break;
         case XI_RawButtonPress:
             if (slave) {
+                inputSinceCheck_ = true;
                 // A click may move the caret or the focus: a pending dead key is dropped.
                 if (deadKey_.isPending() && !handshake_.isHolding())
                     endDeadKey();
@@ -434,6 +443,11 @@ void X11GrabThread::handle(XEvent& event) {
     case PropertyNotify:
         if (event.xproperty.atom == netActiveWindow_)
             refreshFocus();
+        return;
+    case DestroyNotify:
+    case UnmapNotify:
+        // A focus window that goes away sends no focus event of its own.
+        refreshFocus();
         return;
     default:
         break;
@@ -639,7 +653,7 @@ void X11GrabThread::refreshFocus() {
             selectGrabNotices(focus_, false);
         }
         if (focus != None && focus != root_) {
-            XSelectInput(dpy_, focus, FocusChangeMask);
+            XSelectInput(dpy_, focus, FocusChangeMask | StructureNotifyMask);
             selectGrabNotices(focus, true);
         }
     }

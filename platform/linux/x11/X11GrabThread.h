@@ -118,6 +118,7 @@ private:
     uint64_t focusSerial_ = 0;
     bool othersGrab_ = false; // another client holds the keyboard (seen in focus events)
     std::chrono::steady_clock::time_point lastFocusCheck_{};
+    bool inputSinceCheck_ = false; // the user typed or clicked since the focus was looked at
 
     std::thread thread_;
     std::atomic<bool> stopping_{false};

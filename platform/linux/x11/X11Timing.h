@@ -54,8 +54,9 @@ inline constexpr std::chrono::milliseconds mappingsLookedAt = 1ms;
 // Where the field cannot tell: a fixed pause after the BackSpaces, for each of them.
 inline constexpr std::chrono::milliseconds afterEachBackspace = 10ms;
 
-// How often the grab thread looks at the keyboard focus when no event says it moved (window
-// managers that set the focus without a FocusOut we can see).
+// How often, at most, the grab thread looks at the keyboard focus while the user types or
+// clicks and no event says it moved (window managers that set the focus without a FocusOut we
+// can see); never while nobody does.
 inline constexpr std::chrono::milliseconds focusRecheck = 500ms;
 
 // After the X connection is lost, how often the program tries to start the key path again.
