@@ -1,5 +1,6 @@
 #include "platform/linux/x11/X11KeyInjector.h"
 
+#include "core/Unicode.h"
 #include "platform/linux/x11/X11ErrorTrap.h"
 #include "platform/linux/x11/X11Timing.h"
 
@@ -21,38 +22,6 @@ namespace {
 // The master device an earlier version typed through; one left by a killed run goes.
 constexpr const char* oldMasterName = "Tavelle typing pointer";
 constexpr size_t scratchCount = 8;
-
-uint32_t keysymFor(char32_t codePoint) {
-    return xkb_utf32_to_keysym(codePoint);
-}
-
-// Decodes one UTF-8 sequence; invalid bytes give U+FFFD.
-std::vector<char32_t> codePoints(std::string_view text) {
-    std::vector<char32_t> points;
-    for (size_t i = 0; i < text.size();) {
-        const unsigned char lead = static_cast<unsigned char>(text[i]);
-        int length = lead < 0x80         ? 1
-                     : (lead >> 5) == 6  ? 2
-                     : (lead >> 4) == 14 ? 3
-                     : (lead >> 3) == 30 ? 4
-                                         : 0;
-        if (length == 0 || i + length > text.size()) {
-            points.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        char32_t point = length == 1 ? lead : lead & (0x7F >> length);
-        bool valid = true;
-        for (int k = 1; k < length; ++k) {
-            const unsigned char next = static_cast<unsigned char>(text[i + k]);
-            valid = valid && (next >> 6) == 2;
-            point = (point << 6) | (next & 0x3F);
-        }
-        points.push_back(valid ? point : 0xFFFD);
-        i += valid ? length : 1;
-    }
-    return points;
-}
 
 // Whether a keycode still carries what mapKeycode gave it for this keysym.
 bool carries(Display* dpy, uint32_t keycode, uint32_t keysym) {
@@ -406,7 +375,7 @@ bool X11KeyInjector::keyFor(uint32_t keysym, Key& key) {
 }
 
 bool X11KeyInjector::pressBackspace() {
-    if (!own_)
+    if (!isOpen())
         return false;
     Key key;
     if (!keyFor(XK_BackSpace, key))
@@ -445,26 +414,27 @@ void X11KeyInjector::discard() {
 
 bool X11KeyInjector::pressKeysym(uint32_t keysym) {
     // On a scratch keycode: the keymap's own key for it may be one the key source grabs.
-    if (!own_ || scratch_.empty())
+    if (!isOpen() || scratch_.empty() || keysym == 0)
         return false;
     queue_.push_back(onScratch(keysym));
     return true;
 }
 
+// All of the character or nothing: a part of it typed would be a character the tap never
+// asked for.
 bool X11KeyInjector::typeCharacter(std::string_view character) {
-    if (!own_)
+    if (!isOpen() || character.empty() || !unicode::isWellFormed(character))
         return false;
-    bool all = true;
-    for (char32_t point : codePoints(character)) {
+    std::vector<Key> keys;
+    for (const int32_t scalar : unicode::scalars(character)) {
         Key key;
-        const uint32_t keysym = keysymFor(point);
-        if (keysym == 0 || !keyFor(keysym, key)) {
-            all = false;
-            continue;
-        }
-        queue_.push_back(key);
+        const uint32_t keysym = xkb_utf32_to_keysym(static_cast<uint32_t>(scalar));
+        if (keysym == 0 || !keyFor(keysym, key))
+            return false;
+        keys.push_back(key);
     }
-    return all;
+    queue_.insert(queue_.end(), keys.begin(), keys.end());
+    return true;
 }
 
 std::vector<X11KeyInjector::Key> X11KeyInjector::take() {
@@ -544,14 +514,19 @@ X11KeyInjector::keptMappings(Display* dpy, const std::vector<Replayed>& given) {
     return replay;
 }
 
-void X11KeyInjector::post(Display* dpy, const std::vector<Key>& keys,
+bool X11KeyInjector::post(Display* dpy, const std::vector<Key>& keys,
                           const std::vector<Replayed>& given) {
+    if (lost_)
+        return false;
     std::vector<Key> mapped = keys;
     resolve(dpy, mapped);
     std::vector<X11KeySequence::Key> resolved;
-    for (const Key& key : mapped)
+    bool all = true;
+    for (const Key& key : mapped) {
         if (key.key.keycode != 0)
             resolved.push_back(key.key);
+        all = all && key.key.keycode != 0;
+    }
     const std::vector<Replayed> replay = keptMappings(dpy, given);
 
     X11KeySequence::State state;
@@ -589,7 +564,9 @@ void X11KeyInjector::post(Display* dpy, const std::vector<Key>& keys,
             XkbLockGroup(dpy, XkbUseCoreKbd, 0);
         if (otherGroup && i == replayFrom)
             XkbLockGroup(dpy, XkbUseCoreKbd, xkb.locked_group);
-        XTestFakeKeyEvent(dpy, events[i].keycode, events[i].press ? True : False, CurrentTime);
+        all = XTestFakeKeyEvent(dpy, events[i].keycode, events[i].press ? True : False,
+                                CurrentTime) != 0 &&
+              all;
         if (x11timing::betweenInjectedEvents.count() > 0)
             std::this_thread::sleep_for(x11timing::betweenInjectedEvents);
     }
@@ -602,6 +579,7 @@ void X11KeyInjector::post(Display* dpy, const std::vector<Key>& keys,
             else
                 stale_.erase(event.keycode);
         }
+    return all && !lost_;
 }
 
 bool X11KeyInjector::flush() {
@@ -614,10 +592,10 @@ bool X11KeyInjector::flush() {
     if (queue_.empty())
         return true;
     std::lock_guard lock(mutex_);
-    post(own_, queue_, {});
+    const bool posted = post(own_, queue_, {});
     queue_.clear();
     XSync(own_, False);
-    return true;
+    return posted && !lost_;
 }
 
 } // namespace tavelle

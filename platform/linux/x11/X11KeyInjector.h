@@ -47,6 +47,8 @@ public:
     // The user's master pointer (whose keyboard is grabbed and typed into); -1 before open().
     int userPointer() const { return userPointer_; }
 
+    // Queued; false (and nothing queued) when the connection is gone or no keycode can type
+    // the character.
     bool pressBackspace() override;
     bool typeCharacter(std::string_view character) override;
     void noteTypedBefore(std::string_view typed) override { typedBefore_.assign(typed); }
@@ -89,8 +91,8 @@ public:
     // server grabbed: the injector's own connection would wait for it).
     std::unique_lock<std::mutex> hold() { return std::unique_lock(mutex_); }
     // Posts `keys` and then `replay` on `dpy` (whose client pointer is the user's). The caller
-    // holds hold().
-    void post(Display* dpy, const std::vector<Key>& keys, const std::vector<Replayed>& replay);
+    // holds hold(). False when a key found no keycode or an event could not be posted.
+    bool post(Display* dpy, const std::vector<Key>& keys, const std::vector<Replayed>& replay);
 
 private:
     struct Scratch {
