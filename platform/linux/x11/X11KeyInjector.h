@@ -1,16 +1,18 @@
 #pragma once
 
 #include "core/WipingAllocator.h"
+#include "platform/linux/x11/X11KeyLookup.h"
 #include "platform/linux/x11/X11KeySequence.h"
+#include "platform/linux/x11/X11OwnEvents.h"
+#include "platform/linux/x11/X11ScratchKeycodes.h"
+#include "platform/linux/x11/X11SpareKeycodes.h"
 #include "typing/KeyInjector.h"
 
 #include <X11/Xlib.h>
-#include <array>
 #include <atomic>
-#include <chrono>
 #include <cstdint>
-#include <deque>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -95,31 +97,12 @@ public:
     bool post(Display* dpy, const std::vector<Key>& keys, const std::vector<Replayed>& replay);
 
 private:
-    struct Scratch {
-        uint32_t keycode = 0;
-        uint32_t keysym = 0;
-        std::chrono::steady_clock::time_point lastUse{};
-    };
-    struct Expected {
-        uint32_t keycode = 0;
-        bool press = true;
-        unsigned long original = 0;
-        std::chrono::steady_clock::time_point posted{};
-    };
-
     bool chooseKeycodes();
-    void mapKeycode(Display* dpy, uint32_t keycode, uint32_t keysym);
-    void readCoreMap();
     bool keyFor(uint32_t keysym, Key& key);
     // Gives keys on a scratch keycode theirs, mapped.
     void resolve(Display* dpy, std::vector<Key>& keys);
     // `given` with the keys that lost their keycode's mapping on scratch keycodes.
     std::vector<Replayed> keptMappings(Display* dpy, const std::vector<Replayed>& given);
-    void reserve(uint32_t keycode);
-    // The keycodes in use, on the root window, so that a later run can take them back.
-    void recordKeycodes();
-    std::vector<uint32_t> recordedKeycodes();
-    Atom keycodesAtom();
 
     Display* core_ = nullptr;
     Display* own_ = nullptr;
@@ -127,23 +110,15 @@ private:
     int userPointer_ = -1;
     std::atomic<int> xtestKeyboard_{-1}; // the core keyboard's XTEST slave
 
-    // Keysyms with a keycode of their own, in this order.
-    std::vector<uint32_t> permanentKeysyms_;
-    std::vector<uint32_t> permanentKeycodes_;
-    std::vector<Scratch> scratch_;
-    size_t nextScratch_ = 0;
-    std::array<std::atomic<uint64_t>, 4> reserved_{};
-
-    int minKeycode_ = 8, maxKeycode_ = 255, perKeycode_ = 0;
-    std::vector<unsigned long> coreMap_;
-    X11KeySequence::Modifiers modifiers_;
+    X11SpareKeycodes spare_;
+    X11ScratchKeycodes scratch_;
+    X11KeyLookup lookup_;
+    X11OwnEvents ownEvents_;
     std::set<uint32_t> stale_;
     std::vector<Key> queue_;
     WipedString typedBefore_;
 
     std::mutex mutex_; // posting, the scratch keycodes and the keymap copy
-    std::mutex expectedMutex_;
-    std::deque<Expected> expected_;
 };
 
 } // namespace tavelle
