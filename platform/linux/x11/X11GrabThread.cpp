@@ -4,6 +4,7 @@
 #include "platform/linux/x11/X11ErrorTrap.h"
 #include "platform/linux/x11/X11KeyInjector.h"
 #include "platform/linux/x11/X11Timing.h"
+#include "typing/Keysyms.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib-xcb.h>
@@ -552,10 +553,7 @@ bool X11GrabThread::isModifier(uint32_t keycode) const {
     const int count = xkb_keymap_key_get_syms_by_level(keymap_, keycode, 0, 0, &syms);
     if (count <= 0)
         return false;
-    const xkb_keysym_t keysym = syms[0];
-    return (keysym >= XKB_KEY_Shift_L && keysym <= XKB_KEY_Hyper_R) ||
-           (keysym >= XKB_KEY_ISO_Lock && keysym <= XKB_KEY_ISO_Last_Group_Lock) ||
-           keysym == XKB_KEY_Mode_switch || keysym == XKB_KEY_Num_Lock;
+    return keysyms::isModifier(syms[0]);
 }
 
 // After this, every event the server sent before now has been read. Modifiers passed on the
