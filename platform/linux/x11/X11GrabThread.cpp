@@ -196,14 +196,10 @@ void X11GrabThread::runCommands() {
 }
 
 void X11GrabThread::applyCommand(const X11KeyCommand& command) {
-    if (!handshake_.answer(command.id)) {
-        // The watchdog carried out the verdict already: what was to be typed still is.
-        if (!command.keys.empty()) {
-            auto lock = injector_.hold();
-            injector_.post(dpy_, command.keys, {});
-        }
+    // A key passed on meanwhile refuses its verdict (send() said so to the main thread): what
+    // it would type must not follow the key it was to replace.
+    if (!handshake_.answer(command.id))
         return;
-    }
     switch (command.action) {
     case X11KeyCommand::Action::replay:
         if (!command.keys.empty() || command.awaitsLanding) {
