@@ -149,7 +149,10 @@ void X11GrabThread::post(X11KeyItem item) {
 int X11GrabThread::pollTimeout() const {
     const auto now = Clock::now();
     std::optional<std::chrono::milliseconds> timeout = handshake_.timeLeft(now);
-    if (const auto deadKey = deadKey_.timeLeft(now))
+    // A dead key's time is looked at only while no key is held (checkDeadKey()): one that ran
+    // out meanwhile must not make the thread spin.
+    const auto deadKey = handshake_.isHolding() ? std::nullopt : deadKey_.timeLeft(now);
+    if (deadKey)
         timeout = std::min(timeout.value_or(*deadKey), *deadKey);
     return timeout ? static_cast<int>(timeout->count()) : -1;
 }
