@@ -87,15 +87,20 @@ std::optional<ElementRole> AtspiElement::role(Timeout timeout) {
 }
 
 bool AtspiElement::isSearchBox(const AtspiCallTime& time) {
-    // Browsers: <input type=search> and the ARIA role searchbox.
-    if (time.arm()) {
+    // Browsers: <input type=search> and the ARIA role searchbox. Right after Firefox's field
+    // took the focus libatspi may hold no attributes for it: its cache is let go and the field
+    // asked once more.
+    for (int ask = 0; ask < 2 && time.arm(); ++ask) {
+        if (ask == 1)
+            atspi_accessible_clear_cache(object_);
         GError* error = nullptr;
         const auto start = Steady::now();
         GHashTable* attributes = atspi_accessible_get_attributes(object_, &error);
         unresponsive_.callEnded(pid_, object_, error != nullptr, Steady::now() - start,
                                 time.perCall);
-        bool search = false;
+        bool search = false, known = false;
         if (attributes) {
+            known = g_hash_table_size(attributes) > 0;
             const auto* roles =
                 static_cast<const char*>(g_hash_table_lookup(attributes, "xml-roles"));
             const auto* inputType =
@@ -104,10 +109,13 @@ bool AtspiElement::isSearchBox(const AtspiCallTime& time) {
                      (inputType && std::string_view(inputType) == "search");
             g_hash_table_unref(attributes);
         }
+        const bool failed = error != nullptr;
         if (error)
             g_error_free(error);
         if (search)
             return true;
+        if (known || failed)
+            break;
     }
     // GTK 4 gives its search entry the AT-SPI role entry but names its own role.
     if (const auto limit = time.arm(); limit && !unresponsive_.contains(pid_)) {
