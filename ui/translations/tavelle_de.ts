@@ -483,6 +483,21 @@
     </message>
 </context>
 <context>
+    <name>tavelle::SaveProblem</name>
+    <message>
+        <source>Check that %1 can be written.</source>
+        <translation>Prüfen Sie, ob %1 geschrieben werden kann.</translation>
+    </message>
+    <message>
+        <source>Couldn’t save the app rules: they apply only until Tavelle quits.</source>
+        <translation>Die App-Regeln konnten nicht gespeichert werden: Sie gelten nur, bis Tavelle beendet wird.</translation>
+    </message>
+    <message>
+        <source>Couldn’t save these settings: they apply only until Tavelle quits.</source>
+        <translation>Diese Einstellungen konnten nicht gespeichert werden: Sie gelten nur, bis Tavelle beendet wird.</translation>
+    </message>
+</context>
+<context>
     <name>tavelle::SettingsWindow</name>
     <message>
         <source>Tavelle Settings</source>
