@@ -37,6 +37,22 @@ NoDisplay=true
 X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input
 EOF
 printf '[Layout]\nLayoutList=de\nUse=true\n' >"$XDG_CONFIG_HOME/kxkbrc"
+# KWIN_TEXT_INPUT=1 measures KDE's own path instead (not a test: it never applies an engine's
+# deletions): KWin's text-input, handed to ibus-wayland as KWin's input method, which waits for
+# the daemon started below.
+if [[ -n "${KWIN_TEXT_INPUT:-}" ]]; then
+    cat >"$work/ibus-wayland" <<EOF
+#!/bin/sh
+while ! grep -qs IBUS_ADDRESS= "$XDG_CONFIG_HOME"/ibus/bus/*; do sleep 0.1; done
+export IBUS_ADDRESS="\$(sed -n 's/^IBUS_ADDRESS=//p' "$XDG_CONFIG_HOME"/ibus/bus/* | head -n 1)"
+exec /usr/libexec/ibus-wayland
+EOF
+    chmod +x "$work/ibus-wayland"
+    printf '[Desktop Entry]\nType=Application\nName=IBus Wayland\nExec=%s\nX-KDE-Wayland-VirtualKeyboard=true\n' \
+        "$work/ibus-wayland" >"$XDG_DATA_HOME/applications/ibus-wayland.desktop"
+    printf '[Wayland]\nInputMethod=%s\n' "$XDG_DATA_HOME/applications/ibus-wayland.desktop" \
+        >"$XDG_CONFIG_HOME/kwinrc"
+fi
 # The installed binary carries a file capability (cap_sys_resource) that a container's bounding
 # set may lack; a plain copy runs.
 cp "$(command -v kwin_wayland)" "$work/kwin_wayland"
@@ -85,7 +101,8 @@ ibus_call() {
 ibus_call SetGlobalEngine tavelle:de >/dev/null ||
     { echo "FAIL: cannot choose the engine"; exit 1; }
 
-export GTK_IM_MODULE=ibus QT_IM_MODULE=ibus GDK_BACKEND=wayland QT_QPA_PLATFORM=wayland
+[[ -n "${KWIN_TEXT_INPUT:-}" ]] || export GTK_IM_MODULE=ibus QT_IM_MODULE=ibus
+export GDK_BACKEND=wayland QT_QPA_PLATFORM=wayland
 export GSK_RENDERER=cairo
 
 failures=0
@@ -97,7 +114,8 @@ focused_anew() {
     [[ "$now" != "$last_context" ]] && last_context="$now"
 }
 # Starts a client, types the steps in $steps into it, 5 ms per key (KWin's input path loses
-# case and order faster, with IBus's plain engine too), and compares what it printed on Return.
+# case and order faster, with IBus's plain engine too; KEY_DELAY=MS measures another pace), and
+# compares what it printed on Return.
 # check NAME EXPECTED COMMAND...
 check() {
     local name="$1" expected="$2" got
@@ -117,7 +135,7 @@ check() {
         return
     fi
     sleep 0.3
-    "$keys" 5 "${steps[@]}" pause:300 key:Return
+    "$keys" "${KEY_DELAY:-5}" "${steps[@]}" pause:300 key:Return
     wait_for 20 test -s "$work/$name.out"
     got="$(cat "$work/$name.out")"
     if [[ "$got" == "$expected" ]]; then
@@ -165,6 +183,14 @@ check Revisited '“Good morning, how are you today?” he asked' client_of Revi
 # Backspace right after a replacement and after a pairing rewrite takes it back.
 steps=('Er sagte "' key:BackSpace x " und 'Hallo'" key:BackSpace ' ok "' key:BackSpace key:BackSpace '!')
 check Backspace "Er sagte \"x und ’Hallo' ok !" client_of Backspace
+# Full speed: no pause between keys but Shift's.
+sentence="Wir haben lange gearbeitet, und dann sagte er \"sie meinte 'gut' und ging\" und es's war gut. "
+sentence_out="Wir haben lange gearbeitet, und dann sagte er „sie meinte ‚gut‘ und ging“ und es’s war gut. "
+text="" text_out=""
+for round in 1 2 3 4 5 6; do text+="$sentence" text_out+="$sentence_out"; done
+steps=("${text% }")
+KEY_DELAY=0 check Speed "${text_out% }" client_of Speed
+echo "$group: typed ${#text} characters at full speed"
 rewrites="$(grep -c 'Rewrite: deleted [1-9]' "$work/log")"
 echo "$group: $rewrites edits that deleted first"
 ((rewrites >= 4)) || { echo "FAIL: fewer rewrites than the sentences need"; failures=$((failures + 1)); }
