@@ -4,7 +4,7 @@
 # themselves (GTK_IM_MODULE=ibus, QT_IM_MODULE=ibus). Keys enter through KWin's own input path
 # (its fake-input protocol, as a physical keyboard's would); each client prints what its field
 # holds on Return.
-# Usage: kwin_session_test.sh TAVELLE COMPONENT_DIR gtk3|gtk4|qt KWIN_KEYS QT_ENTRY
+# Usage: kwin_session_test.sh TAVELLE COMPONENT_DIR gtk3|gtk4|qt|qt5 KWIN_KEYS QT_ENTRY
 set -uo pipefail
 program="$1" components="$2" group="$3" keys="$4" qt_entry="${5:-}"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -147,7 +147,8 @@ check() {
     fi
 }
 # The decisions since the last call named the client: GTK's by its program, Python (which the
-# client names too), Qt's by the process KWin tells (Qt names no program).
+# client names too), Qt's by the process KWin tells (Qt names no program): the Qt 6 client by
+# its pid, the Qt 5 one (PyQt) by its program, Python.
 named_client() {
     local decisions name
     [[ "$group" == qt ]] && name="pid $client" || name="Python"
@@ -167,6 +168,12 @@ gtk4) client_of() { exec "$here/../ibus/entry.py" 4 "$1"; } ;;
 qt)
     [[ -x "$qt_entry" ]] || { echo "no Qt client; skipped"; exit 77; }
     client_of() { exec "$qt_entry" "$1"; }
+    ;;
+qt5)
+    /usr/bin/python3 -c 'import PyQt5.QtWidgets' 2>/dev/null || { echo "PyQt5 missing; skipped"; exit 77; }
+    [[ -n "$(find /usr/lib -path '*qt5/plugins/platforms/libqwayland*' 2>/dev/null | head -n 1)" ]] ||
+        { echo "Qt 5's Wayland platform (qtwayland5) is missing; skipped"; exit 77; }
+    client_of() { exec "$here/qt5_entry.py" "$1"; }
     ;;
 esac
 
