@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -29,6 +30,21 @@ bool isPlainName(std::string_view name) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                c == '_' || c == '.' || c == ':' || c == '/' || c == '-';
     });
+}
+
+// A value in a D-Bus address: bytes other than these few are written %XX.
+std::string addressValue(std::string_view value) {
+    std::string escaped;
+    for (const char c : value) {
+        if (isPlainName(std::string_view(&c, 1)) && c != ':') {
+            escaped += c;
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+            escaped += hex;
+        }
+    }
+    return escaped;
 }
 
 struct Report {
@@ -182,10 +198,15 @@ private:
 
 int32_t KWinActiveWindow::process() {
     const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
-    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!desktop || !std::strstr(desktop, "KDE") || !address || !*address)
+    if (!desktop || !std::strstr(desktop, "KDE"))
         return 0;
-    return process(address);
+    // A session whose bus systemd starts may name it nowhere but in the runtime folder.
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (address && *address)
+        return process(address);
+    return runtime && *runtime ? process("unix:path=" + addressValue(std::string(runtime) + "/bus"))
+                               : 0;
 }
 
 int32_t KWinActiveWindow::process(const std::string& address) {
