@@ -123,12 +123,19 @@ check() {
     "$@" >"$work/$name.out" 2>"$work/$name.err" &
     client=$!
     pids+=($!)
-    # GTK 4 makes its input context on the first key: one key that it may take, then away.
+    # GTK 4 makes its input context on the first key: a key that it may take, then away, until
+    # the context is there.
+    local ready=0 try
     if [[ "$group" == gtk4 ]]; then
-        sleep 1
-        "$keys" 30 key:x key:BackSpace
+        for try in $(seq 20); do
+            sleep 1
+            "$keys" 30 key:x key:BackSpace
+            focused_anew && ready=1 && break
+        done
+    else
+        wait_for 20 focused_anew && ready=1
     fi
-    if ! wait_for 20 focused_anew; then
+    if ((!ready)); then
         echo "FAIL $name: the window's field never had the input method's focus"
         tail -n 5 "$work/$name.err"
         failures=$((failures + 1))
