@@ -106,12 +106,14 @@ export GDK_BACKEND=wayland QT_QPA_PLATFORM=wayland
 export GSK_RENDERER=cairo
 
 failures=0
-# The field of the new window has IBus's focus: an input context other than the one before.
-last_context="$(ibus_call CurrentInputContext 2>/dev/null)"
+# The field of the new window has IBus's focus: an input context other than the one before and
+# than the daemon's own, which has the focus while no window does.
+no_field="$(ibus_call CurrentInputContext 2>/dev/null)"
+last_context="$no_field"
 focused_anew() {
     local now
     now="$(ibus_call CurrentInputContext 2>/dev/null)" || return 1
-    [[ "$now" != "$last_context" ]] && last_context="$now"
+    [[ "$now" != "$last_context" && "$now" != "$no_field" ]] && last_context="$now"
 }
 # Starts a client, types the steps in $steps into it, 5 ms per key (KWin's input path loses
 # case and order faster, with IBus's plain engine too; KEY_DELAY=MS measures another pace), and
