@@ -5,6 +5,8 @@
 // (BackSpace, Return, Left, Right) or pause:MS.
 #include "fake-input-client-protocol.h"
 
+#include <errno.h>
+#include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -57,32 +59,54 @@ static int keyOf(char c, int* shift) {
         }
     }
     switch (c) {
-    case ' ': return 57;
-    case ',': return 51;
-    case '.': return 52;
-    case '-': return 53;
-    case '#': return 43;
-    case '\'': *shift = 1; return 43;
-    case ';': *shift = 1; return 51;
-    case ':': *shift = 1; return 52;
-    case '?': *shift = 1; return 12;
-    default: return 0;
+    case ' ':
+        return 57;
+    case ',':
+        return 51;
+    case '.':
+        return 52;
+    case '-':
+        return 53;
+    case '#':
+        return 43;
+    case '\'':
+        *shift = 1;
+        return 43;
+    case ';':
+        *shift = 1;
+        return 51;
+    case ':':
+        *shift = 1;
+        return 52;
+    case '?':
+        *shift = 1;
+        return 12;
+    default:
+        return 0;
+    }
+}
+
+// Sends what is queued, waiting while a busy compositor has not read the socket empty.
+static void flush(struct wl_display* display) {
+    while (wl_display_flush(display) < 0 && errno == EAGAIN) {
+        struct pollfd out = {wl_display_get_fd(display), POLLOUT, 0};
+        poll(&out, 1, 1000);
     }
 }
 
 static void press(struct wl_display* display, int code, int shift, int delay) {
     if (shift) {
         org_kde_kwin_fake_input_keyboard_key(input, KeyShift, WL_KEYBOARD_KEY_STATE_PRESSED);
-        wl_display_flush(display);
+        flush(display);
         pause(shiftMilliseconds);
     }
     org_kde_kwin_fake_input_keyboard_key(input, (uint32_t)code, WL_KEYBOARD_KEY_STATE_PRESSED);
     org_kde_kwin_fake_input_keyboard_key(input, (uint32_t)code, WL_KEYBOARD_KEY_STATE_RELEASED);
-    wl_display_flush(display);
+    flush(display);
     if (shift) {
         pause(shiftMilliseconds);
         org_kde_kwin_fake_input_keyboard_key(input, KeyShift, WL_KEYBOARD_KEY_STATE_RELEASED);
-        wl_display_flush(display);
+        flush(display);
     }
     pause(delay);
 }

@@ -106,12 +106,14 @@ export GDK_BACKEND=wayland QT_QPA_PLATFORM=wayland
 export GSK_RENDERER=cairo
 
 failures=0
-# The field of the new window has IBus's focus: an input context other than the one before.
-last_context="$(ibus_call CurrentInputContext 2>/dev/null)"
+# The field of the new window has IBus's focus: an input context other than the one before and
+# than the daemon's own, which has the focus while no window does.
+no_field="$(ibus_call CurrentInputContext 2>/dev/null)"
+last_context="$no_field"
 focused_anew() {
     local now
     now="$(ibus_call CurrentInputContext 2>/dev/null)" || return 1
-    [[ "$now" != "$last_context" ]] && last_context="$now"
+    [[ "$now" != "$last_context" && "$now" != "$no_field" ]] && last_context="$now"
 }
 # Starts a client, types the steps in $steps into it, 5 ms per key (KWin's input path loses
 # case and order faster, with IBus's plain engine too; KEY_DELAY=MS measures another pace), and
@@ -123,12 +125,19 @@ check() {
     "$@" >"$work/$name.out" 2>"$work/$name.err" &
     client=$!
     pids+=($!)
-    # GTK 4 makes its input context on the first key: one key that it may take, then away.
+    # GTK 4 makes its input context on the first key: a key that it may take, then away, until
+    # the context is there.
+    local ready=0 try
     if [[ "$group" == gtk4 ]]; then
-        sleep 1
-        "$keys" 30 key:x key:BackSpace
+        for try in $(seq 20); do
+            sleep 1
+            "$keys" 30 key:x key:BackSpace
+            focused_anew && ready=1 && break
+        done
+    else
+        wait_for 20 focused_anew && ready=1
     fi
-    if ! wait_for 20 focused_anew; then
+    if ((!ready)); then
         echo "FAIL $name: the window's field never had the input method's focus"
         tail -n 5 "$work/$name.err"
         failures=$((failures + 1))
