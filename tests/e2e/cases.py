@@ -154,6 +154,19 @@ def terminal_stays_straight():
 
 
 @case
+def search_field_stays_straight():
+    # A search box takes search syntax: "exact phrase" stays straight, in GTK 3 and GTK 4.
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "search_field.py")
+    for version in ("3", "4"):
+        with session(lang="de_DE.UTF-8") as s:
+            s.start_tavelle()
+            app = harness.App(s, ["/usr/bin/python3", script, version])
+            s.type('Er sagte "genaue Wortfolge" und \'so\'', delay=30)
+            expect(app.finish(), 'Er sagte "genaue Wortfolge" und \'so\'',
+                   f"a GTK {version} search entry")
+
+
+@case
 def password_field_untouched():
     with session(lang="de_DE.UTF-8") as s:
         s.start_tavelle()
