@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/WipingAllocator.h"
+
 #include "core/RawValues.h"
 
 #include <optional>
@@ -24,7 +26,7 @@ struct TextChoice {
     static constexpr size_t agreement = 12;
 
     struct Result {
-        std::string text;
+        WipedString text; // typed text among it: wiped when it goes
         TextSource source;
         bool operator==(const Result&) const = default;
     };

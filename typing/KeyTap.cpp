@@ -107,6 +107,7 @@ void KeyTap::pointerDown() {
 
 void KeyTap::forget() {
     buffer_.reset();
+    decider_.forgetTyped();
     followUp_.reset();
     deadKeys_.reset();
     awaitsFocusNotice_ = false;
@@ -203,12 +204,13 @@ KeyVerdict KeyTap::keyDown(const KeyEvent& event) {
             const SegmentedText current(buffer_.text());
             const size_t count = std::min<size_t>(
                 static_cast<size_t>(std::max(edit->deleteCount, 0)), current.size());
-            const std::string deleted(current.slice(current.size() - count, current.size()));
+            WipedString deleted(current.slice(current.size() - count, current.size()));
             // Never more than the tap saw typed: what lies before that is not known to be ours.
             const int deletions = static_cast<int>(count);
             // An observed quote is already in the field: it is taken out first.
             carryOut(deletions, edit->insert, deletions, held ? std::string_view() : text);
             followUp_.edited(deleted, text, edit->insert);
+            wipeString(deleted);
             return KeyVerdict::swallow;
         }
     }

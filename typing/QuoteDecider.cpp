@@ -25,6 +25,8 @@ QuoteDecider::QuoteDecider(Platform platform, std::shared_ptr<LanguageDetector> 
 
 EditDecider::Answer QuoteDecider::decide(std::string_view quote, std::string_view typed,
                                          int32_t pid) {
+    if (typedOpening_ && typedOpening_->pid != pid)
+        typedOpening_.reset(); // another application's: nothing of it is kept
     const AppInfo app = reader_.app(pid);
     AppRule rule = AppRule::standard();
     if (app.bundleID)
@@ -81,10 +83,13 @@ EditDecider::Answer QuoteDecider::decide(std::string_view quote, std::string_vie
     } else if (decision.output.kind == Decision::Output::Kind::replace && decision.language &&
                decision.output.character ==
                    QuoteStyle::forLanguage(*decision.language).doubleOpen) {
-        const SegmentedText through(std::string(typed) + decision.output.character);
+        WipedString typedThrough(typed);
+        typedThrough += decision.output.character;
+        const SegmentedText through(typedThrough);
+        wipeString(typedThrough);
         typedOpening_ = TypedOpening{
             pid,
-            std::string(through.slice(
+            WipedString(through.slice(
                 through.size() - std::min(through.size(), openingTailCharacters), through.size()))};
     }
 
@@ -123,6 +128,10 @@ EditDecider::Answer QuoteDecider::decide(std::string_view quote, std::string_vie
         break;
     }
     return std::nullopt;
+}
+
+void QuoteDecider::forgetTyped() {
+    typedOpening_.reset();
 }
 
 namespace {

@@ -46,6 +46,7 @@ public:
                  ReportCallback reportDecision);
 
     Answer decide(std::string_view quote, std::string_view typed, int32_t pid) override;
+    void forgetTyped() override;
     bool keepsDebugLog() const override { return resolver_.settings().keepsDebugLog; }
 
     const Rules& rules() const { return rules_; }
@@ -79,10 +80,11 @@ private:
                                           const ChosenText& chosen, const LanguageResolution& now,
                                           const Decision& closing);
 
-    // The last opening double quote this decider typed: the end of the typed text through it.
+    // The last opening double quote this decider typed: the end of the typed text through it,
+    // kept for the typing run it belongs to.
     struct TypedOpening {
         int32_t pid;
-        std::string tail;
+        WipedString tail;
     };
     std::optional<TypedOpening> typedOpening_;
 

@@ -1,5 +1,6 @@
 #include "platform/linux/atspi/AtspiElement.h"
 
+#include "core/WipingAllocator.h"
 #include "platform/linux/atspi/AtspiCallTime.h"
 #include "platform/linux/atspi/AtspiUnresponsiveApps.h"
 
@@ -25,10 +26,13 @@ bool hasWord(std::string_view list, std::string_view word) {
     return false;
 }
 
+// The field's text, typed text among it: libatspi's copy is wiped before it is freed. The
+// caller wipes the one it is given.
 std::optional<std::string> takeString(gchar* text) {
     if (!text)
         return std::nullopt;
     std::string result(text);
+    wipeMemory(text, result.size());
     g_free(text);
     return result;
 }
