@@ -61,6 +61,10 @@ EditDecider::Answer QuoteDecider::decide(std::string_view quote, std::string_vie
     const LanguageResolution resolution = resolver_.resolve(text, inputs);
 
     AppContext appContext;
+    // A field that cannot be read (an application without accessibility) may take a password:
+    // a quote within the run's first word keeps its key's character (see mayBeSecret).
+    appContext.isSecureInput = readsField && !context && rule.quoteMode == QuoteMode::automatic &&
+                               mayBeSecret(typed);
     appContext.appRule = rule;
     appContext.isTerminal = isTerminal;
     appContext.isSearchField = context && context->isSearchField;
@@ -130,10 +134,6 @@ EditDecider::Answer QuoteDecider::decide(std::string_view quote, std::string_vie
     return std::nullopt;
 }
 
-void QuoteDecider::forgetTyped() {
-    typedOpening_.reset();
-}
-
 namespace {
 
 bool isCurlyQuote(const SegmentedText& text, size_t index) {
@@ -144,6 +144,22 @@ bool isCurlyQuote(const SegmentedText& text, size_t index) {
 }
 
 } // namespace
+
+bool QuoteDecider::mayBeSecret(std::string_view typed) {
+    // A password is one word typed since the focus came; text has a space before long. An
+    // opening quote of Tavelle's in the run means text, whose quotes must pair up.
+    const SegmentedText run(typed);
+    if (run.empty())
+        return false;
+    for (size_t i = 0; i < run.size(); ++i)
+        if (run.isWhitespace(i) || isCurlyQuote(run, i))
+            return false;
+    return true;
+}
+
+void QuoteDecider::forgetTyped() {
+    typedOpening_.reset();
+}
 
 // The opening quote was given a fallback language (the text before it was too short or
 // unclear to judge) and the engine closes in that language; the quoted words now make the

@@ -65,6 +65,10 @@ public:
     static ChosenText chooseText(const std::optional<std::string_view>& accessibility,
                                  std::string_view typed);
 
+    // Whether the typing run may be a password being typed, for a field that cannot be read:
+    // one word with no quote of Tavelle's in it.
+    static bool mayBeSecret(std::string_view typed);
+
     // The "Decision" log line for a report.
     static std::string logLine(const DecisionReport& report, const Decision& decision,
                                const std::optional<CursorContext>& context, std::string_view quote);

@@ -336,3 +336,40 @@ TEST(QuoteDecider, NothingTypedStaysInMemoryPastTheDecision) {
     decider.forgetTyped();
     EXPECT_FALSE(heapHolds(word)) << "a copy of the typed text was left behind";
 }
+
+TEST(QuoteDecider, AFieldThatCannotBeReadKeepsQuotesInTheRunsFirstWord) {
+    // No field answers for this process: the decision rests on the typed text, and a password
+    // is one word.
+    struct Case {
+        const char* typed;
+        const char* quote;
+        std::optional<FollowUp::Rewrite> edit;
+    };
+    const Case cases[] = {
+        {"geheim", "'", std::nullopt},        // a password's quote keeps its character
+        {"pa55\"w", "\"", std::nullopt},      // also the second one
+        {"it", "'", std::nullopt},            // the cost: a first word's apostrophe
+        {"", "\"", FollowUp::Rewrite{0, "“"}}, // an opening quote at the start
+        {"“It", "'", FollowUp::Rewrite{0, "’"}}, // inside a quotation Tavelle opened
+        {"She said it", "'", FollowUp::Rewrite{0, "’"}},
+    };
+    for (const Case& c : cases) {
+        Decider d;
+        const auto answer = d.decider.decide(c.quote, c.typed, d.platform.pid + 1);
+        EXPECT_EQ(answer.edit, c.edit) << c.typed;
+        EXPECT_FALSE(answer.isSecureField) << c.typed; // nothing says it is one
+        ASSERT_EQ(d.reports.size(), 1u);
+        if (!c.edit)
+            EXPECT_EQ(d.reports[0].rule, Decision::Rule::secureInput) << c.typed;
+    }
+    // A field that is read is judged by its text, and an app's own rule stands.
+    Decider read;
+    read.platform.field.setText("it");
+    EXPECT_EQ(read.decider.decide("'", "it", read.platform.pid), (FollowUp::Rewrite{0, "’"}));
+    Decider curly;
+    curly.decider.setRules({{"org.example.Other", AppRule{QuoteMode::alwaysCurly, std::nullopt,
+                                                          false}}});
+    curly.platform.apps.apps[curly.platform.pid + 1] = AppInfo{"org.example.Other", "Other"};
+    EXPECT_EQ(curly.decider.decide("'", "geheim", curly.platform.pid + 1),
+              (FollowUp::Rewrite{0, "’"}));
+}
