@@ -1,8 +1,7 @@
 #pragma once
 
-#include "core/WipingAllocator.h"
-
 #include "core/RawValues.h"
+#include "core/WipingAllocator.h"
 
 #include <optional>
 #include <string>

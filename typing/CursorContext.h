@@ -18,7 +18,7 @@ struct CursorContext {
     std::string role;                // role and subrole, those present, joined by a space
     std::optional<FieldFacts> field; // absent in a password field
     std::optional<bool> isTerminal;  // the focused element is a terminal; absent: role unknown
-    bool isURLField = false; // the field takes a web or e-mail address
+    bool isURLField = false;         // the field takes a web or e-mail address
     bool operator==(const CursorContext&) const = default;
 };
 

@@ -63,8 +63,8 @@ EditDecider::Answer QuoteDecider::decide(std::string_view quote, std::string_vie
     AppContext appContext;
     // A field that cannot be read (an application without accessibility) may take a password:
     // a quote within the run's first word keeps its key's character (see mayBeSecret).
-    appContext.isSecureInput = readsField && !context && rule.quoteMode == QuoteMode::automatic &&
-                               mayBeSecret(typed);
+    appContext.isSecureInput =
+        readsField && !context && rule.quoteMode == QuoteMode::automatic && mayBeSecret(typed);
     appContext.appRule = rule;
     appContext.isTerminal = isTerminal;
     appContext.isSearchField = context && context->isSearchField;

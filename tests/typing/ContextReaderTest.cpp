@@ -260,8 +260,9 @@ TEST(ContextReader, NonsenseFromTheApplicationStaysBounded) {
         if (context) {
             EXPECT_LE(context->before.size(), 2401u);
             // Eight code points per position asked for, at most.
-            EXPECT_EQ(std::string_view(context->before), selection.location >= 300 ? "ä" + std::string(2399, 'y')
-                                                                 : std::string(40, 'y'));
+            EXPECT_EQ(std::string_view(context->before), selection.location >= 300
+                                                             ? "ä" + std::string(2399, 'y')
+                                                             : std::string(40, 'y'));
         }
     }
     EXPECT_EQ(reader.app(7), (AppInfo{std::nullopt, "pid 7"}));

@@ -2,9 +2,8 @@
 
 #include "core/Unicode.h"
 #include "platform/fake/FakePlatform.h"
-#include "tests/typing/WordRecognizer.h"
-
 #include "recognizer/NgramRecognizer.h"
+#include "tests/typing/WordRecognizer.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -346,10 +345,10 @@ TEST(QuoteDecider, AFieldThatCannotBeReadKeepsQuotesInTheRunsFirstWord) {
         std::optional<FollowUp::Rewrite> edit;
     };
     const Case cases[] = {
-        {"geheim", "'", std::nullopt},        // a password's quote keeps its character
-        {"pa55\"w", "\"", std::nullopt},      // also the second one
-        {"it", "'", std::nullopt},            // the cost: a first word's apostrophe
-        {"", "\"", FollowUp::Rewrite{0, "“"}}, // an opening quote at the start
+        {"geheim", "'", std::nullopt},           // a password's quote keeps its character
+        {"pa55\"w", "\"", std::nullopt},         // also the second one
+        {"it", "'", std::nullopt},               // the cost: a first word's apostrophe
+        {"", "\"", FollowUp::Rewrite{0, "“"}},   // an opening quote at the start
         {"“It", "'", FollowUp::Rewrite{0, "’"}}, // inside a quotation Tavelle opened
         {"She said it", "'", FollowUp::Rewrite{0, "’"}},
     };
@@ -367,8 +366,8 @@ TEST(QuoteDecider, AFieldThatCannotBeReadKeepsQuotesInTheRunsFirstWord) {
     read.platform.field.setText("it");
     EXPECT_EQ(read.decider.decide("'", "it", read.platform.pid), (FollowUp::Rewrite{0, "’"}));
     Decider curly;
-    curly.decider.setRules({{"org.example.Other", AppRule{QuoteMode::alwaysCurly, std::nullopt,
-                                                          false}}});
+    curly.decider.setRules(
+        {{"org.example.Other", AppRule{QuoteMode::alwaysCurly, std::nullopt, false}}});
     curly.platform.apps.apps[curly.platform.pid + 1] = AppInfo{"org.example.Other", "Other"};
     EXPECT_EQ(curly.decider.decide("'", "geheim", curly.platform.pid + 1),
               (FollowUp::Rewrite{0, "’"}));

@@ -36,7 +36,8 @@ std::string identityOf(AtspiAccessible* object) {
 AtspiAccessibility::AtspiAccessibility(WindowToken windowToken)
     : windowToken_(std::move(windowToken)),
       search_(
-          unresponsive_, [this](int32_t pid, AtspiAccessible* found) { setFocus(pid, found, false); },
+          unresponsive_,
+          [this](int32_t pid, AtspiAccessible* found) { setFocus(pid, found, false); },
           [this](int32_t pid) { searchFinished(pid); }) {}
 
 AtspiAccessibility::~AtspiAccessibility() {
@@ -52,7 +53,12 @@ bool AtspiAccessibility::open() {
     if (listener_)
         return true;
     // One question now; after it the launcher's signals tell.
-    if (!status_.watch([this] { if (onStatusChanged) onStatusChanged(); }, statusTimeoutMs) ||
+    if (!status_.watch(
+            [this] {
+                if (onStatusChanged)
+                    onStatusChanged();
+            },
+            statusTimeoutMs) ||
         !status_.isEnabled()) {
         status_.stop();
         return false;

@@ -78,8 +78,8 @@ bool AtspiStatus::watch(std::function<void()> changed, int timeoutMs) {
                 G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, me->cancellable_,
                 [](GObject* source, GAsyncResult* result, gpointer self) {
                     GError* error = nullptr;
-                    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source),
-                                                                    result, &error);
+                    GVariant* reply =
+                        g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
                     // Cancelled: the status is gone, self with it.
                     if (error) {
                         const bool cancelled =
