@@ -358,8 +358,7 @@ TEST(QuoteDecider, AFieldThatCannotBeReadKeepsQuotesInTheRunsFirstWord) {
         EXPECT_EQ(answer.edit, c.edit) << c.typed;
         EXPECT_FALSE(answer.isSecureField) << c.typed; // nothing says it is one
         ASSERT_EQ(d.reports.size(), 1u);
-        if (!c.edit)
-            EXPECT_EQ(d.reports[0].rule, Decision::Rule::secureInput) << c.typed;
+        EXPECT_EQ(d.reports[0].rule == Decision::Rule::secureInput, !c.edit) << c.typed;
     }
     // A field that is read is judged by its text, and an app's own rule stands.
     Decider read;
