@@ -160,6 +160,10 @@
         <source>Types the right quotation marks for the language you write in.</source>
         <translation>Tippt die richtigen Anführungszeichen für die Sprache, in der Sie schreiben.</translation>
     </message>
+    <message>
+        <source>Free software under the GNU General Public License, version 3 or later.</source>
+        <translation>Freie Software unter der GNU General Public License, Version 3 oder neuer.</translation>
+    </message>
 </context>
 <context>
     <name>tavelle::AdvancedPane</name>
