@@ -261,7 +261,8 @@ cases() {
 case "$group" in
 gtk3) cases Gtk3 zenity --entry --title=TITLE --text=Type ;;
 gtk4) cases Gtk4 "$here/entry.py" 4 TITLE ;;
-qt) export QT_IM_MODULE=ibus QT_QPA_PLATFORM=wayland && cases Qt "$qt_entry" TITLE ;;
+# As gnome-session sets it where IBus is installed; Qt chooses its platform itself.
+qt) export QT_IM_MODULE=ibus && cases Qt "$qt_entry" TITLE ;;
 esac
 
 # Every rewrite went to the client as one deletion and one commit.
