@@ -25,12 +25,16 @@ if [[ "${1:-}" != --inside ]]; then
     user="tavelle-gnome-$$"
     useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin \
         --user-group "$user" || { echo "FAIL: cannot add a user"; exit 1; }
+    # Whatever ends the test, the user goes, and what ran as it.
+    remove_user() {
+        pkill -KILL -u "$user" 2>/dev/null
+        userdel "$user" 2>/dev/null
+    }
+    trap remove_user EXIT
+    trap 'exit 1' INT TERM
     env -i PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 SHOW_LOG="${SHOW_LOG:-}" \
         setpriv --reuid="$user" --regid="$user" --init-groups "$0" --inside "$@"
-    status=$?
-    pkill -KILL -u "$user" 2>/dev/null
-    userdel "$user" 2>/dev/null
-    exit $status
+    exit $?
 fi
 
 shift
