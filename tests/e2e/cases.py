@@ -564,6 +564,26 @@ def accessibility_switched_off_and_on():
 
 
 @case
+def accessibility_launcher_stalled():
+    # While the accessibility bus's launcher answers nothing on the session bus, no held quote
+    # waits for it: Tavelle learns of accessibility being switched off from its signal and asks
+    # it nothing while keys wait. The accessibility bus itself still answers.
+    words = ("one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten")
+    with session() as s:
+        s.start_tavelle()
+        app = zenity_entry(s)
+        s.type("He said")
+        os.kill(s.launcher.pid, signal.SIGSTOP)
+        try:
+            for word in words:
+                s.type(f' "{word}"', delay=80)
+        finally:
+            os.kill(s.launcher.pid, signal.SIGCONT)
+        expect(app.finish(), "He said" + "".join(f" “{w}”" for w in words),
+               "quotes while the launcher answers nothing")
+
+
+@case
 def watchdog_releases_stalled_keyboard():
     with session() as s:
         app = zenity_entry(s)
