@@ -272,23 +272,23 @@ TEST(InputMethod, EveryEditArrivesWholeWhereOnlyTheLastOfEachCounts) {
         {{"de", ""}, "Er sagte \"\bx und 'Hallo'\b ok", "Er sagte \"x und ’Hallo' ok"},
     };
     for (const bool bytes : {false, true})
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.typed + (bytes ? " (count read as bytes)" : ""));
-        Engine engine(c.layout);
-        engine.client.client = "gnome-shell";
-        engine.client.appliesLastOfEach = true;
-        engine.client.typesForwardedByKeycode = true;
-        engine.client.readsDeletionsAsBytes = bytes;
-        for (const char32_t ch : Engine::toUtf32(c.typed)) {
-            const size_t commits = engine.client.commits.size();
-            const size_t deletions = engine.client.deletions.size();
-            engine.press(ch == U'\b' ? XKB_KEY_BackSpace : xkb_utf32_to_keysym(ch));
-            EXPECT_LE(engine.client.commits.size(), commits + 1);
-            EXPECT_LE(engine.client.deletions.size(), deletions + 1);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.typed + (bytes ? " (count read as bytes)" : ""));
+            Engine engine(c.layout);
+            engine.client.client = "gnome-shell";
+            engine.client.appliesLastOfEach = true;
+            engine.client.typesForwardedByKeycode = true;
+            engine.client.readsDeletionsAsBytes = bytes;
+            for (const char32_t ch : Engine::toUtf32(c.typed)) {
+                const size_t commits = engine.client.commits.size();
+                const size_t deletions = engine.client.deletions.size();
+                engine.press(ch == U'\b' ? XKB_KEY_BackSpace : xkb_utf32_to_keysym(ch));
+                EXPECT_LE(engine.client.commits.size(), commits + 1);
+                EXPECT_LE(engine.client.deletions.size(), deletions + 1);
+            }
+            EXPECT_EQ(engine.text(), c.expected);
+            EXPECT_EQ(engine.tap.buffer().text(), c.expected);
         }
-        EXPECT_EQ(engine.text(), c.expected);
-        EXPECT_EQ(engine.tap.buffer().text(), c.expected);
-    }
 }
 
 // GTK 4 types a forwarded key by its keycode, which a character the engine forwards lacks:
