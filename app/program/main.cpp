@@ -139,6 +139,8 @@ int main(int argc, char** argv) {
     // Made before the program and gone after it: the key tap runs on what it holds.
     std::unique_ptr<TypingBackend> backend = std::make_unique<X11TypingBackend>();
     TypingBackend* session = backend.get();
+    // The input-method path: Tavelle's IBus engines, beside the X11 key path in every session.
+    InputMethodTyping inputMethod;
 
     TavelleApp::Desktop desktop;
     desktop.isGranted = [] { return AccessibilityAccess::isGranted(); };
@@ -156,14 +158,13 @@ int main(int argc, char** argv) {
     TavelleApp program({launch, defaults, AppServices::forLaunch(launch, defaults, *backend),
                         [session] { return session->typing(); }, desktop});
     AppModel& model = program.model();
-    // The input-method engine runs beside the X11 key path; on its fields the X11 path
-    // stands aside.
-    InputMethodTyping inputMethod(
-        model.rulesStore(), model.settingsStore(),
-        [&model](const DecisionReport& report) { model.handleDecision(report); });
+    // Both key paths decide on the model's stores and report to it; on the fields of a Tavelle
+    // engine the X11 path stands aside.
     backend->keysHandledElsewhere = [&inputMethod] { return inputMethod.handlesFocus(); };
-    if (launch.isNormal())
+    if (launch.isNormal()) {
+        model.startInputMethodTap(inputMethod.typing());
         inputMethod.start([&model](bool serving) { model.setInputMethodServing(serving); });
+    }
     backend->onDisplayLost = [&model] {
         if (KeyTap* tap = model.keyTap(); tap && tap->isRunning())
             tap->stop();

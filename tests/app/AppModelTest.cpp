@@ -208,6 +208,45 @@ TEST_F(ModelFixture, RuleChangesReachTheRunningDecider) {
     EXPECT_EQ(model->lastDecision()->rule, Decision::Rule::appOff);
 }
 
+// The input-method path decides on the same stores as the X11 one and reports to the model,
+// whichever of the two started first.
+TEST_F(ModelFixture, TheInputMethodPathFollowsTheSameStoresAndReports) {
+    FakePlatform engine;
+    TypingPlatform engineTyping{
+        engine.deciderPlatform(),
+        engine.keys,
+        engine.injector,
+        [] { return DeadKeys([] { return std::shared_ptr<xkb_keymap>(); }, nullptr); },
+        [] { return std::make_shared<LanguageDetector>(std::make_unique<GermanRecognizer>()); },
+        &engine.log};
+    for (const bool x11First : {true, false}) {
+        SCOPED_TRACE(x11First ? "X11 tap first" : "input-method tap first");
+        access = x11First;
+        auto model = makeModel();
+        model->run();
+        ASSERT_TRUE(model->startInputMethodTap(engineTyping));
+        access = true;
+        ASSERT_TRUE(processEventsUntil([&] { return model->isRunning(); }));
+        engine.apps.apps[engine.pid] = AppInfo{"org.example.Engine", "Engine"};
+        platform.apps.apps[platform.pid] = AppInfo{"org.example.Fake", "Fake"};
+        model->rulesStore().setQuoteMode(QuoteMode::off, "org.example.Engine");
+        model->rulesStore().setQuoteMode(QuoteMode::off, "org.example.Fake");
+        engine.field.setText("");
+        engine.type("Text \"");
+        EXPECT_EQ(engine.field.text(), "Text \"");
+        ASSERT_TRUE(model->lastDecision());
+        EXPECT_EQ(model->lastDecision()->rule, Decision::Rule::appOff);
+        model->rulesStore().setQuoteMode(QuoteMode::automatic, "org.example.Engine");
+        engine.type(" und \"");
+        EXPECT_EQ(engine.field.text(), "Text \" und „");
+        platform.field.setText("");
+        platform.type("Text \"");
+        EXPECT_EQ(platform.field.text(), "Text \"");
+        model->shutdown();
+        EXPECT_FALSE(model->inputMethodTap()->isRunning());
+    }
+}
+
 TEST_F(ModelFixture, TheFrontApplicationIsFollowedExceptTavelleItself) {
     auto model = makeModel();
     QSignalSpy changed(model.get(), &AppModel::currentAppChanged);

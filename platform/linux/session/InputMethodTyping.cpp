@@ -1,15 +1,12 @@
 #include "platform/linux/session/InputMethodTyping.h"
 
-#include "app/state/AppRulesStore.h"
 #include "app/state/Log.h"
-#include "app/state/SettingsStore.h"
 #include "platform/linux/XkbKeymaps.h"
 #include "platform/linux/ibus/IBusEngineHost.h"
 #include "platform/linux/wayland/SwayFocusedWindow.h"
 #include "platform/linux/x11/X11Windows.h"
 #include "recognizer/NgramRecognizer.h"
 
-#include <QObject>
 #include <cstdlib>
 #include <cstring>
 
@@ -33,38 +30,28 @@ bool InputMethodTyping::isWaylandSession() {
     return display && *display;
 }
 
-InputMethodTyping::InputMethodTyping(AppRulesStore& rules, SettingsStore& settings,
-                                     QuoteDecider::ReportCallback report)
-    : rules_(rules), settings_(settings), focus_([this] { return frontProcess(); }),
-      apps_(focus_, linux_.apps()),
+InputMethodTyping::InputMethodTyping()
+    : focus_([this] { return frontProcess(); }), apps_(focus_, linux_.apps()),
       keys_(focus_, DeadKeys([this] { return keyboard_.keymap(); },
                              XkbKeymaps::composeTable(XkbKeymaps::composeLocale()))) {
-    decider_ = std::make_unique<QuoteDecider>(
-        withApps(linux_.deciderPlatform(accessibility_, keyboard_), apps_), makeLanguageDetector(),
-        std::move(report));
-    decider_->setRules(rules_.rules());
-    decider_->resolver().setSettings(settings_.detection());
-    rulesWatch_ = QObject::connect(&rules_, &AppRulesStore::rulesChanged,
-                                   [this] { decider_->setRules(rules_.rules()); });
-    settingsWatch_ = QObject::connect(&settings_, &SettingsStore::detectionChanged, [this] {
-        decider_->resolver().setSettings(settings_.detection());
+    platform_.emplace(TypingPlatform{
+        withApps(linux_.deciderPlatform(accessibility_, keyboard_), apps_),
+        keys_,
+        injector_,
+        // The key source composes dead keys before the tap sees a key.
+        [] { return DeadKeys({}, nullptr); },
+        makeLanguageDetector,
+        &linux_.log(),
     });
-    // The key source composes dead keys before the tap sees a key.
-    tap_ =
-        std::make_unique<KeyTap>(*decider_, keys_, injector_, DeadKeys({}, nullptr), &linux_.log());
 }
 
 InputMethodTyping::~InputMethodTyping() {
-    QObject::disconnect(rulesWatch_);
-    QObject::disconnect(settingsWatch_);
     host_.reset();
-    tap_.reset();
 }
 
 bool InputMethodTyping::start(std::function<void(bool)> onServing) {
     if (host_)
         return host_->isServing();
-    tap_->start();
     host_ = std::make_unique<IBusEngineHost>(focus_, keys_);
     host_->onServingChanged = [onServing = std::move(onServing)](bool serving) {
         qCInfo(appLog,
