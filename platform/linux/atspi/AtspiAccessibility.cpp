@@ -337,7 +337,7 @@ void AtspiAccessibility::close() {
         g_object_unref(focus.object);
     focused_.clear();
     caretElements_.clear();
-    busPids_.clear();
+    busProcesses_.clear();
     unresponsive_ = std::make_shared<std::unordered_set<int32_t>>();
 }
 
@@ -362,40 +362,12 @@ void AtspiAccessibility::onFocus(AtspiEvent* event, void* self) {
 
 std::optional<int32_t> AtspiAccessibility::processIdOf(AtspiAccessible* object,
                                                        const CallTime& time) {
-    AtspiApplication* app = applicationOf(object);
-    if (!app || !app->bus_name)
-        return std::nullopt;
-    if (auto known = busPids_.find(app->bus_name); known != busPids_.end())
-        return known->second;
-    // libatspi asks the bus without a time limit: asked here with the time that is left.
-    DBusConnection* bus = atspi_get_a11y_bus();
+    if (auto pid = busProcesses_.known(object))
+        return pid;
     const auto limit = time.arm();
-    if (!bus || !limit)
+    if (!limit)
         return std::nullopt;
-    DBusMessage* message =
-        dbus_message_new_method_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                     "org.freedesktop.DBus", "GetConnectionUnixProcessID");
-    if (!message)
-        return std::nullopt;
-    const char* name = app->bus_name;
-    dbus_message_append_args(message, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
-    DBusError error;
-    dbus_error_init(&error);
-    DBusMessage* reply =
-        dbus_connection_send_with_reply_and_block(bus, message, halfInMilliseconds(*limit), &error);
-    dbus_message_unref(message);
-    dbus_uint32_t pid = 0;
-    const bool read =
-        reply && dbus_message_get_args(reply, &error, DBUS_TYPE_UINT32, &pid, DBUS_TYPE_INVALID);
-    if (reply)
-        dbus_message_unref(reply);
-    dbus_error_free(&error);
-    if (!read)
-        return std::nullopt;
-    if (busPids_.size() > 256)
-        busPids_.clear();
-    busPids_[app->bus_name] = static_cast<int32_t>(pid);
-    return static_cast<int32_t>(pid);
+    return busProcesses_.ask(object, halfInMilliseconds(*limit));
 }
 
 void AtspiAccessibility::windowActivated(AtspiAccessible* source) {
@@ -523,7 +495,7 @@ void AtspiAccessibility::dropExited() {
     std::erase_if(caretElements_, [&](const auto& entry) { return exited(entry.first); });
     if (search_ && exited(search_->pid))
         endSearch();
-    std::erase_if(busPids_, [&](const auto& entry) { return exited(entry.second); });
+    busProcesses_.forget(exited);
 }
 
 AtspiAccessible* AtspiAccessibility::applicationFor(int32_t pid, const CallTime& time) {

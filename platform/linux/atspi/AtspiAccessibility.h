@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/linux/atspi/AtspiBusProcesses.h"
 #include "typing/Accessibility.h"
 
 #include <chrono>
@@ -125,7 +126,7 @@ private:
     // Shared with the pings in flight, which may answer after this object is gone.
     std::shared_ptr<std::unordered_set<int32_t>> unresponsive_ =
         std::make_shared<std::unordered_set<int32_t>>();
-    std::unordered_map<std::string, int32_t> busPids_;
+    AtspiBusProcesses busProcesses_;
     // The last focused element that takes typing, per process (see onFocusMoved).
     std::unordered_map<int32_t, std::string> caretElements_;
 };

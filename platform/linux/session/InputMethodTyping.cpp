@@ -33,7 +33,14 @@ bool InputMethodTyping::isWaylandSession() {
 InputMethodTyping::InputMethodTyping()
     : focus_([this] { return frontProcess(); }), apps_(focus_, linux_.apps()),
       keys_(focus_, DeadKeys([this] { return keyboard_.keymap(); },
-                             XkbKeymaps::composeTable(XkbKeymaps::composeLocale()))) {
+                             XkbKeymaps::composeTable(XkbKeymaps::composeLocale()))),
+      // On Wayland the active X window belongs to some X11 program, not to the focused field.
+      // What the session tells, in order: the compositor's IPC where it shares its window
+      // list (sway), the accessibility bus's focused element (every session with
+      // accessibility on); then the program the client names.
+      waylandFront_({[] { return SwayFocusedWindow::process(); },
+                     [this] { return focused_.process(); }},
+                    linux_.processes()) {
     platform_.emplace(TypingPlatform{
         withApps(linux_.deciderPlatform(accessibility_, keyboard_), apps_),
         keys_,
@@ -52,12 +59,17 @@ InputMethodTyping::~InputMethodTyping() {
 bool InputMethodTyping::start(std::function<void(bool)> onServing) {
     if (host_)
         return host_->isServing();
+    if (isWaylandSession())
+        focused_.open();
     host_ = std::make_unique<IBusEngineHost>(focus_, keys_);
     host_->onServingChanged = [onServing = std::move(onServing)](bool serving) {
         qCInfo(appLog,
                serving ? "Serving Tavelle's input sources to IBus" : "The IBus daemon went away");
         if (onServing)
             onServing(serving);
+    };
+    host_->onChosenAgain = [](const std::string& engine) {
+        qCInfo(appLog, "Chose the input source %s again", engine.c_str());
     };
     if (!host_->start()) {
         qCWarning(appLog, "IBus cannot be used; Tavelle's input sources are not offered");
@@ -67,18 +79,11 @@ bool InputMethodTyping::start(std::function<void(bool)> onServing) {
 }
 
 int32_t InputMethodTyping::frontProcess() {
-    // On Wayland the active X window belongs to some X11 program, not to the focused field.
-    // The compositor tells the focused window's process where it shares it (sway); else the
-    // program the client names leads to a process of it.
     if (isWaylandSession()) {
-        if (const int32_t pid = SwayFocusedWindow::process())
-            return pid;
         InputContext* context = focus_.context();
-        return context
-                   ? InputMethodAppLookup::processOf(
-                         InputMethodAppLookup::programOf(context->clientName()), linux_.processes())
-                   : 0;
+        return waylandFront_.find(context ? context->clientName() : std::string());
     }
+    // On X11 the active window is the application in front.
     if (!windows_ || windows_->isBroken())
         windows_ = X11Windows::connect();
     if (!windows_)

@@ -2,9 +2,11 @@
 
 #include "app/services/TypingPlatform.h"
 #include "platform/linux/LinuxTypingPlatform.h"
+#include "platform/linux/atspi/AtspiFocusedProcess.h"
 #include "platform/linux/ibus/InputMethodAccessibility.h"
 #include "platform/linux/ibus/InputMethodAppLookup.h"
 #include "platform/linux/ibus/InputMethodFocus.h"
+#include "platform/linux/ibus/InputMethodFrontProcess.h"
 #include "platform/linux/ibus/InputMethodInjector.h"
 #include "platform/linux/ibus/InputMethodKeySource.h"
 #include "platform/linux/ibus/InputMethodKeyboard.h"
@@ -43,12 +45,14 @@ private:
 
     LinuxTypingPlatform linux_;
     std::unique_ptr<X11Windows> windows_;
+    AtspiFocusedProcess focused_;
     InputMethodFocus focus_;
     InputMethodKeyboard keyboard_{focus_};
     InputMethodAccessibility accessibility_{focus_};
     InputMethodInjector injector_{focus_};
     InputMethodAppLookup apps_;
     InputMethodKeySource keys_;
+    InputMethodFrontProcess waylandFront_;
     std::optional<TypingPlatform> platform_;
     std::unique_ptr<IBusEngineHost> host_;
 };
