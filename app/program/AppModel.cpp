@@ -108,6 +108,15 @@ bool AppModel::startTap() {
     return isRunning_;
 }
 
+void AppModel::dropTap() {
+    if (keyTap_ && keyTap_->isRunning())
+        keyTap_->stop(); // the run goes back to waiting
+    keyTap_.reset();
+    decider_.reset();
+    typing_ = nullptr;
+    followStores();
+}
+
 bool AppModel::startInputMethodTap(TypingPlatform& platform) {
     if (inputMethodTap_)
         return inputMethodTap_->isRunning() || inputMethodTap_->start();

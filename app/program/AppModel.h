@@ -84,6 +84,10 @@ public:
     void cancelRun();
     bool isPolling() const { return poll_.isActive(); }
     bool startTap();
+    // The platform the X11 tap was made on is gone (the display went away): the tap stops and
+    // it and its decider are dropped, so that the next start is made on the platform the
+    // session gives then.
+    void dropTap();
     // Releases the keyboard for good: the taps stop without a new run.
     void shutdown();
 

@@ -93,7 +93,16 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // Qt's X11 platform ends the program when its display goes away; in a Wayland session that
+    // display is Xwayland's, which the desktop stops and starts on demand.
+    const bool waylandWindows =
+        InputMethodTyping::isWaylandSession() && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+    if (waylandWindows)
+        qputenv("QT_QPA_PLATFORM", "wayland;xcb");
     QApplication app(argc, argv);
+    // Programs Tavelle starts (the desktop's settings) choose for themselves.
+    if (waylandWindows)
+        qunsetenv("QT_QPA_PLATFORM");
     QCoreApplication::setApplicationName(QStringLiteral("tavelle"));
     QCoreApplication::setApplicationVersion(
         QString::fromUtf8(tavelleVersion.data(), qsizetype(tavelleVersion.size())));
@@ -165,7 +174,11 @@ int main(int argc, char** argv) {
         model.startInputMethodTap(inputMethod.typing());
         inputMethod.start([&model](bool serving) { model.setInputMethodServing(serving); });
     }
-    backend->onDisplayLost = [&model] {
+    // In a Wayland session the X display is Xwayland's, which comes and goes: the X11 path
+    // starts again when it is back, the input-method path goes on meanwhile. (In an X11
+    // session Qt's own connection ends the program with the display.)
+    backend->onDisplayLost = [&model] { model.dropTap(); };
+    backend->onAccessibilityLost = [&model] {
         if (KeyTap* tap = model.keyTap(); tap && tap->isRunning())
             tap->stop();
     };
