@@ -75,6 +75,11 @@ mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 if [[ "$group" == wayland_restart ]]; then
     # Accessibility on, as a user switches it on: the applications register on its bus.
     unset NO_AT_BRIDGE
+    # Its launcher, started by the bus, puts its socket in this test's runtime folder (without
+    # one, in a folder under HOME that every session of the machine shares).
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.UpdateActivationEnvironment \
+        "dict:string:string:XDG_RUNTIME_DIR,$XDG_RUNTIME_DIR" >/dev/null || exit 1
     dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
         org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:IsEnabled \
         variant:boolean:true >/dev/null || { echo "accessibility bus missing; skipped"; exit 77; }
@@ -116,8 +121,9 @@ start_tavelle() {
     # As the daemon starts it: no welcome window to take the focus.
     if [[ "$group" == wayland_restart ]]; then
         # The compositor's window list is not Tavelle's to read: the accessibility bus alone
-        # tells the application in front. Its X display is the stand-in for Xwayland.
-        env -u SWAYSOCK DISPLAY=":$xdisplay" "$program" --ibus >"$work/log" 2>&1 &
+        # tells the application in front. Its X display is the stand-in for Xwayland, and it
+        # picks the platform of its windows itself.
+        env -u SWAYSOCK -u QT_QPA_PLATFORM DISPLAY=":$xdisplay" "$program" --ibus >"$work/log" 2>&1 &
     else
         "$program" --ibus >"$work/log" 2>&1 &
     fi
