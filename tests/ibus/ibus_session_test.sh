@@ -341,9 +341,11 @@ wayland_restart)
     kill -KILL "$tavelle"
     wait "$tavelle" 2>/dev/null
     mv "$work/log" "$work/log.first"
+    started=$(date +%s%N)
     start_tavelle
     wait_for 5 logged "Chose the input source tavelle:de again" ||
         { echo "FAIL: the engine was not chosen again"; failures=$((failures + 1)); }
+    echo "engine chosen again $((($(date +%s%N) - started) / 1000000)) ms after Tavelle's start"
     steps=("$english"); check EnglishRestarted "$english_out" 40 "$here/entry.py" 4 EnglishRestarted
     # Xwayland goes away and comes back: Tavelle and its engines stay, its X11 path returns.
     wait_for 15 logged "Now typing quotes" || { echo "FAIL: no X11 key path"; failures=$((failures + 1)); }
@@ -351,10 +353,12 @@ wayland_restart)
     wait_for 10 logged "The X display went away" ||
         { echo "FAIL: the display's end was not noticed"; failures=$((failures + 1)); }
     steps=("$german"); check GermanWithoutX "$german_out" 40 "$qt_entry" GermanWithoutX
+    started=$(date +%s%N)
     start_x || { echo "FAIL: no X display again"; failures=$((failures + 1)); }
     typing_again() { (($(grep -c "Now typing quotes" "$work/log") >= 2)); }
     wait_for 15 typing_again ||
         { echo "FAIL: the X11 key path did not start again"; failures=$((failures + 1)); }
+    echo "X11 key path back $((($(date +%s%N) - started) / 1000000)) ms after its display"
     kill -0 "$tavelle" 2>/dev/null || { echo "FAIL: tavelle ended"; failures=$((failures + 1)); }
     steps=("$english"); check EnglishXBack "$english_out" 40 "$here/entry.py" 4 EnglishXBack
     ;;
