@@ -122,9 +122,9 @@ bool AppModel::startInputMethodTap(TypingPlatform& platform) {
         return inputMethodTap_->isRunning() || inputMethodTap_->start();
     inputMethodDecider_ = makeDecider(platform);
     followStores();
-    inputMethodTap_ = std::make_shared<KeyTap>(*inputMethodDecider_, platform.keys,
-                                               platform.injector, platform.makeDeadKeys(),
-                                               platform.log);
+    inputMethodTap_ =
+        std::make_shared<KeyTap>(*inputMethodDecider_, platform.keys, platform.injector,
+                                 platform.makeDeadKeys(), platform.log);
     return inputMethodTap_->start();
 }
 

@@ -42,8 +42,7 @@ std::optional<int32_t> AtspiBusProcesses::ask(AtspiAccessible* object, int timeo
     dbus_message_append_args(message, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
     DBusError error;
     dbus_error_init(&error);
-    DBusMessage* reply =
-        dbus_connection_send_with_reply_and_block(bus, message, timeoutMs, &error);
+    DBusMessage* reply = dbus_connection_send_with_reply_and_block(bus, message, timeoutMs, &error);
     dbus_message_unref(message);
     dbus_uint32_t pid = 0;
     const bool read =

@@ -63,8 +63,8 @@ int32_t AtspiFocusedProcess::process() {
 void AtspiFocusedProcess::onEvent(AtspiEvent* event, void* self) {
     if (event && event->source && event->type) {
         const bool window = g_str_has_prefix(event->type, "window:");
-        const bool gained = window ? g_str_has_prefix(event->type, "window:activate")
-                                   : event->detail1 != 0;
+        const bool gained =
+            window ? g_str_has_prefix(event->type, "window:activate") : event->detail1 != 0;
         static_cast<AtspiFocusedProcess*>(self)->changed(event->source, gained);
     }
     if (event)

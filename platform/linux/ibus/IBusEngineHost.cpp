@@ -6,8 +6,8 @@
 #include "platform/linux/ibus/InputMethodKeySource.h"
 
 #include <algorithm>
-#include <optional>
 #include <ibus.h>
+#include <optional>
 #include <utility>
 
 namespace tavelle {

@@ -38,9 +38,9 @@ InputMethodTyping::InputMethodTyping()
       // What the session tells, in order: the compositor's IPC where it shares its window
       // list (sway), the accessibility bus's focused element (every session with
       // accessibility on); then the program the client names.
-      waylandFront_({[] { return SwayFocusedWindow::process(); },
-                     [this] { return focused_.process(); }},
-                    linux_.processes()) {
+      waylandFront_(
+          {[] { return SwayFocusedWindow::process(); }, [this] { return focused_.process(); }},
+          linux_.processes()) {
     platform_.emplace(TypingPlatform{
         withApps(linux_.deciderPlatform(accessibility_, keyboard_), apps_),
         keys_,
