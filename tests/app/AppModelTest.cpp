@@ -44,6 +44,8 @@ struct ModelFixture : ::testing::Test {
         std::make_shared<testing::InMemoryDefaults>();
     bool access = false;
     int accessChecks = 0;
+    // What the session gives the tap to run on now.
+    TypingPlatform* current = &typing;
 
     std::unique_ptr<AppModel> makeModel(LaunchEnvironment launch = {}) {
         AppServices services;
@@ -59,7 +61,7 @@ struct ModelFixture : ::testing::Test {
                                   ++accessChecks;
                                   return access;
                               },
-                              [this] { return &typing; },
+                              [this] { return current; },
                               20};
         return std::make_unique<AppModel>(std::move(setup));
     }
@@ -165,6 +167,41 @@ TEST_F(ModelFixture, AfterTheTapStopsItWaitsAgainAndReusesDeciderAndTap) {
     ASSERT_TRUE(processEventsUntil([&] { return model->isRunning(); }));
     EXPECT_EQ(model->decider(), decider);
     EXPECT_EQ(model->keyTap(), tap);
+}
+
+// The display went away: the tap and decider made on its platform go, and once access is back
+// the tap runs on the platform the session gives then, with the stores' rules.
+TEST_F(ModelFixture, AfterTheDisplayWentAwayTheTapIsMadeAgainOnTheNewPlatform) {
+    FakePlatform second;
+    TypingPlatform secondTyping{
+        second.deciderPlatform(),
+        second.keys,
+        second.injector,
+        [] { return DeadKeys([] { return std::shared_ptr<xkb_keymap>(); }, nullptr); },
+        [] { return std::make_shared<LanguageDetector>(std::make_unique<GermanRecognizer>()); },
+        &second.log};
+    access = true;
+    auto model = makeModel();
+    model->run();
+    ASSERT_TRUE(model->isRunning());
+
+    access = false;
+    model->dropTap();
+    EXPECT_FALSE(model->isRunning());
+    EXPECT_FALSE(model->keyTap());
+    EXPECT_FALSE(platform.keys.isRunning());
+    ASSERT_TRUE(processEventsUntil([&] { return model->isPolling(); }));
+
+    current = &secondTyping;
+    second.apps.apps[second.pid] = AppInfo{"org.example.Fake", "Fake"};
+    model->rulesStore().setQuoteMode(QuoteMode::off, "org.example.Fake");
+    access = true;
+    ASSERT_TRUE(processEventsUntil([&] { return model->isRunning(); }));
+    EXPECT_TRUE(second.keys.isRunning());
+    second.type("Text \"");
+    EXPECT_EQ(second.field.text(), "Text \"");
+    ASSERT_TRUE(model->lastDecision());
+    EXPECT_EQ(model->lastDecision()->rule, Decision::Rule::appOff);
 }
 
 TEST_F(ModelFixture, ReportsBecomeTheLastDecisionAndTheLogOnlyWhenAsked) {
