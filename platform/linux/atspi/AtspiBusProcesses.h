@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/linux/atspi/AtspiCallTime.h"
+
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -9,19 +12,16 @@ typedef struct _AtspiAccessible AtspiAccessible;
 
 namespace tavelle {
 
-// The process behind an accessible object: the accessibility bus's unix process id of the
-// connection its application speaks from, remembered per bus name. Main thread only.
+// Which process an accessible object belongs to, asked of the accessibility bus by its
+// application's bus name and remembered per name; and the other way, the application object
+// of a process.
 class AtspiBusProcesses {
 public:
-    // The answer remembered for the object's application, without asking.
-    std::optional<int32_t> known(AtspiAccessible* object) const;
-    // Asks the bus, waiting at most timeoutMs (libatspi would wait without a limit).
-    std::optional<int32_t> ask(AtspiAccessible* object, int timeoutMs);
+    std::optional<int32_t> processOf(AtspiAccessible* object, const AtspiCallTime& time);
+    // The application object (owned) of the process on the accessibility bus.
+    AtspiAccessible* applicationOf(int32_t pid, const AtspiCallTime& time);
+    void dropExited(const std::function<bool(int32_t pid)>& exited);
     void clear() { pids_.clear(); }
-    // Drops the answers naming a process for which gone(pid) is true.
-    template <typename Gone> void forget(Gone gone) {
-        std::erase_if(pids_, [&](const auto& entry) { return gone(entry.second); });
-    }
 
 private:
     std::unordered_map<std::string, int32_t> pids_;

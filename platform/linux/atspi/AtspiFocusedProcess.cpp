@@ -1,6 +1,7 @@
 #include "platform/linux/atspi/AtspiFocusedProcess.h"
 
 #include "platform/linux/atspi/AtspiAccessibility.h"
+#include "platform/linux/atspi/AtspiCallTime.h"
 
 #include <atspi/atspi.h>
 
@@ -72,7 +73,7 @@ void AtspiFocusedProcess::onEvent(AtspiEvent* event, void* self) {
 }
 
 void AtspiFocusedProcess::changed(AtspiAccessible* source, bool gained) {
-    const std::optional<int32_t> pid = processes_.ask(source, askMilliseconds);
+    const std::optional<int32_t> pid = processes_.processOf(source, AtspiCallTime::within(askTime));
     if (!pid || *pid <= 0)
         return;
     // Applications hear of the focus each on its own: the one that lost it may say so after

@@ -30,7 +30,7 @@ public:
 
     // How long asking the bus for a process may take, and how often listening is tried
     // again while accessibility is off.
-    static constexpr int askMilliseconds = 200;
+    static constexpr std::chrono::milliseconds askTime{200};
     static constexpr std::chrono::seconds retryAfter{3};
 
 private:

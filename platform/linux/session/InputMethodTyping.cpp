@@ -3,6 +3,7 @@
 #include "app/state/Log.h"
 #include "platform/linux/XkbKeymaps.h"
 #include "platform/linux/ibus/IBusEngineHost.h"
+#include "platform/linux/wayland/KWinActiveWindow.h"
 #include "platform/linux/wayland/SwayFocusedWindow.h"
 #include "platform/linux/x11/X11Windows.h"
 #include "recognizer/NgramRecognizer.h"
@@ -35,12 +36,13 @@ InputMethodTyping::InputMethodTyping()
       keys_(focus_, DeadKeys([this] { return keyboard_.keymap(); },
                              XkbKeymaps::composeTable(XkbKeymaps::composeLocale()))),
       // On Wayland the active X window belongs to some X11 program, not to the focused field.
-      // What the session tells, in order: the compositor's IPC where it shares its window
-      // list (sway), the accessibility bus's focused element (every session with
-      // accessibility on); then the program the client names.
-      waylandFront_(
-          {[] { return SwayFocusedWindow::process(); }, [this] { return focused_.process(); }},
-          linux_.processes()) {
+      // What the session tells, in order: the compositor where it shares the focused window's
+      // process (sway's IPC, KWin's scripting), the accessibility bus's focused element (every
+      // session with accessibility on); then the program the client names.
+      waylandFront_({[] { return SwayFocusedWindow::process(); },
+                     [] { return KWinActiveWindow::process(); },
+                     [this] { return focused_.process(); }},
+                    linux_.processes()) {
     platform_.emplace(TypingPlatform{
         withApps(linux_.deciderPlatform(accessibility_, keyboard_), apps_),
         keys_,
