@@ -4,6 +4,7 @@
 #include "app/state/Log.h"
 
 #include <QPointer>
+#include <array>
 
 namespace tavelle {
 
@@ -55,35 +56,48 @@ void AppModel::pollOnce() {
     poll_.start();
 }
 
+std::shared_ptr<QuoteDecider> AppModel::makeDecider(TypingPlatform& platform) {
+    QPointer<AppModel> self(this);
+    auto decider = std::make_shared<QuoteDecider>(platform.decider, platform.makeDetector(),
+                                                  [self](const DecisionReport& report) {
+                                                      if (self)
+                                                          self->handleDecision(report);
+                                                  });
+    decider->setRules(rulesStore_->rules());
+    decider->resolver().setSettings(settingsStore_->detection());
+    return decider;
+}
+
+void AppModel::followStores() {
+    const std::array<std::weak_ptr<QuoteDecider>, 2> deciders{decider_, inputMethodDecider_};
+    rulesStore_->setOnChange([deciders](const AppRules& rules) {
+        for (const auto& decider : deciders)
+            if (auto d = decider.lock())
+                d->setRules(rules);
+    });
+    settingsStore_->setOnChange([deciders](const DetectionSettings& settings) {
+        for (const auto& decider : deciders)
+            if (auto d = decider.lock())
+                d->resolver().setSettings(settings);
+    });
+}
+
 bool AppModel::startTap() {
     // The decider and the tap, once made, keep the platform they were made on.
     if (!typing_ && typingProvider_)
         typing_ = typingProvider_();
     if (!typing_)
         return false;
-    QPointer<AppModel> self(this);
-    if (!decider_) {
-        decider_ = std::make_shared<QuoteDecider>(typing_->decider, typing_->makeDetector(),
-                                                  [self](const DecisionReport& report) {
-                                                      if (self)
-                                                          self->handleDecision(report);
-                                                  });
-    }
-    std::weak_ptr<QuoteDecider> decider = decider_;
+    if (!decider_)
+        decider_ = makeDecider(*typing_);
     decider_->setRules(rulesStore_->rules());
-    rulesStore_->setOnChange([decider](const AppRules& rules) {
-        if (auto d = decider.lock())
-            d->setRules(rules);
-    });
     decider_->resolver().setSettings(settingsStore_->detection());
-    settingsStore_->setOnChange([decider](const DetectionSettings& settings) {
-        if (auto d = decider.lock())
-            d->resolver().setSettings(settings);
-    });
+    followStores();
 
     if (!keyTap_)
         keyTap_ = std::make_shared<KeyTap>(*decider_, typing_->keys, typing_->injector,
                                            typing_->makeDeadKeys(), typing_->log);
+    QPointer<AppModel> self(this);
     keyTap_->onStop = [self] {
         if (self)
             self->handleTapStopped();
@@ -94,6 +108,26 @@ bool AppModel::startTap() {
     return isRunning_;
 }
 
+void AppModel::dropTap() {
+    if (keyTap_ && keyTap_->isRunning())
+        keyTap_->stop(); // the run goes back to waiting
+    keyTap_.reset();
+    decider_.reset();
+    typing_ = nullptr;
+    followStores();
+}
+
+bool AppModel::startInputMethodTap(TypingPlatform& platform) {
+    if (inputMethodTap_)
+        return inputMethodTap_->isRunning() || inputMethodTap_->start();
+    inputMethodDecider_ = makeDecider(platform);
+    followStores();
+    inputMethodTap_ =
+        std::make_shared<KeyTap>(*inputMethodDecider_, platform.keys, platform.injector,
+                                 platform.makeDeadKeys(), platform.log);
+    return inputMethodTap_->start();
+}
+
 void AppModel::shutdown() {
     shutDown_ = true;
     poll_.stop();
@@ -101,6 +135,8 @@ void AppModel::shutdown() {
         keyTap_->onStop = nullptr;
         keyTap_->stop();
     }
+    if (inputMethodTap_)
+        inputMethodTap_->stop();
     setIsRunning(false);
 }
 

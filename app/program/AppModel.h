@@ -20,10 +20,12 @@
 
 namespace tavelle {
 
-// Owns everything Tavelle runs: the stores, the debug log, the services, the quote decider
-// and the key tap. Waits for access by asking every 2 seconds, starts the tap once access is
-// there, goes back to waiting when the tap removes itself, follows the application in front
-// and keeps the last decision. Main thread only.
+// Owns everything Tavelle runs: the stores, the debug log, the services, and a quote decider
+// and key tap per key path (the X11 one, and the input method's where the program serves
+// one), all on the same rules, settings and decision report. Waits for access by asking every
+// 2 seconds, starts the X11 tap once access is there, goes back to waiting when the tap
+// removes itself, follows the application in front and keeps the last decision. Main thread
+// only.
 class AppModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool hasAccess READ hasAccess NOTIFY hasAccessChanged)
@@ -82,8 +84,18 @@ public:
     void cancelRun();
     bool isPolling() const { return poll_.isActive(); }
     bool startTap();
-    // Releases the keyboard for good: the tap stops without a new run.
+    // The platform the X11 tap was made on is gone (the display went away): the tap stops and
+    // it and its decider are dropped, so that the next start is made on the platform the
+    // session gives then.
+    void dropTap();
+    // Releases the keyboard for good: the taps stop without a new run.
     void shutdown();
+
+    // The input-method key path: a decider and key tap of its own on `platform`, which outlives
+    // the model, running from now until shutdown beside the X11 one.
+    bool startInputMethodTap(TypingPlatform& platform);
+    QuoteDecider* inputMethodDecider() const { return inputMethodDecider_.get(); }
+    KeyTap* inputMethodTap() const { return inputMethodTap_.get(); }
 
     void handleDecision(const DecisionReport& report);
     void handleFrontApplication(const AppInfo& app);
@@ -100,6 +112,9 @@ private:
     void pollOnce();
     void setHasAccess(bool on);
     void setIsRunning(bool on);
+    std::shared_ptr<QuoteDecider> makeDecider(TypingPlatform& platform);
+    // Every decider follows the stores.
+    void followStores();
 
     LaunchEnvironment launch_;
     std::shared_ptr<SettingsStore> settingsStore_;
@@ -111,6 +126,8 @@ private:
     TypingPlatform* typing_ = nullptr;
     std::shared_ptr<QuoteDecider> decider_;
     std::shared_ptr<KeyTap> keyTap_;
+    std::shared_ptr<QuoteDecider> inputMethodDecider_;
+    std::shared_ptr<KeyTap> inputMethodTap_;
     QTimer poll_;
     bool shutDown_ = false;
 

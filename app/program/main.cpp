@@ -99,7 +99,16 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // Qt's X11 platform ends the program when its display goes away; in a Wayland session that
+    // display is Xwayland's, which the desktop stops and starts on demand.
+    const bool waylandWindows =
+        InputMethodTyping::isWaylandSession() && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+    if (waylandWindows)
+        qputenv("QT_QPA_PLATFORM", "wayland;xcb");
     QApplication app(argc, argv);
+    // Programs Tavelle starts (the desktop's settings) choose for themselves.
+    if (waylandWindows)
+        qunsetenv("QT_QPA_PLATFORM");
     QCoreApplication::setApplicationName(QStringLiteral("tavelle"));
     QCoreApplication::setApplicationVersion(
         QString::fromUtf8(tavelleVersion.data(), qsizetype(tavelleVersion.size())));
@@ -157,6 +166,8 @@ int main(int argc, char** argv) {
     // Made before the program and gone after it: the key tap runs on what it holds.
     std::unique_ptr<TypingBackend> backend = std::make_unique<X11TypingBackend>();
     TypingBackend* session = backend.get();
+    // The input-method path: Tavelle's IBus engines, beside the X11 key path in every session.
+    InputMethodTyping inputMethod;
 
     TavelleApp::Desktop desktop;
     desktop.isGranted = [] { return AccessibilityAccess::isGranted(); };
@@ -174,15 +185,18 @@ int main(int argc, char** argv) {
     TavelleApp program({launch, defaults, AppServices::forLaunch(launch, defaults, *backend),
                         [session] { return session->typing(); }, desktop});
     AppModel& model = program.model();
-    // The input-method engine runs beside the X11 key path; on its fields the X11 path
-    // stands aside.
-    InputMethodTyping inputMethod(
-        model.rulesStore(), model.settingsStore(),
-        [&model](const DecisionReport& report) { model.handleDecision(report); });
+    // Both key paths decide on the model's stores and report to it; on the fields of a Tavelle
+    // engine the X11 path stands aside.
     backend->keysHandledElsewhere = [&inputMethod] { return inputMethod.handlesFocus(); };
-    if (launch.isNormal())
+    if (launch.isNormal()) {
+        model.startInputMethodTap(inputMethod.typing());
         inputMethod.start([&model](bool serving) { model.setInputMethodServing(serving); });
-    backend->onDisplayLost = [&model] {
+    }
+    // In a Wayland session the X display is Xwayland's, which comes and goes: the X11 path
+    // starts again when it is back, the input-method path goes on meanwhile. (In an X11
+    // session Qt's own connection ends the program with the display.)
+    backend->onDisplayLost = [&model] { model.dropTap(); };
+    backend->onAccessibilityLost = [&model] {
         if (KeyTap* tap = model.keyTap(); tap && tap->isRunning())
             tap->stop();
     };

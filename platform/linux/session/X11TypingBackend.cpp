@@ -40,11 +40,16 @@ std::unique_ptr<AppDirectory> X11TypingBackend::makeAppDirectory() {
 }
 
 TypingPlatform* X11TypingBackend::typing() {
+    if (platform_ && lost_) {
+        // The display went away (Xwayland is stopped and started on demand, and restarts):
+        // what was made on the old platform is gone (onDisplayLost), and a new one is opened
+        // once the display is back.
+        close();
+        lost_ = false;
+    }
     if (platform_) {
         // The decider and the tap were made on these objects and keep them; what went away in
         // the meantime is connected again in place.
-        if (lost_)
-            return nullptr;
         if (!accessibility_->isAvailable()) {
             accessibility_->close();
             if (!accessibility_->open())
@@ -145,29 +150,29 @@ void X11TypingBackend::dispatchKeys() {
         source_->dispatch();
 }
 
-// The program's own connection only hears mapping notices; they are read and dropped.
+// The program's own connection only hears mapping notices; they are read and dropped. Reading
+// is also how a display that went away shows.
 void X11TypingBackend::readCoreConnection() {
-    if (lost_) {
-        coreWatch_ = 0;
-        qCWarning(appLog, "The X display went away");
-        if (onDisplayLost)
-            onDisplayLost();
-        else if (source_ && source_->isRunning())
-            source_->stop();
-        return;
-    }
-    while (XPending(core_) > 0) {
+    while (!lost_ && XPending(core_) > 0) {
         XEvent event;
         XNextEvent(core_, &event);
     }
+    if (!lost_)
+        return;
+    coreWatch_ = 0;
+    qCWarning(appLog, "The X display went away");
+    if (onDisplayLost)
+        onDisplayLost();
+    else if (source_ && source_->isRunning())
+        source_->stop();
 }
 
 void X11TypingBackend::checkAccessibility() {
     if (!source_ || !source_->isRunning() || accessibility_->isAvailable())
         return;
     qCWarning(appLog, "Accessibility was switched off or its bus went away");
-    if (onDisplayLost)
-        onDisplayLost();
+    if (onAccessibilityLost)
+        onAccessibilityLost();
     else
         source_->stop();
 }
