@@ -19,6 +19,12 @@ AppModel::AppModel(Setup setup, QObject* parent)
     poll_.setTimerType(Qt::PreciseTimer);
     poll_.setInterval(setup.pollMilliseconds);
     connect(&poll_, &QTimer::timeout, this, &AppModel::pollOnce);
+    accessWatch_ = setup.accessWatch;
+    if (accessWatch_)
+        connect(accessWatch_, &AccessWatch::changed, this, [this] {
+            if (waiting_)
+                pollOnce();
+        });
     if (sample) {
         currentApp_ = AppInfo{"com.example.Notes", "Sample Notes"};
         lastDecision_ = debugLog_->entries().front().report;
@@ -43,6 +49,7 @@ void AppModel::run() {
 }
 
 void AppModel::cancelRun() {
+    waiting_ = false;
     poll_.stop();
 }
 
@@ -50,9 +57,14 @@ void AppModel::pollOnce() {
     if (shutDown_)
         return;
     setHasAccess(accessCheck_ ? accessCheck_() : false);
-    if (hasAccess_ && startTap())
+    if (hasAccess_ && startTap()) {
+        waiting_ = false;
         return;
-    poll_.start();
+    }
+    // The watch tells when access comes; a tap that would not start with access is retried.
+    waiting_ = accessWatch_ && !hasAccess_;
+    if (!waiting_)
+        poll_.start();
 }
 
 bool AppModel::startTap() {
@@ -96,6 +108,7 @@ bool AppModel::startTap() {
 
 void AppModel::shutdown() {
     shutDown_ = true;
+    waiting_ = false;
     poll_.stop();
     if (keyTap_) {
         keyTap_->onStop = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/services/AccessWatch.h"
 #include "app/services/AppServices.h"
 #include "app/services/TypingPlatform.h"
 #include "app/state/AppRulesStore.h"
@@ -21,9 +22,10 @@
 namespace tavelle {
 
 // Owns everything Tavelle runs: the stores, the debug log, the services, the quote decider
-// and the key tap. Waits for access by asking every 2 seconds, starts the tap once access is
-// there, goes back to waiting when the tap removes itself, follows the application in front
-// and keeps the last decision. Main thread only.
+// and the key tap. Waits for access (asking again whenever the access watch says it may have
+// changed, or every 2 seconds without a watch), starts the tap once access is there, goes back to
+// waiting when the tap removes itself, follows the application in front and keeps the last
+// decision. Main thread only.
 class AppModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool hasAccess READ hasAccess NOTIFY hasAccessChanged)
@@ -47,6 +49,8 @@ public:
         // What the key tap runs on, asked at each start; none while it cannot run.
         std::function<TypingPlatform*()> typing;
         int pollMilliseconds = 2000;
+        // Tells when to ask the access check again; without one the check is polled.
+        AccessWatch* accessWatch = nullptr;
     };
 
     explicit AppModel(Setup setup, QObject* parent = nullptr);
@@ -80,7 +84,8 @@ public:
     void run();
     // Ends a waiting run.
     void cancelRun();
-    bool isPolling() const { return poll_.isActive(); }
+    // Waiting for access: on the watch, or on the poll.
+    bool isPolling() const { return waiting_ || poll_.isActive(); }
     bool startTap();
     // Releases the keyboard for good: the tap stops without a new run.
     void shutdown();
@@ -112,6 +117,8 @@ private:
     std::shared_ptr<QuoteDecider> decider_;
     std::shared_ptr<KeyTap> keyTap_;
     QTimer poll_;
+    AccessWatch* accessWatch_ = nullptr;
+    bool waiting_ = false;
     bool shutDown_ = false;
 
     bool hasAccess_ = false;

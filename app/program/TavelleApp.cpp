@@ -32,7 +32,7 @@ TavelleApp::TavelleApp(Setup setup, QObject* parent)
     auto settingsStore = std::make_shared<SettingsStore>(defaults_);
     model_ = std::make_unique<AppModel>(
         AppModel::Setup{launch_, settingsStore, defaults_, std::move(setup.services),
-                        desktop_.isGranted, std::move(setup.typing)});
+                        desktop_.isGranted, std::move(setup.typing), 2000, desktop_.accessWatch});
     model_->setInputMethodSession(desktop_.isInputMethodSession);
     // 4–5.
     general_ = std::make_unique<GeneralSettingsModel>(model_->settingsStore(), model_->loginItem(),
@@ -42,7 +42,7 @@ TavelleApp::TavelleApp(Setup setup, QObject* parent)
     std::function<bool()> accessCheck = desktop_.isGranted;
     if (launch_.scenario)
         accessCheck = [] { return false; };
-    permissions_ = std::make_unique<PermissionsSettingsModel>(accessCheck);
+    permissions_ = std::make_unique<PermissionsSettingsModel>(accessCheck, desktop_.accessWatch);
     // 8–9.
     advanced_ = std::make_unique<AdvancedSettingsModel>(model_->settingsStore());
     debugLog_ = std::make_unique<DebugLogModel>(model_->debugLog());
@@ -52,7 +52,12 @@ TavelleApp::TavelleApp(Setup setup, QObject* parent)
         smartQuotes = [] { return true; };
     welcome_ = std::make_unique<WelcomeModel>(WelcomeModel::Checks{
         accessCheck, [this] { requestAccess(); }, smartQuotes, desktop_.isInputMethodSession,
-        [this] { return model_->isInputMethodServing(); }});
+        [this] { return model_->isInputMethodServing(); }, desktop_.accessWatch});
+    if (desktop_.accessWatch)
+        connect(model_.get(), &AppModel::inputMethodServingChanged, welcome_.get(), [this] {
+            if (welcome_->isWatching())
+                welcome_->checkOnce();
+        });
     // 11.
     if (launch_.scenario)
         showsWelcome_ = *launch_.scenario == LaunchScenario::welcome;

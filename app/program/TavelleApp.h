@@ -38,6 +38,8 @@ public:
         // The session runs on Wayland: Tavelle types through its IBus input source, which the
         // user adds in the desktop's keyboard settings.
         bool isInputMethodSession = false;
+        // Tells when isGranted may answer otherwise; none: it is polled.
+        AccessWatch* accessWatch = nullptr;
     };
 
     struct Setup {

@@ -10,6 +10,7 @@
 #include "app/state/Log.h"
 #include "platform/linux/ProcessMemory.h"
 #include "platform/linux/session/AccessibilityAccess.h"
+#include "platform/linux/session/AccessibilityStatusWatch.h"
 #include "platform/linux/session/InputMethodTyping.h"
 #include "platform/linux/session/JournalMessages.h"
 #include "platform/linux/session/SessionBusInstance.h"
@@ -140,7 +141,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<TypingBackend> backend = std::make_unique<X11TypingBackend>();
     TypingBackend* session = backend.get();
 
+    AccessibilityStatusWatch accessWatch;
     TavelleApp::Desktop desktop;
+    desktop.accessWatch = &accessWatch;
     desktop.isGranted = [] { return AccessibilityAccess::isGranted(); };
     desktop.requestAccess = [] {
         return AccessibilityAccess::hasX11InputAccess() &&

@@ -455,5 +455,38 @@ TEST(PermissionsModelWatch, ChecksOnlyWhileWatchedAndNotifiesOnAChange) {
     EXPECT_EQ(checks, 3);
 }
 
+TEST(PermissionsModelWatch, AnAccessWatchReplacesTheTimer) {
+    bool granted = false;
+    int checks = 0;
+    AccessWatch watch;
+    PermissionsSettingsModel permissions(
+        [&] {
+            ++checks;
+            return granted;
+        },
+        &watch);
+    WelcomeModel welcome({[&] {
+                              ++checks;
+                              return granted;
+                          },
+                          [] {}, [] { return false; }, false, [] { return false; }, &watch});
+    checks = 0;
+    permissions.startWatching();
+    welcome.startWatching();
+    EXPECT_TRUE(permissions.isWatching());
+    EXPECT_TRUE(welcome.isWatching());
+    EXPECT_EQ(checks, 2);
+    granted = true;
+    watch.notify();
+    EXPECT_TRUE(permissions.hasAccessibility());
+    EXPECT_TRUE(welcome.hasAccess());
+    EXPECT_EQ(checks, 4);
+    permissions.stopWatching();
+    welcome.stopWatching();
+    watch.notify();
+    EXPECT_EQ(checks, 4) << "nothing is asked once the windows are gone";
+    EXPECT_FALSE(permissions.isWatching());
+}
+
 } // namespace
 } // namespace tavelle
