@@ -27,7 +27,7 @@ PermissionsPane::PermissionsPane(PermissionsSettingsModel& model, UiActions acti
     valueLayout->addWidget(status_);
     valueLayout->addStretch();
     form->addRow(tr("Accessibility"), value);
-    auto* open = new QPushButton(tr("Open Privacy Settings"), group);
+    auto* open = new QPushButton(tr("Open Accessibility Settings"), group);
     open->setObjectName(QStringLiteral("openPrivacySettings"));
     form->addRow(QString(), open);
     layout->addWidget(group);
@@ -52,7 +52,8 @@ PermissionsPane::PermissionsPane(PermissionsSettingsModel& model, UiActions acti
 
 void PermissionsPane::showStatus() {
     const bool allowed = model_.hasAccessibility();
-    status_->setText(allowed ? tr("Allowed") : tr("Not Allowed"));
+    // What Tavelle finds in the session, in the words of the desktop's own switch.
+    status_->setText(allowed ? tr("On") : tr("Off"));
     symbol_->setPixmap((allowed ? ui::themeIcon("emblem-ok", QStyle::SP_DialogApplyButton)
                                 : ui::themeIcon("dialog-warning", QStyle::SP_MessageBoxWarning))
                            .pixmap(16));

@@ -31,7 +31,7 @@ SettingsWindow::SettingsWindow(Models models, std::shared_ptr<UserDefaults> defa
     tabs_->addTab(apps_, ui::themeIcon("applications-other", QStyle::SP_FileDialogListView),
                   tr("Apps"));
     tabs_->addTab(new PermissionsPane(models.permissions, actions, tabs_),
-                  ui::themeIcon("security-medium", QStyle::SP_FileDialogInfoView),
+                  ui::themeIcon("preferences-desktop-accessibility", QStyle::SP_FileDialogInfoView),
                   tr("Permissions"));
     tabs_->addTab(new AdvancedPane(models.advanced, actions, tabs_),
                   ui::themeIcon("preferences-other", QStyle::SP_FileDialogDetailedView),

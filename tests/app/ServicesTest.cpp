@@ -151,6 +151,30 @@ TEST(DesktopAppLookup, NamesInstalledApplications) {
     EXPECT_EQ(index.displayName("Sample.app"), "Sample.app"); // no bundle suffix on Linux
 }
 
+// "Add App…" offers what the desktop's menu offers, also when nothing else runs.
+TEST(WorkspaceAppDirectory, InstalledAppsAreTheMenusVisibleApplications) {
+    QTemporaryDir dir;
+    const QString apps = dir.filePath("share/applications/");
+    writeFile(apps + "org.example.Editor.desktop",
+              "[Desktop Entry]\nType=Application\nName=Editor\nExec=ed\n");
+    writeFile(apps + "kde/konsole.desktop",
+              "[Desktop Entry]\nType=Application\nName=Konsole\nExec=konsole\n");
+    writeFile(apps + "helper.desktop",
+              "[Desktop Entry]\nType=Application\nName=Helper\nNoDisplay=true\nExec=h\n");
+    writeFile(apps + "gone.desktop", "[Desktop Entry]\nType=Application\nName=Gone\nHidden=true\n");
+    writeFile(apps + "site.desktop", "[Desktop Entry]\nType=Link\nName=Site\nURL=x\n");
+    writeFile(apps + "broken.desktop", "not an entry at all");
+    writeFile(apps + "org.tavelle.Tavelle.desktop",
+              "[Desktop Entry]\nType=Application\nName=Tavelle\nExec=tavelle\n");
+    FakeProcessTable processes;
+    DesktopAppLookup lookup(processes);
+    WorkspaceAppDirectory directory(lookup, {}, nullptr, {dir.filePath("share").toStdString()});
+    const std::vector<AppEntry> expected{{"org.example.Editor", "Editor"},
+                                         {"kde-konsole", "Konsole"}};
+    EXPECT_EQ(directory.installedApps(), expected);
+    EXPECT_TRUE(directory.runningApps().empty());
+}
+
 TEST(SmartQuotes, LinuxHasNoSystemWideSubstitution) {
     EXPECT_FALSE(isSmartQuoteSubstitutionEnabled());
 }

@@ -158,6 +158,9 @@ public:
     std::vector<AppEntry> runningApps() override {
         return {{"org.b.Editor", "Editor"}, {"org.a.App10", "App 10"}, {"org.a.App9", "app 9"}};
     }
+    std::vector<AppEntry> installedApps() override {
+        return {{"org.a.App10", "App 10"}, {"org.c.Draw", "Draw"}, {"org.b.Editor", "Editor"}};
+    }
 };
 
 struct AppsModel : StoreFixture {
@@ -196,6 +199,10 @@ TEST_F(AppsModel, AddingAnAppStoresTheDefaultRuleSelectsItAndRemovesItFromTheMen
     model.addApp({"org.a.App10", "App 10"});
     model.addApp({"org.a.App9", "app 9"});
     EXPECT_TRUE(model.addableApps().empty());
+    // Installed apps that neither run nor have a rule.
+    EXPECT_EQ(model.addableInstalledApps(), (std::vector<AppEntry>{{"org.c.Draw", "Draw"}}));
+    model.addApp({"org.c.Draw", "Draw"});
+    EXPECT_TRUE(model.addableInstalledApps().empty());
 }
 
 TEST_F(AppsModel, ClearingTheLanguageOfALockedRuleClearsTheLock) {

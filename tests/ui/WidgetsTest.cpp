@@ -1,9 +1,11 @@
 #include "app/models/DecisionText.h"
 #include "app/program/TavelleApp.h"
+#include "app/state/AppIdentity.h"
 #include "platform/fake/FakeAppLookup.h"
 #include "tests/app/InMemoryDefaults.h"
 #include "tests/app/QuietBackend.h"
 #include "ui/AppsPane.h"
+#include "ui/Texts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -66,11 +68,25 @@ QAction* find(const QMenu& menu, const QString& text) {
 TEST_F(Views, TheTrayMenuOfTheSampleLaunch) {
     auto app = make();
     QMenu& menu = app->tray()->menu();
-    EXPECT_EQ(texts(menu),
-              (QStringList{"About Tavelle", "Settings…", "Check for Updates…", "--",
-                           "Needs Accessibility access to change quotes", "Turn On Accessibility…",
-                           "--", "Quotes in Sample Notes", "Last Decision", "--", "Quit Tavelle"}));
-    EXPECT_FALSE(find(menu, "Check for Updates…")->isEnabled());
+    QStringList expected{"About Tavelle",
+                         "Settings…",
+                         "--",
+                         "Needs Accessibility access to change quotes",
+                         "Turn On Accessibility…",
+                         "--",
+                         "Quotes in Sample Notes",
+                         "Last Decision",
+                         "--",
+                         "Quit Tavelle"};
+    // Only a build with a release feed offers a check, and the sample launch's updater cannot.
+    if (!tavelleUpdateFeedUrl.empty()) {
+        expected.insert(2, "Check for Updates…");
+        EXPECT_FALSE(find(menu, "Check for Updates…")->isEnabled());
+    }
+    EXPECT_EQ(texts(menu), expected);
+    EXPECT_FALSE(app->tray()->showsTyping());
+    EXPECT_EQ(app->tray()->icon().toolTip(),
+              "Tavelle – Needs Accessibility access to change quotes");
     EXPECT_FALSE(find(menu, "Needs Accessibility access to change quotes")->isEnabled());
     EXPECT_EQ(find(menu, "Settings…")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
     EXPECT_EQ(find(menu, "Quit Tavelle")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -192,7 +208,8 @@ TEST_F(Views, TheAdvancedStepperStepsByFiveWithinItsRange) {
     auto* label = qobject_cast<QLabel*>(
         qobject_cast<QFormLayout*>(letters->parentWidget()->layout())->labelForField(letters));
     ASSERT_TRUE(label);
-    EXPECT_EQ(label->text(), "Minimum Letters: 100");
+    EXPECT_EQ(label->text(), "Minimum Letters") << "the stepper shows the value, once";
+    EXPECT_EQ(letters->text(), "100");
     app->showDebugLog();
     auto* first = app->debugLogWindow();
     app->showDebugLog();
@@ -227,10 +244,10 @@ TEST_F(Views, TheWelcomeWindowOfTheWelcomeScenario) {
     ASSERT_TRUE(app->showsWelcome());
     WelcomeWindow* welcome = app->welcomeWindow();
     ASSERT_TRUE(welcome);
-    EXPECT_EQ(welcome->primaryButton()->text(), "Continue");
+    EXPECT_EQ(welcome->primaryButton()->text(), "Turn On Accessibility");
     EXPECT_TRUE(welcome->findChild<QPushButton*>("welcomeKeyboardSettings"));
     QTest::keyClick(welcome, Qt::Key_Return);
-    EXPECT_EQ(welcome->primaryButton()->text(), "Open Privacy Settings");
+    EXPECT_EQ(welcome->primaryButton()->text(), "Open Accessibility Settings");
     EXPECT_EQ(welcome->primaryButton()->objectName(), "welcomeContinue");
     auto sample = make(LaunchScenario::sample);
     EXPECT_FALSE(sample->showsWelcome());
@@ -304,6 +321,23 @@ TEST_F(Views, GermanComesFromTheBuiltTranslations) {
     EXPECT_EQ(last.first(), "App: Sample Terminal");
     EXPECT_TRUE(lines.contains(QString::fromUtf8("Sicherheit: 98\u00a0%")));
     EXPECT_TRUE(lines.contains("Ergebnis: code")); // raw rule names stay
+}
+
+// Explanations are set apart from the main text and still readable, on light and dark themes.
+TEST(SecondaryText, KeepsAContrastOfAtLeastFourAndAHalf) {
+    struct Case {
+        QColor text, window;
+    };
+    for (const Case& c :
+         {Case{Qt::black, QColor(0xef, 0xef, 0xef)}, Case{Qt::white, QColor(0x2a, 0x2e, 0x32)},
+          Case{QColor(0x30, 0x30, 0x30), Qt::white}}) {
+        QPalette palette;
+        palette.setColor(QPalette::WindowText, c.text);
+        palette.setColor(QPalette::Window, c.window);
+        const QColor secondary = ui::secondaryTextColor(palette);
+        EXPECT_GE(ui::contrastRatio(secondary, c.window), 4.5) << c.window.name().toStdString();
+        EXPECT_NE(secondary, c.text) << "still set apart from the main text";
+    }
 }
 
 } // namespace

@@ -151,7 +151,7 @@ def main():
 
         # Advanced: the stepper steps by five.
         press(pages[3])
-        letters = find(window, role="spin button", name="Minimum Letters: 20")
+        letters = find(window, role="spin button", name="Minimum Letters")
         if letters is None:
             fail("no Minimum Letters stepper")
         else:
