@@ -1,5 +1,7 @@
 #include "app/program/TavelleApp.h"
 
+#include "app/services/MailProgram.h"
+#include "app/state/AppIdentity.h"
 #include "app/state/Log.h"
 #include "ui/AboutDialog.h"
 #include "ui/DebugLogWindow.h"
@@ -8,8 +10,10 @@
 #include "ui/WelcomeWindow.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 namespace tavelle {
@@ -99,16 +103,21 @@ void TavelleApp::start(bool startedAtLogin) {
     QTimer::singleShot(0, model_.get(), &AppModel::run);
 }
 
-void TavelleApp::openSettings() {
+void TavelleApp::openSettings(const QString& activationToken) {
     if (!settings_) {
         UiActions actions;
         actions.showDebugLog = [this] { showDebugLog(); };
         actions.openAccessibilitySettings = [this] { openSettingsPage(true); };
         actions.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+        actions.requestLanguage = [this] { requestLanguage(); };
         settings_ =
             new SettingsWindow({*general_, *apps_, *permissions_, *advanced_}, defaults_, actions);
     }
     bringToFront(settings_);
+    // Qt's own request carries the time of its last event, which the window manager may take
+    // for a window stealing the focus: the desktop is asked with the request's own.
+    if (desktop_.activate)
+        desktop_.activate(settings_, activationToken);
 }
 
 void TavelleApp::showDebugLog() {
@@ -143,6 +152,32 @@ void TavelleApp::requestAccess() {
     }
     // Nothing to switch (no X11 input extensions): the desktop's settings are the way.
     openSettingsPage(true);
+}
+
+void TavelleApp::requestLanguage() {
+    if (!MailProgram::defaultHandler().isEmpty() &&
+        QDesktopServices::openUrl(GeneralSettingsModel::requestLanguageUrl()))
+        return;
+    // Without a mail program the link would open a chooser of programs, or nothing.
+    const QString address =
+        QString::fromUtf8(tavelleSupportAddress.data(), qsizetype(tavelleSupportAddress.size()));
+    auto* box = new QMessageBox(QMessageBox::Information, tr("Request Another Language"),
+                                tr("Write to %1 and name the language you would like Tavelle to "
+                                   "type quotes for.")
+                                    .arg(address),
+                                QMessageBox::NoButton, settings_);
+    box->setObjectName(QStringLiteral("requestLanguageDialog"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    QPushButton* copy = box->addButton(tr("Copy Address"), QMessageBox::ActionRole);
+    box->addButton(QMessageBox::Close);
+    // Copying leaves the box open, so that the user sees it happened.
+    copy->disconnect();
+    connect(copy, &QPushButton::clicked, box, [copy, address] {
+        QGuiApplication::clipboard()->setText(address);
+        copy->setText(tr("Address Copied"));
+    });
+    box->open();
 }
 
 void TavelleApp::openSettingsPage(bool accessibility) {

@@ -15,6 +15,7 @@
 #include "platform/linux/session/JournalMessages.h"
 #include "platform/linux/session/SessionBusInstance.h"
 #include "platform/linux/session/X11TypingBackend.h"
+#include "platform/linux/x11/X11Activation.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,6 +23,8 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QTranslator>
+#include <QWidget>
+#include <QWindow>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -94,6 +97,10 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // The launcher's activation token or startup id, read before Qt takes the latter away.
+    const QString startupToken = qEnvironmentVariableIsEmpty("XDG_ACTIVATION_TOKEN")
+                                     ? qEnvironmentVariable("DESKTOP_STARTUP_ID")
+                                     : qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tavelle"));
     QCoreApplication::setApplicationVersion(
@@ -110,7 +117,7 @@ int main(int argc, char** argv) {
         // Whoever starts Tavelle again wants to reach it: the running one opens its settings.
         // At login it only makes sure one runs.
         if (startedAtLogin ? SessionBusInstance::isRunning()
-                           : SessionBusInstance::askRunningToOpenSettings())
+                           : SessionBusInstance::askRunningToOpenSettings(startupToken))
             return 0;
         std::fprintf(stderr, "tavelle: %s\n", qUtf8Printable(instance.failure()));
         return 1;
@@ -156,6 +163,16 @@ int main(int argc, char** argv) {
                                                   : SystemSettings::Page::keyboard);
     };
     desktop.isInputMethodSession = InputMethodTyping::isWaylandSession();
+    desktop.activate = [](QWidget* window, const QString& token) {
+        if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
+            X11Activation::activate(uint32_t(window->winId()), token.toStdString());
+        } else if (QWindow* handle = window->windowHandle()) {
+            // Qt's xdg-activation takes the token from the environment, once.
+            if (!token.isEmpty())
+                qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
+            handle->requestActivate();
+        }
+    };
     TavelleApp program({launch, defaults, AppServices::forLaunch(launch, defaults, *backend),
                         [session] { return session->typing(); }, desktop});
     AppModel& model = program.model();
@@ -171,7 +188,9 @@ int main(int argc, char** argv) {
         if (KeyTap* tap = model.keyTap(); tap && tap->isRunning())
             tap->stop();
     };
-    SessionBusInstance busName([&program] { program.openSettings(); });
+    SessionBusInstance busName;
+    busName.setOpenSettings(
+        [&program, &busName] { program.openSettings(busName.takeActivationToken()); });
     if (!busName.serve())
         qCWarning(appLog,
                   "Could not take the session-bus name %s: a second start cannot open "
@@ -181,6 +200,10 @@ int main(int argc, char** argv) {
     qCInfo(appLog, "Tavelle %s started%s", qUtf8Printable(QCoreApplication::applicationVersion()),
            launch.isNormal() ? "" : " in a launch scenario");
     program.start(startedAtLogin);
+    // A start that shows no window ends the launcher's feedback itself.
+    if (QGuiApplication::platformName() == QStringLiteral("xcb") && !startupToken.isEmpty() &&
+        !program.welcomeWindow() && !program.settingsWindow())
+        X11Activation::finishStartup(startupToken.toStdString());
     const int status = QCoreApplication::exec();
     model.shutdown();
     qCInfo(appLog, "Tavelle stopped");

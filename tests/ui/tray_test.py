@@ -135,7 +135,8 @@ def main():
         menu_path = get("org.kde.StatusNotifierItem", "Menu")
         # What a panel shows and reads out for the item.
         tooltip = get("org.kde.StatusNotifierItem", "ToolTip")
-        if tooltip[2] != "Tavelle":
+        # Named, and whether it types quotes: the sample launch has no access.
+        if tooltip[2] != "Tavelle – Needs Accessibility access to change quotes":
             fail("the item's tool tip reads %r" % (tooltip,))
 
         def layout():

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <functional>
+#include <utility>
 
 namespace tavelle {
 
@@ -16,7 +17,10 @@ public:
     static constexpr const char* serviceName = "org.tavelle.Tavelle";
     static constexpr const char* objectPath = "/org/tavelle/Tavelle";
 
-    explicit SessionBusInstance(std::function<void()> openSettings, QObject* parent = nullptr);
+    explicit SessionBusInstance(std::function<void()> openSettings = {}, QObject* parent = nullptr);
+    void setOpenSettings(std::function<void()> openSettings) {
+        openSettings_ = std::move(openSettings);
+    }
     ~SessionBusInstance() override;
 
     // Takes the name; false without a session bus or when another process has it.
@@ -24,13 +28,20 @@ public:
     // Whether a Tavelle holds the name.
     static bool isRunning();
     // Asks the running program to open its settings; true when it did.
-    static bool askRunningToOpenSettings();
+    // The activation token (startup id) of this start goes with it, so that the window comes
+    // to the front.
+    static bool askRunningToOpenSettings(const QString& activationToken = {});
+    // The token of the last ShowSettings call, once.
+    QString takeActivationToken() { return std::exchange(activationToken_, QString()); }
+    static bool isUsableToken(const QString& token);
 
 public Q_SLOTS:
     Q_SCRIPTABLE void OpenSettings();
+    Q_SCRIPTABLE void ShowSettings(const QString& activationToken);
 
 private:
     std::function<void()> openSettings_;
+    QString activationToken_;
     bool serving_ = false;
 };
 
