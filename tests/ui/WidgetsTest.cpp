@@ -168,12 +168,16 @@ TEST_F(Views, TheAppsPaneFollowsTheRules) {
     EXPECT_TRUE(placeholder->isVisible());
     app->settingsWindow()->resize(900, 700);
     QCoreApplication::processEvents();
-    EXPECT_EQ(placeholder->geometry(), pane->table()->viewport()->rect()); // follows the view
+    QWidget* viewport = pane->table()->viewport();
+    EXPECT_EQ(placeholder->geometry(),
+              QRect(viewport->mapTo(pane, QPoint(0, 0)), viewport->size())); // follows the view
+    EXPECT_TRUE(pane->table()->accessibleDescription().startsWith("No App Rules"));
 
     app->apps().addApp({"com.example.Mail", "Sample Mail"});
     EXPECT_TRUE(exportButton->isEnabled());
     EXPECT_TRUE(removeButton->isEnabled()); // the added app is selected
     EXPECT_FALSE(placeholder->isVisible());
+    EXPECT_TRUE(pane->table()->accessibleDescription().isEmpty());
     QTableWidget* table = pane->table();
     ASSERT_EQ(table->rowCount(), 1);
     auto* lock = table->cellWidget(0, 3)->findChild<QCheckBox*>();

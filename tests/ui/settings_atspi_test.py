@@ -146,8 +146,16 @@ def main():
             elif name in ("Remove App…", "Export Rules…") and \
                     button.get_state_set().contains(Atspi.StateType.ENABLED):
                 fail("%s is enabled without rules" % name)
-        if find(window, role="table", name="App Rules", timeout=5) is None:
+        table = find(window, role="table", name="App Rules", timeout=5)
+        if table is None:
             fail("no App Rules table")
+        # The empty table says why, and the placeholder's texts can be read on their own.
+        elif "No App Rules" not in (table.get_description() or ""):
+            fail("the empty table's description reads %r" % table.get_description())
+        for text in ("No App Rules", "Add an app to give it its own quotes or language."):
+            label = find(window, role="label", name=text, timeout=5)
+            if label is None or not label.get_state_set().contains(Atspi.StateType.SHOWING):
+                fail("the placeholder's %r is not shown to assistive technology" % text)
 
         # Advanced: the stepper steps by five.
         press(pages[3])
