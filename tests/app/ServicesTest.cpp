@@ -50,6 +50,10 @@ TEST_F(AutostartFixture, EnablingWritesAnEntryThatStartsTheInstalledProgram) {
     const QByteArray text = file.readAll();
     EXPECT_TRUE(text.startsWith("[Desktop Entry]\nType=Application\n"));
     EXPECT_TRUE(text.contains("\nExec=/opt/tavelle/bin/tavelle --autostart\n"));
+    // The desktop's startup list shows it in the user's language.
+    EXPECT_TRUE(text.contains(
+        "\nComment[de]=Tippt die richtigen Anführungszeichen für die Sprache, in der Sie "
+        "schreiben\n"));
     EXPECT_EQ(item.setEnabled(false), std::nullopt);
     EXPECT_FALSE(item.isEnabled());
     EXPECT_FALSE(file.exists());
