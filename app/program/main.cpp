@@ -102,7 +102,9 @@ int main(int argc, char** argv) {
                                      ? qEnvironmentVariable("DESKTOP_STARTUP_ID")
                                      : qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
     QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("tavelle"));
+    // The name is the windows' WM_CLASS class, by which task bars group and label them, and the
+    // application's name to assistive technology. No path derives from it.
+    QCoreApplication::setApplicationName(QStringLiteral("Tavelle"));
     QCoreApplication::setApplicationVersion(
         QString::fromUtf8(tavelleVersion.data(), qsizetype(tavelleVersion.size())));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(

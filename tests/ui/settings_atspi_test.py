@@ -120,7 +120,7 @@ def main():
         while app is None and time.monotonic() < deadline:
             for i in range(desktop.get_child_count()):
                 child = desktop.get_child_at_index(i)
-                if child is not None and child.get_name() == "tavelle":
+                if child is not None and child.get_name() == "Tavelle":
                     app = child
             time.sleep(0.2)
         if app is None:
@@ -130,6 +130,15 @@ def main():
         if window is None:
             fail("the second start opened no settings window")
             return 1
+        # Task bars group and label windows by their class: the program's name as written.
+        ids = s.run(["xdotool", "search", "--name", "^Tavelle Settings$"], check=False)
+        ids = ids.stdout.split()
+        if not ids:
+            fail("no X window titled Tavelle Settings")
+        else:
+            wm_class = s.run(["xprop", "-id", ids[0], "WM_CLASS"], check=False).stdout.strip()
+            if not wm_class.endswith('"Tavelle"'):
+                fail("the settings window's class reads %r" % wm_class)
         tabs = find(window, role="page tab list")
         pages = [tabs.get_child_at_index(i) for i in range(tabs.get_child_count())]
         pages = [p for p in pages if p.get_role_name() == "page tab"]
