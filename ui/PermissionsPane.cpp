@@ -57,7 +57,9 @@ void PermissionsPane::showStatus() {
     symbol_->setPixmap((allowed ? ui::themeIcon("emblem-ok", QStyle::SP_DialogApplyButton)
                                 : ui::themeIcon("dialog-warning", QStyle::SP_MessageBoxWarning))
                            .pixmap(16));
-    status_->parentWidget()->setAccessibleName(status_->text());
+    // Read on its own, the status says what it is about.
+    status_->parentWidget()->setAccessibleName(
+        QStringLiteral("%1: %2").arg(tr("Accessibility"), status_->text()));
 }
 
 void PermissionsPane::showEvent(QShowEvent* event) {

@@ -5,6 +5,7 @@
 #include "ui/GeneralPane.h"
 #include "ui/PermissionsPane.h"
 #include "ui/Texts.h"
+#include "ui/WindowAccessibility.h"
 
 #include <QVBoxLayout>
 
@@ -19,6 +20,7 @@ constexpr const char* paneNames[] = {"general", "apps", "permissions", "advanced
 SettingsWindow::SettingsWindow(Models models, std::shared_ptr<UserDefaults> defaults,
                                UiActions actions, QWidget* parent)
     : QWidget(parent), defaults_(std::move(defaults)) {
+    ui::reportAsWindow(*this);
     setObjectName(QStringLiteral("settings"));
     setWindowTitle(tr("Tavelle Settings"));
     setWindowIcon(ui::appIcon());

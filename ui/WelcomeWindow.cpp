@@ -1,6 +1,7 @@
 #include "ui/WelcomeWindow.h"
 
 #include "ui/Texts.h"
+#include "ui/WindowAccessibility.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -13,6 +14,7 @@ namespace tavelle {
 
 WelcomeWindow::WelcomeWindow(WelcomeModel& model, UiActions actions, QWidget* parent)
     : QWidget(parent), model_(model), actions_(std::move(actions)) {
+    ui::reportAsWindow(*this);
     setObjectName(QStringLiteral("welcome"));
     setWindowTitle(tr("Welcome to Tavelle"));
     setWindowIcon(ui::appIcon());

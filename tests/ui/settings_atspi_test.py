@@ -130,6 +130,9 @@ def main():
         if window is None:
             fail("the second start opened no settings window")
             return 1
+        # A window, which a screen reader names when it comes up, not a part of one.
+        if window.get_role_name() != "frame":
+            fail("the settings window is a %r" % window.get_role_name())
         # Task bars group and label windows by their class: the program's name as written.
         ids = s.run(["xdotool", "search", "--name", "^Tavelle Settings$"], check=False)
         ids = ids.stdout.split()
@@ -165,6 +168,11 @@ def main():
             label = find(window, role="label", name=text, timeout=5)
             if label is None or not label.get_state_set().contains(Atspi.StateType.SHOWING):
                 fail("the placeholder's %r is not shown to assistive technology" % text)
+
+        # Permissions: the status says what it is about (the sample launch has no access).
+        press(pages[2])
+        if find(window, name="Accessibility: Off", timeout=5) is None:
+            fail("the Permissions status is not named")
 
         # Advanced: the stepper steps by five.
         press(pages[3])
