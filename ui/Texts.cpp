@@ -57,6 +57,19 @@ QColor secondaryTextColor(const QPalette& palette) {
     return best;
 }
 
+QLabel* problemLabel(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setVisible(false);
+    return label;
+}
+
+void showProblem(QLabel* label, const QString& problem) {
+    label->setText(problem);
+    label->setVisible(!problem.isEmpty());
+}
+
 QIcon themeIcon(const char* themeName, QStyle::StandardPixmap fallback) {
     const QString name = QString::fromLatin1(themeName);
     if (QIcon::hasThemeIcon(name))

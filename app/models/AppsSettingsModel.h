@@ -72,6 +72,8 @@ public:
     QString importSummary() const;
 
     const std::optional<RulesFile::Problem>& importProblem() const { return importProblem_; }
+    // Why the rules shown are not saved; empty while they are.
+    QString saveProblem() const;
     void clearImportProblem();
 
 Q_SIGNALS:
@@ -80,6 +82,7 @@ Q_SIGNALS:
     void pendingRemovalChanged();
     void pendingImportChanged();
     void importProblemChanged();
+    void saveProblemChanged();
 
 private:
     std::vector<Row> rowsOf(const AppRules& rules);
