@@ -4,9 +4,12 @@
 #include "app/services/SmartQuotes.h"
 #include "platform/fake/FakeProcessTable.h"
 #include "platform/linux/DesktopAppLookup.h"
+#include "platform/linux/session/DesktopEntriesWatch.h"
 #include "platform/linux/session/WorkspaceAppDirectory.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -177,6 +180,39 @@ TEST(WorkspaceAppDirectory, InstalledAppsAreTheMenusVisibleApplications) {
                                          {"kde-konsole", "Konsole"}};
     EXPECT_EQ(directory.installedApps(), expected);
     EXPECT_TRUE(directory.runningApps().empty());
+}
+
+// An application installed while Tavelle runs is known without a clock: its folder's change
+// makes a reading, also in a folder that did not exist before.
+TEST(DesktopEntriesWatch, AnInstalledApplicationIsReadWhenItsFolderChanges) {
+    QTemporaryDir dir;
+    const QString data = dir.filePath("share");
+    writeFile(data + "/applications/org.example.Editor.desktop",
+              "[Desktop Entry]\nType=Application\nName=Editor\nExec=ed\n");
+    const QString home = dir.filePath("home");
+    QDir().mkpath(home);
+    FakeProcessTable processes;
+    DesktopAppLookup lookup(processes, {"/proc", {home.toStdString(), data.toStdString()}, {"C"}});
+    lookup.indexEntries();
+    DesktopEntriesWatch watch(lookup, {home.toStdString(), data.toStdString()});
+    auto until = [](const std::function<bool()>& done) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    };
+    EXPECT_EQ(lookup.displayName("org.example.Editor"), "Editor");
+
+    writeFile(data + "/applications/org.example.Mail.desktop",
+              "[Desktop Entry]\nType=Application\nName=Mail\nExec=mail\n");
+    EXPECT_TRUE(until([&] { return lookup.displayName("org.example.Mail").has_value(); }));
+    writeFile(home + "/applications/kde/konsole.desktop",
+              "[Desktop Entry]\nType=Application\nName=Konsole\nExec=konsole\n");
+    EXPECT_TRUE(until([&] { return lookup.displayName("kde-konsole").has_value(); }));
+    EXPECT_TRUE(watch.watchedFolders().contains(home + "/applications/kde"));
+    QFile::remove(data + "/applications/org.example.Editor.desktop");
+    EXPECT_TRUE(until([&] { return !lookup.displayName("org.example.Editor").has_value(); }));
 }
 
 TEST(SmartQuotes, LinuxHasNoSystemWideSubstitution) {

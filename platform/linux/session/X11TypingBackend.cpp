@@ -4,6 +4,7 @@
 #include "platform/linux/XkbKeymaps.h"
 #include "platform/linux/atspi/AtspiAccessibility.h"
 #include "platform/linux/ibus/YieldingKeySource.h"
+#include "platform/linux/session/DesktopEntriesWatch.h"
 #include "platform/linux/session/OtherProcessesAccessibility.h"
 #include "platform/linux/session/WorkspaceAppDirectory.h"
 #include "platform/linux/session/X11FrontmostAppObserver.h"
@@ -115,13 +116,13 @@ bool X11TypingBackend::open() {
     accessWatch_ = g_timeout_add_seconds(
         2,
         [](gpointer self) {
-            auto* backend = static_cast<X11TypingBackend*>(self);
-            // Off the key path: a lookup made while a key waits never reads the entries.
-            backend->linux_.apps().refreshEntries();
-            backend->checkAccessibility();
+            static_cast<X11TypingBackend*>(self)->checkAccessibility();
             return gboolean(G_SOURCE_CONTINUE);
         },
         this);
+    // Off the key path: a lookup made while a key waits never reads the entries; they are read
+    // again on a thread of their own when their folders change.
+    entriesWatch_ = std::make_unique<DesktopEntriesWatch>(linux_.apps());
 
     keys_ = std::make_unique<YieldingKeySource>(
         *source_, [this] { return keysHandledElsewhere && keysHandledElsewhere(); });
@@ -181,6 +182,7 @@ void X11TypingBackend::close() {
     if (coreWatch_)
         g_source_remove(coreWatch_);
     coreWatch_ = 0;
+    entriesWatch_.reset();
     platform_.reset();
     if (source_)
         source_->stop();

@@ -11,6 +11,8 @@ struct xkb_compose_table;
 
 namespace tavelle {
 
+class DesktopEntriesWatch;
+
 class Accessibility;
 class AtspiAccessibility;
 class X11KeyInjector;
@@ -60,6 +62,7 @@ private:
     unsigned keysWatch_ = 0;
     unsigned coreWatch_ = 0;
     unsigned accessWatch_ = 0;
+    std::unique_ptr<DesktopEntriesWatch> entriesWatch_;
     std::optional<TypingPlatform> platform_;
 };
 
