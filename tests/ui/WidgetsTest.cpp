@@ -1,5 +1,6 @@
 #include "app/models/DecisionText.h"
 #include "app/program/TavelleApp.h"
+#include "app/services/MailProgram.h"
 #include "app/state/AppIdentity.h"
 #include "platform/fake/FakeAppLookup.h"
 #include "tests/app/InMemoryDefaults.h"
@@ -14,6 +15,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
@@ -153,6 +155,32 @@ TEST_F(Views, TheSettingsWindowOpensOnTheStoredPaneAndKeepsTheNewOne) {
         app->settingsWindow()->tabs()->setCurrentIndex(2);
         EXPECT_EQ(defaults->values.value("settingsPane"), "permissions");
     }
+}
+
+// Without a mail program a mailto: link opens a chooser of programs at best: the address is
+// offered instead, to copy.
+TEST_F(Views, WithoutAMailProgramTheRequestOffersTheAddress) {
+    if (!MailProgram::defaultHandler().isEmpty())
+        GTEST_SKIP() << "this desktop has a mail program";
+    auto app = make();
+    app->openSettings();
+    auto* request = app->settingsWindow()->findChild<QPushButton*>("requestLanguage");
+    ASSERT_TRUE(request);
+    request->click();
+    auto* box = app->settingsWindow()->findChild<QMessageBox*>("requestLanguageDialog");
+    ASSERT_TRUE(box);
+    const QString address =
+        QString::fromUtf8(tavelleSupportAddress.data(), qsizetype(tavelleSupportAddress.size()));
+    EXPECT_TRUE(box->text().contains(address));
+    QPushButton* copy = nullptr;
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == "Copy Address")
+            copy = qobject_cast<QPushButton*>(button);
+    ASSERT_TRUE(copy);
+    copy->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), address);
+    EXPECT_TRUE(box->isVisible()) << "copying leaves the address on screen";
+    box->close();
 }
 
 TEST_F(Views, TheAppsPaneFollowsTheRules) {
