@@ -122,7 +122,7 @@ bool X11TypingBackend::open() {
         this);
     // Off the key path: a lookup made while a key waits never reads the entries; they are read
     // again on a thread of their own when their folders change.
-    entriesWatch_ = std::make_unique<DesktopEntriesWatch>(linux_.apps());
+    entryFolders_ = std::make_unique<DesktopEntriesWatch>(linux_.apps());
 
     keys_ = std::make_unique<YieldingKeySource>(
         *source_, [this] { return keysHandledElsewhere && keysHandledElsewhere(); });
@@ -182,7 +182,7 @@ void X11TypingBackend::close() {
     if (coreWatch_)
         g_source_remove(coreWatch_);
     coreWatch_ = 0;
-    entriesWatch_.reset();
+    entryFolders_.reset();
     platform_.reset();
     if (source_)
         source_->stop();

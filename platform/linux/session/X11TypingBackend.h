@@ -62,7 +62,7 @@ private:
     unsigned keysWatch_ = 0;
     unsigned coreWatch_ = 0;
     unsigned accessWatch_ = 0;
-    std::unique_ptr<DesktopEntriesWatch> entriesWatch_;
+    std::unique_ptr<DesktopEntriesWatch> entryFolders_;
     std::optional<TypingPlatform> platform_;
 };
 
