@@ -106,7 +106,9 @@ void AppsPane::showRows() {
         const AppRule rule = model_.currentRule(row);
         table_->setItem(r, 0, new QTableWidgetItem(name(row)));
 
-        auto* quotes = new QComboBox;
+        // Made in the table, so that their width is measured in the font they are shown in.
+        auto* quotes = new QComboBox(table_->viewport());
+        quotes->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         for (QuoteMode mode : allCases<QuoteMode>())
             quotes->addItem(decisionText::quoteModeWord(mode), int(mode));
         quotes->setCurrentIndex(quotes->findData(int(rule.quoteMode)));
@@ -116,7 +118,8 @@ void AppsPane::showRows() {
         });
         table_->setCellWidget(r, 1, quotes);
 
-        auto* language = new QComboBox;
+        auto* language = new QComboBox(table_->viewport());
+        language->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         language->addItem(tr("Detect"));
         language->addItem(tr("German"));
         language->addItem(tr("English"));
@@ -160,10 +163,29 @@ void AppsPane::showSelection() {
 }
 
 void AppsPane::fillAddMenu() {
+    // clear() leaves submenus, which the menu owns as children.
+    for (QMenu* submenu : addMenu_->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+        submenu->deleteLater();
     addMenu_->clear();
-    for (const AppEntry& app : model_.addableApps())
-        addMenu_->addAction(QString::fromStdString(app.name), this,
-                            [this, app] { model_.addApp(app); });
+    auto add = [this](QMenu* menu, const AppEntry& app) {
+        menu->addAction(QString::fromStdString(app.name), this,
+                        [this, app] { model_.addApp(app); });
+    };
+    // The running apps first; the installed ones also when none of them runs.
+    const auto running = model_.addableApps();
+    const auto installed = model_.addableInstalledApps();
+    for (const AppEntry& app : running)
+        add(addMenu_, app);
+    QMenu* others = addMenu_;
+    if (!running.empty() && !installed.empty()) {
+        addMenu_->addSeparator();
+        others = addMenu_->addMenu(tr("Other Installed Apps"));
+        others->setObjectName(QStringLiteral("installedApps"));
+    }
+    for (const AppEntry& app : installed)
+        add(others, app);
+    if (running.empty() && installed.empty())
+        addMenu_->addAction(tr("No Apps to Add"))->setEnabled(false);
 }
 
 void AppsPane::showRemoval() {

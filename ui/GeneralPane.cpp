@@ -70,8 +70,12 @@ GeneralPane::GeneralPane(GeneralSettingsModel& model, UiActions actions, QWidget
             [this](bool on) { model_.setUseKeyboardLayout(on); });
     connect(sticky_, &QComboBox::activated, this,
             [this](int index) { model_.setStickyMinutes(sticky_->itemData(index).toInt()); });
-    connect(request, &QPushButton::clicked, this,
-            [this] { actions_.openUrl(GeneralSettingsModel::requestLanguageUrl()); });
+    connect(request, &QPushButton::clicked, this, [this] {
+        if (actions_.requestLanguage)
+            actions_.requestLanguage();
+        else
+            actions_.openUrl(GeneralSettingsModel::requestLanguageUrl());
+    });
     connect(&model_, &GeneralSettingsModel::detectionChanged, this, &GeneralPane::showDetection);
 
     auto* updates = new QGroupBox(tr("Updates"), this);

@@ -9,6 +9,7 @@
 #include <QCollator>
 #include <QLocale>
 #include <algorithm>
+#include <set>
 
 namespace tavelle {
 
@@ -51,6 +52,17 @@ std::vector<AppEntry> AppsSettingsModel::addableApps() {
     std::vector<AppEntry> apps;
     for (AppEntry& app : directory_.runningApps())
         if (!store_.rules().count(app.bundleID))
+            apps.push_back(std::move(app));
+    return apps;
+}
+
+std::vector<AppEntry> AppsSettingsModel::addableInstalledApps() {
+    std::set<std::string> running;
+    for (const AppEntry& app : directory_.runningApps())
+        running.insert(app.bundleID);
+    std::vector<AppEntry> apps;
+    for (AppEntry& app : directory_.installedApps())
+        if (!store_.rules().count(app.bundleID) && !running.count(app.bundleID))
             apps.push_back(std::move(app));
     return apps;
 }

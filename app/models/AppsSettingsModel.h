@@ -40,7 +40,10 @@ public:
     // The directory's name, else the bundle identifier; cached either way.
     std::string displayName(const std::string& bundleID);
     bool hasRule(const std::string& bundleID) const { return store_.rules().count(bundleID) > 0; }
+    // Running applications without a rule.
     std::vector<AppEntry> addableApps();
+    // Installed applications without a rule that are not running.
+    std::vector<AppEntry> addableInstalledApps();
     void addApp(const AppEntry& app);
 
     const std::optional<std::string>& selection() const { return selection_; }

@@ -20,6 +20,12 @@ AppModel::AppModel(Setup setup, QObject* parent)
     poll_.setTimerType(Qt::PreciseTimer);
     poll_.setInterval(setup.pollMilliseconds);
     connect(&poll_, &QTimer::timeout, this, &AppModel::pollOnce);
+    accessWatch_ = setup.accessWatch;
+    if (accessWatch_)
+        connect(accessWatch_, &AccessWatch::changed, this, [this] {
+            if (waiting_)
+                pollOnce();
+        });
     if (sample) {
         currentApp_ = AppInfo{"com.example.Notes", "Sample Notes"};
         lastDecision_ = debugLog_->entries().front().report;
@@ -44,6 +50,7 @@ void AppModel::run() {
 }
 
 void AppModel::cancelRun() {
+    waiting_ = false;
     poll_.stop();
 }
 
@@ -51,9 +58,14 @@ void AppModel::pollOnce() {
     if (shutDown_)
         return;
     setHasAccess(accessCheck_ ? accessCheck_() : false);
-    if (hasAccess_ && startTap())
+    if (hasAccess_ && startTap()) {
+        waiting_ = false;
         return;
-    poll_.start();
+    }
+    // The watch tells when access comes; a tap that would not start with access is retried.
+    waiting_ = accessWatch_ && !hasAccess_;
+    if (!waiting_)
+        poll_.start();
 }
 
 std::shared_ptr<QuoteDecider> AppModel::makeDecider(TypingPlatform& platform) {
@@ -130,6 +142,7 @@ bool AppModel::startInputMethodTap(TypingPlatform& platform) {
 
 void AppModel::shutdown() {
     shutDown_ = true;
+    waiting_ = false;
     poll_.stop();
     if (keyTap_) {
         keyTap_->onStop = nullptr;

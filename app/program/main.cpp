@@ -10,10 +10,12 @@
 #include "app/state/Log.h"
 #include "platform/linux/ProcessMemory.h"
 #include "platform/linux/session/AccessibilityAccess.h"
+#include "platform/linux/session/AccessibilityStatusWatch.h"
 #include "platform/linux/session/InputMethodTyping.h"
 #include "platform/linux/session/JournalMessages.h"
 #include "platform/linux/session/SessionBusInstance.h"
 #include "platform/linux/session/X11TypingBackend.h"
+#include "platform/linux/x11/X11Activation.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,6 +24,8 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QTranslator>
+#include <QWidget>
+#include <QWindow>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -99,6 +103,10 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // The launcher's activation token or startup id, read before Qt takes the latter away.
+    const QString startupToken = qEnvironmentVariableIsEmpty("XDG_ACTIVATION_TOKEN")
+                                     ? qEnvironmentVariable("DESKTOP_STARTUP_ID")
+                                     : qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
     // Qt's X11 platform ends the program when its display goes away; in a Wayland session that
     // display is Xwayland's, which the desktop stops and starts on demand.
     const bool waylandWindows =
@@ -109,7 +117,9 @@ int main(int argc, char** argv) {
     // Programs Tavelle starts (the desktop's settings) choose for themselves.
     if (waylandWindows)
         qunsetenv("QT_QPA_PLATFORM");
-    QCoreApplication::setApplicationName(QStringLiteral("tavelle"));
+    // The name is the windows' WM_CLASS class, by which task bars group and label them, and the
+    // application's name to assistive technology. No path derives from it.
+    QCoreApplication::setApplicationName(QStringLiteral("Tavelle"));
     QCoreApplication::setApplicationVersion(
         QString::fromUtf8(tavelleVersion.data(), qsizetype(tavelleVersion.size())));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(
@@ -128,7 +138,7 @@ int main(int argc, char** argv) {
         // Whoever starts Tavelle again wants to reach it: the running one opens its settings.
         // At login it only makes sure one runs.
         if (startedAtLogin ? SessionBusInstance::isRunning()
-                           : SessionBusInstance::askRunningToOpenSettings())
+                           : SessionBusInstance::askRunningToOpenSettings(startupToken))
             return 0;
         std::fprintf(stderr, "tavelle: %s\n",
                      qUtf8Printable(locked ? QStringLiteral("Tavelle is already running in this "
@@ -169,7 +179,9 @@ int main(int argc, char** argv) {
     // The input-method path: Tavelle's IBus engines, beside the X11 key path in every session.
     InputMethodTyping inputMethod;
 
+    AccessibilityStatusWatch accessWatch;
     TavelleApp::Desktop desktop;
+    desktop.accessWatch = &accessWatch;
     desktop.isGranted = [] { return AccessibilityAccess::isGranted(); };
     desktop.requestAccess = [] {
         return AccessibilityAccess::hasX11InputAccess() &&
@@ -182,6 +194,16 @@ int main(int argc, char** argv) {
                                                   : SystemSettings::Page::keyboard);
     };
     desktop.isInputMethodSession = InputMethodTyping::isWaylandSession();
+    desktop.activate = [](QWidget* window, const QString& token) {
+        if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
+            X11Activation::activate(uint32_t(window->winId()), token.toStdString());
+        } else if (QWindow* handle = window->windowHandle()) {
+            // Qt's xdg-activation takes the token from the environment, once.
+            if (!token.isEmpty())
+                qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
+            handle->requestActivate();
+        }
+    };
     TavelleApp program({launch, defaults, AppServices::forLaunch(launch, defaults, *backend),
                         [session] { return session->typing(); }, desktop});
     AppModel& model = program.model();
@@ -200,7 +222,8 @@ int main(int argc, char** argv) {
         if (KeyTap* tap = model.keyTap(); tap && tap->isRunning())
             tap->stop();
     };
-    busName.setOpenSettings([&program] { program.openSettings(); });
+    busName.setOpenSettings(
+        [&program, &busName] { program.openSettings(busName.takeActivationToken()); });
     if (claim != SessionBusInstance::Claim::serving)
         qCWarning(appLog,
                   "Could not take the session-bus name %s: a second start cannot open "
@@ -210,6 +233,10 @@ int main(int argc, char** argv) {
     qCInfo(appLog, "Tavelle %s started%s", qUtf8Printable(QCoreApplication::applicationVersion()),
            launch.isNormal() ? "" : " in a launch scenario");
     program.start(startedAtLogin);
+    // A start that shows no window ends the launcher's feedback itself.
+    if (QGuiApplication::platformName() == QStringLiteral("xcb") && !startupToken.isEmpty() &&
+        !program.welcomeWindow() && !program.settingsWindow())
+        X11Activation::finishStartup(startupToken.toStdString());
     const int status = QCoreApplication::exec();
     model.shutdown();
     qCInfo(appLog, "Tavelle stopped");

@@ -47,7 +47,8 @@ struct ModelFixture : ::testing::Test {
     // What the session gives the tap to run on now.
     TypingPlatform* current = &typing;
 
-    std::unique_ptr<AppModel> makeModel(LaunchEnvironment launch = {}) {
+    std::unique_ptr<AppModel> makeModel(LaunchEnvironment launch = {},
+                                        AccessWatch* watch = nullptr) {
         AppServices services;
         services.loginItem = std::make_unique<FakeLoginItem>(false, false);
         services.updater = std::make_unique<NoUpdater>();
@@ -62,7 +63,8 @@ struct ModelFixture : ::testing::Test {
                                   return access;
                               },
                               [this] { return current; },
-                              20};
+                              20,
+                              watch};
         return std::make_unique<AppModel>(std::move(setup));
     }
 };
@@ -125,6 +127,26 @@ TEST_F(ModelFixture, WaitsForAccessThenStartsTheTapAndStopsPolling) {
     const int checks = accessChecks;
     processEventsUntil([] { return false; }, 100);
     EXPECT_EQ(accessChecks, checks) << "nothing polls while the tap runs";
+}
+
+TEST_F(ModelFixture, WithAnAccessWatchItAsksOnlyAtANotice) {
+    AccessWatch watch;
+    auto model = makeModel({}, &watch);
+    model->run();
+    EXPECT_TRUE(model->isPolling());
+    const int checks = accessChecks;
+    processEventsUntil([] { return false; }, 100);
+    EXPECT_EQ(accessChecks, checks) << "no timer while the watch is there";
+    watch.notify();
+    EXPECT_EQ(accessChecks, checks + 1);
+    EXPECT_FALSE(model->isRunning());
+
+    access = true;
+    watch.notify();
+    EXPECT_TRUE(model->isRunning());
+    EXPECT_FALSE(model->isPolling());
+    watch.notify();
+    EXPECT_EQ(accessChecks, checks + 2) << "a running tap hears no notices";
 }
 
 TEST_F(ModelFixture, WithAccessAtLaunchTheFirstPollStartsTheTap) {

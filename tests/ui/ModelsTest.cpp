@@ -158,6 +158,9 @@ public:
     std::vector<AppEntry> runningApps() override {
         return {{"org.b.Editor", "Editor"}, {"org.a.App10", "App 10"}, {"org.a.App9", "app 9"}};
     }
+    std::vector<AppEntry> installedApps() override {
+        return {{"org.a.App10", "App 10"}, {"org.c.Draw", "Draw"}, {"org.b.Editor", "Editor"}};
+    }
 };
 
 struct AppsModel : StoreFixture {
@@ -196,6 +199,10 @@ TEST_F(AppsModel, AddingAnAppStoresTheDefaultRuleSelectsItAndRemovesItFromTheMen
     model.addApp({"org.a.App10", "App 10"});
     model.addApp({"org.a.App9", "app 9"});
     EXPECT_TRUE(model.addableApps().empty());
+    // Installed apps that neither run nor have a rule.
+    EXPECT_EQ(model.addableInstalledApps(), (std::vector<AppEntry>{{"org.c.Draw", "Draw"}}));
+    model.addApp({"org.c.Draw", "Draw"});
+    EXPECT_TRUE(model.addableInstalledApps().empty());
 }
 
 TEST_F(AppsModel, ClearingTheLanguageOfALockedRuleClearsTheLock) {
@@ -489,6 +496,39 @@ TEST(PermissionsModelWatch, ChecksOnlyWhileWatchedAndNotifiesOnAChange) {
     model.stopWatching();
     EXPECT_FALSE(model.isWatching());
     EXPECT_EQ(checks, 3);
+}
+
+TEST(PermissionsModelWatch, AnAccessWatchReplacesTheTimer) {
+    bool granted = false;
+    int checks = 0;
+    AccessWatch watch;
+    PermissionsSettingsModel permissions(
+        [&] {
+            ++checks;
+            return granted;
+        },
+        &watch);
+    WelcomeModel welcome({[&] {
+                              ++checks;
+                              return granted;
+                          },
+                          [] {}, [] { return false; }, false, [] { return false; }, &watch});
+    checks = 0;
+    permissions.startWatching();
+    welcome.startWatching();
+    EXPECT_TRUE(permissions.isWatching());
+    EXPECT_TRUE(welcome.isWatching());
+    EXPECT_EQ(checks, 2);
+    granted = true;
+    watch.notify();
+    EXPECT_TRUE(permissions.hasAccessibility());
+    EXPECT_TRUE(welcome.hasAccess());
+    EXPECT_EQ(checks, 4);
+    permissions.stopWatching();
+    welcome.stopWatching();
+    watch.notify();
+    EXPECT_EQ(checks, 4) << "nothing is asked once the windows are gone";
+    EXPECT_FALSE(permissions.isWatching());
 }
 
 } // namespace

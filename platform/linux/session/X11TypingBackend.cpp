@@ -4,6 +4,7 @@
 #include "platform/linux/XkbKeymaps.h"
 #include "platform/linux/atspi/AtspiAccessibility.h"
 #include "platform/linux/ibus/YieldingKeySource.h"
+#include "platform/linux/session/DesktopEntriesWatch.h"
 #include "platform/linux/session/OtherProcessesAccessibility.h"
 #include "platform/linux/session/WorkspaceAppDirectory.h"
 #include "platform/linux/session/X11FrontmostAppObserver.h"
@@ -120,14 +121,9 @@ bool X11TypingBackend::open() {
         },
         this);
 
-    entriesWatch_ = g_timeout_add_seconds(
-        2,
-        [](gpointer self) {
-            // Off the key path: a lookup made while a key waits never reads the entries.
-            static_cast<X11TypingBackend*>(self)->linux_.apps().refreshEntries();
-            return gboolean(G_SOURCE_CONTINUE);
-        },
-        this);
+    // Off the key path: a lookup made while a key waits never reads the entries; they are read
+    // again on a thread of their own when their folders change.
+    entryFolders_ = std::make_unique<DesktopEntriesWatch>(linux_.apps());
 
     keys_ = std::make_unique<YieldingKeySource>(
         *source_, [this] { return keysHandledElsewhere && keysHandledElsewhere(); });
@@ -178,15 +174,13 @@ void X11TypingBackend::checkAccessibility() {
 }
 
 void X11TypingBackend::close() {
-    if (entriesWatch_)
-        g_source_remove(entriesWatch_);
-    entriesWatch_ = 0;
     if (keysWatch_)
         g_source_remove(keysWatch_);
     keysWatch_ = 0;
     if (coreWatch_)
         g_source_remove(coreWatch_);
     coreWatch_ = 0;
+    entryFolders_.reset();
     platform_.reset();
     if (source_)
         source_->stop();
