@@ -2,8 +2,10 @@
 
 #include "platform/linux/atspi/AtspiAccessibility.h"
 #include "platform/linux/atspi/AtspiCallTime.h"
+#include "platform/linux/atspi/AtspiStatus.h"
 
 #include <atspi/atspi.h>
+#include <gio/gio.h>
 
 namespace tavelle {
 
@@ -16,6 +18,18 @@ constexpr const char* events[] = {
     "window:activate",
     "window:deactivate",
 };
+
+// Asked at most once per retry, on a field's focus: short, so that no key waits long.
+constexpr int statusTimeoutMs = 250;
+
+bool accessibilityEnabled() {
+    GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!session)
+        return false;
+    const bool enabled = AtspiStatus::askEnabled(session, statusTimeoutMs);
+    g_object_unref(session);
+    return enabled;
+}
 
 } // namespace
 
@@ -31,7 +45,7 @@ bool AtspiFocusedProcess::open() {
     if (listener_)
         return true;
     triedAt_ = std::chrono::steady_clock::now();
-    if (!AtspiAccessibility::isEnabled())
+    if (!accessibilityEnabled())
         return false;
     // Once per process, as the key path's reader does: libatspi counts its own starts.
     if (atspi_init() > 1)
