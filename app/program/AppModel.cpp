@@ -60,10 +60,12 @@ void AppModel::pollOnce() {
     setHasAccess(accessCheck_ ? accessCheck_() : false);
     if (hasAccess_ && startTap()) {
         waiting_ = false;
+        platformLost_ = false;
         return;
     }
-    // The watch tells when access comes; a tap that would not start with access is retried.
-    waiting_ = accessWatch_ && !hasAccess_;
+    // The watch tells when access comes; a tap that would not start with access is retried, and
+    // so is a display that went away: no watch tells when it is back.
+    waiting_ = accessWatch_ && !hasAccess_ && !platformLost_;
     if (!waiting_)
         poll_.start();
 }
@@ -126,6 +128,7 @@ void AppModel::dropTap() {
     keyTap_.reset();
     decider_.reset();
     typing_ = nullptr;
+    platformLost_ = true;
     followStores();
 }
 

@@ -135,6 +135,7 @@ private:
     QTimer poll_;
     AccessWatch* accessWatch_ = nullptr;
     bool waiting_ = false;
+    bool platformLost_ = false; // dropTap: polled until a tap starts on the session's new one
     bool shutDown_ = false;
 
     bool hasAccess_ = false;

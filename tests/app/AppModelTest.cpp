@@ -203,7 +203,9 @@ TEST_F(ModelFixture, AfterTheDisplayWentAwayTheTapIsMadeAgainOnTheNewPlatform) {
         [] { return std::make_shared<LanguageDetector>(std::make_unique<GermanRecognizer>()); },
         &second.log};
     access = true;
-    auto model = makeModel();
+    // As the program runs: with the access watch, which tells nothing of a display coming back.
+    AccessWatch watch;
+    auto model = makeModel({}, &watch);
     model->run();
     ASSERT_TRUE(model->isRunning());
 
