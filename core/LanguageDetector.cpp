@@ -9,16 +9,20 @@ constexpr size_t hypothesesAsked = 10;
 LanguageDetector::LanguageDetector(std::unique_ptr<LanguageRecognizer> recognizer)
     : recognizer_(std::move(recognizer)) {}
 
-LanguageGuess LanguageDetector::guess(std::string_view text) {
+LanguageGuess LanguageDetector::guess(std::string_view text,
+                                      std::span<const QuoteLanguage> candidates) {
     const SegmentedText segmented(text);
-    return guess(segmented.utf8(), TextSlice{&segmented, 0, segmented.size()}.letters());
+    return guess(segmented.utf8(), TextSlice{&segmented, 0, segmented.size()}.letters(),
+                 candidates);
 }
 
-LanguageGuess LanguageDetector::guess(const TextSlice& text) {
-    return guess(text.utf8(), text.letters());
+LanguageGuess LanguageDetector::guess(const TextSlice& text,
+                                      std::span<const QuoteLanguage> candidates) {
+    return guess(text.utf8(), text.letters(), candidates);
 }
 
-LanguageGuess LanguageDetector::guess(std::string_view utf8, size_t letters) {
+LanguageGuess LanguageDetector::guess(std::string_view utf8, size_t letters,
+                                      std::span<const QuoteLanguage> candidates) {
     LanguageGuess result;
     result.letters = letters;
     if (!recognizer_)
@@ -26,13 +30,21 @@ LanguageGuess LanguageDetector::guess(std::string_view utf8, size_t letters) {
     recognizer_->reset();
     recognizer_->processString(utf8);
     const auto hypotheses = recognizer_->languageHypotheses(hypothesesAsked);
-    auto probability = [&](const char* code) {
-        auto found = hypotheses.find(code);
+    auto probability = [&](QuoteLanguage language) {
+        auto found = hypotheses.find(std::string(rawValue(language)));
         return found == hypotheses.end() ? 0.0 : found->second;
     };
-    const double german = probability("de"), english = probability("en");
-    result.language = german > english ? QuoteLanguage::german : QuoteLanguage::english;
-    result.confidence = std::max(german, english);
+    // English wins a tie when it is a candidate, else the first candidate does.
+    bool chosen = false;
+    for (QuoteLanguage language : candidates) {
+        const double p = probability(language);
+        if (!chosen || p > result.confidence ||
+            (p == result.confidence && language == QuoteLanguage::english)) {
+            result.language = language;
+            result.confidence = p;
+            chosen = true;
+        }
+    }
     return result;
 }
 

@@ -75,10 +75,10 @@ bool AppModel::startTap() {
         if (auto d = decider.lock())
             d->setRules(rules);
     });
-    decider_->resolver().setSettings(settingsStore_->detection());
+    decider_->setSettings(settingsStore_->detection());
     settingsStore_->setOnChange([decider](const DetectionSettings& settings) {
         if (auto d = decider.lock())
-            d->resolver().setSettings(settings);
+            d->setSettings(settings);
     });
 
     if (!keyTap_)

@@ -83,7 +83,7 @@ TEST(CliDecide, BadLinesAnswerAnErrorAndTheRunGoesOn) {
         "\n"
         R"({"typed": "\"", "before": "x", "context": {}})"
         "\n"
-        R"({"typed": "\"", "before": "x", "context": {"detectedLanguage": "fr"}})"
+        R"({"typed": "\"", "before": "x", "context": {"detectedLanguage": "ja"}})"
         "\n"
         R"({"typed": "\"", "before": "x", "context": {"detectedLanguage": "de", "characterAfter": "ab"}})"
         "\n"
@@ -132,7 +132,7 @@ TEST(CliConvert, EachLineIsItsOwnField) {
 }
 
 TEST(CliConvert, RefusesBadArguments) {
-    EXPECT_EQ(run(cli::runConvert, "", {"--language", "fr"}).status, 2);
+    EXPECT_EQ(run(cli::runConvert, "", {"--language", "ja"}).status, 2);
     EXPECT_EQ(run(cli::runConvert, "", {"-z"}).status, 2);
     EXPECT_EQ(run(cli::runConvert, "", {"/nonexistent/file"}).status, 1);
     EXPECT_EQ(run(cli::runConvert, "", {TAVELLE_SAMPLE}).status, 0);
@@ -229,7 +229,7 @@ TEST(CliConvert, LanguageTakesEitherSpelling) {
     for (const auto& arguments :
          {std::vector<std::string>{"--language", "de"}, std::vector<std::string>{"--language=de"}})
         EXPECT_EQ(run(cli::runConvert, "\"Hallo\"", arguments).out, "„Hallo“");
-    EXPECT_EQ(run(cli::runConvert, "", {"--language=fr"}).status, 2);
+    EXPECT_EQ(run(cli::runConvert, "", {"--language=ja"}).status, 2);
     EXPECT_EQ(run(cli::runConvert, "", {"--language="}).status, 2);
 }
 

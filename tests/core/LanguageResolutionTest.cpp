@@ -266,7 +266,7 @@ TEST(DetectionSettingsJson, ReadingAndWriting) {
     EXPECT_EQ(*detectionSettingsFromJson(Json::parse(R"({"stickySeconds": 300})")), sticky);
     EXPECT_EQ(*detectionSettingsFromJson(Json::parse(R"({"minimumLetters": null, "x": 1})")),
               DetectionSettings());
-    for (const char* bad : {R"({"minimumLetters": "20"})", R"({"fallbackLanguage": "fr"})",
+    for (const char* bad : {R"({"minimumLetters": "20"})", R"({"fallbackLanguage": "ja"})",
                             R"({"useKeyboardLayout": 1})", R"({"minimumLetters": 2.5})",
                             R"({"minimumLetters": 1e300})", R"([])"})
         EXPECT_FALSE(detectionSettingsFromJson(Json::parse(bad))) << bad;

@@ -43,11 +43,11 @@ InputMethodTyping::InputMethodTyping(AppRulesStore& rules, SettingsStore& settin
         withApps(linux_.deciderPlatform(accessibility_, keyboard_), apps_), makeLanguageDetector(),
         std::move(report));
     decider_->setRules(rules_.rules());
-    decider_->resolver().setSettings(settings_.detection());
+    decider_->setSettings(settings_.detection());
     rulesWatch_ = QObject::connect(&rules_, &AppRulesStore::rulesChanged,
                                    [this] { decider_->setRules(rules_.rules()); });
     settingsWatch_ = QObject::connect(&settings_, &SettingsStore::detectionChanged, [this] {
-        decider_->resolver().setSettings(settings_.detection());
+        decider_->setSettings(settings_.detection());
     });
     // The key source composes dead keys before the tap sees a key.
     tap_ =
