@@ -318,3 +318,69 @@ TEST(DetectionSettingsJson, WholeNumbersOutsideTheRangeAreRefused) {
         }
     }
 }
+
+// Only the user's languages are recognised, and only theirs come from the system and the
+// keyboard; the application's and the user's own choices may name any language.
+TEST(LanguageResolver, TheUsersLanguagesAreTheCandidates) {
+    const auto de = QuoteLanguage::german, en = QuoteLanguage::english,
+               fr = QuoteLanguage::french, nl = QuoteLanguage::dutch,
+               pl = QuoteLanguage::polish;
+    const std::string french = "Il a dit bonjour à tout le monde hier soir"; // 34 letters
+    const std::string unclear = "Lorem ipsum dolor sit amet consectetur.";
+    struct Case {
+        const char* name;
+        std::vector<std::string> languages;
+        std::string text;
+        std::vector<std::string> system;
+        std::optional<QuoteLanguage> keyboard;
+        std::optional<QuoteLanguage> fallback;
+        LanguageResolution expected;
+    };
+    const Case cases[] = {
+        {"French among them", {"fr", "en"}, french, {}, {}, {},
+         {fr, LanguageSource::detected, 0.8}},
+        {"Dutch outranks French but is not theirs", {"fr", "en"}, french + " ", {}, {}, {},
+         {fr, LanguageSource::detected, 0.7}},
+        {"German and English only", {}, french, {}, {}, {},
+         {en, LanguageSource::systemLanguage, 0.1}},
+        {"the system's first language of theirs", {"pl", "de", "en"}, unclear,
+         {"fr-FR", "pl-PL"}, {}, {}, {pl, LanguageSource::systemLanguage, 0.2}},
+        {"a keyboard of theirs", {"fr", "en"}, unclear, {"ja-JP"}, fr, {},
+         {fr, LanguageSource::keyboardLayout, 0.2}},
+        {"a keyboard not of theirs", {"de", "en"}, unclear, {"ja-JP"}, fr, {},
+         {en, LanguageSource::systemLanguage, 0.2}},
+        {"an unsure-language of any kind", {}, unclear, {}, {}, nl,
+         {nl, LanguageSource::fallbackSetting, 0.2}},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.recognizer->answers[french] = {{"fr", 0.8}, {"en", 0.1}, {"nl", 0.05}};
+        f.recognizer->answers[french + " "] = {{"nl", 0.85}, {"fr", 0.7}};
+        f.recognizer->answers[unclear] = {{"en", 0.2}, {"fr", 0.2}, {"pl", 0.2}};
+        DetectionSettings settings;
+        settings.languages = c.languages;
+        settings.fallbackLanguage = c.fallback;
+        f.resolver.setSettings(settings);
+        LanguageInputs inputs = at(0);
+        inputs.systemLanguages = c.system;
+        inputs.keyboardLanguage = c.keyboard;
+        EXPECT_EQ(f.resolver.resolve(c.text, inputs), c.expected) << c.name;
+    }
+    (void)de;
+}
+
+TEST(DetectionSettingsJson, TheUsersLanguages) {
+    DetectionSettings settings;
+    settings.languages = {"fr-CH", "de", "en"};
+    const Json json = toJson(settings);
+    EXPECT_EQ(json.at("languages"), Json::parse(R"(["fr-CH", "de", "en"])"));
+    EXPECT_EQ(*detectionSettingsFromJson(json), settings);
+    for (const char* bad : {R"({"languages": "fr"})", R"({"languages": ["fr", "ja"]})",
+                            R"({"languages": [1]})"})
+        EXPECT_FALSE(detectionSettingsFromJson(Json::parse(bad))) << bad;
+
+    EXPECT_EQ(effectiveLanguages({}, {"fr-FR", "ja-JP", "en-GB", "fr-CA"}),
+              (std::vector<std::string>{"fr-FR", "en-GB", "de"}));
+    EXPECT_EQ(effectiveLanguages({}, {}), (std::vector<std::string>{"de", "en"}));
+    EXPECT_EQ(effectiveLanguages({"pl"}, {"fr-FR"}), std::vector<std::string>{"pl"});
+}
