@@ -1,5 +1,7 @@
 #include "core/LanguageDetector.h"
 
+#include <algorithm>
+
 namespace tavelle {
 
 namespace {
@@ -36,8 +38,10 @@ LanguageGuess LanguageDetector::guess(std::string_view utf8, size_t letters,
     };
     // English wins a tie when it is a candidate, else the first candidate does.
     bool chosen = false;
+    double total = 0;
     for (QuoteLanguage language : candidates) {
         const double p = probability(language);
+        total += p;
         if (!chosen || p > result.confidence ||
             (p == result.confidence && language == QuoteLanguage::english)) {
             result.language = language;
@@ -45,6 +49,17 @@ LanguageGuess LanguageDetector::guess(std::string_view utf8, size_t letters,
             chosen = true;
         }
     }
+    // Beyond German and English the recognizer spreads a text over its relatives that the
+    // user does not write (Afrikaans over Dutch, Bokmål over Danish): the guess is how likely
+    // the language is among the user's own. German and English alone keep the recognizer's
+    // own probability, as they always have.
+    const bool germanAndEnglishOnly =
+        candidates.size() <= 2 &&
+        std::ranges::all_of(candidates, [](QuoteLanguage l) {
+            return l == QuoteLanguage::german || l == QuoteLanguage::english;
+        });
+    if (!germanAndEnglishOnly && total > 0)
+        result.confidence /= total;
     return result;
 }
 
