@@ -337,16 +337,17 @@ TEST(LanguageResolver, TheUsersLanguagesAreTheCandidates) {
         LanguageResolution expected;
     };
     const Case cases[] = {
+        // Beyond German and English the guess is weighed among the user's languages.
         {"French among them", {"fr", "en"}, french, {}, {}, {},
-         {fr, LanguageSource::detected, 0.8}},
+         {fr, LanguageSource::detected, 0.8 / (0.8 + 0.1)}},
         {"Dutch outranks French but is not theirs", {"fr", "en"}, french + " ", {}, {}, {},
-         {fr, LanguageSource::detected, 0.7}},
+         {fr, LanguageSource::detected, 1.0}},
         {"German and English only", {}, french, {}, {}, {},
          {en, LanguageSource::systemLanguage, 0.1}},
         {"the system's first language of theirs", {"pl", "de", "en"}, unclear,
-         {"fr-FR", "pl-PL"}, {}, {}, {pl, LanguageSource::systemLanguage, 0.2}},
+         {"fr-FR", "pl-PL"}, {}, {}, {pl, LanguageSource::systemLanguage, 0.5}},
         {"a keyboard of theirs", {"fr", "en"}, unclear, {"ja-JP"}, fr, {},
-         {fr, LanguageSource::keyboardLayout, 0.2}},
+         {fr, LanguageSource::keyboardLayout, 0.5}},
         {"a keyboard not of theirs", {"de", "en"}, unclear, {"ja-JP"}, fr, {},
          {en, LanguageSource::systemLanguage, 0.2}},
         {"an unsure-language of any kind", {}, unclear, {}, {}, nl,
@@ -367,6 +368,21 @@ TEST(LanguageResolver, TheUsersLanguagesAreTheCandidates) {
         EXPECT_EQ(f.resolver.resolve(c.text, inputs), c.expected) << c.name;
     }
     (void)de;
+}
+
+TEST(LanguageDetector, AmongMoreLanguagesTheGuessIsWeighedAmongThem) {
+    auto owned = std::make_unique<ScriptedRecognizer>();
+    auto* recognizer = owned.get();
+    LanguageDetector detector(std::move(owned));
+    recognizer->answers["Goeie more"] = {{"nl", 0.7}, {"af", 0.2}, {"en", 0.05}};
+    const QuoteLanguage afrikaans[] = {QuoteLanguage::afrikaans, QuoteLanguage::german,
+                                       QuoteLanguage::english};
+    EXPECT_EQ(detector.guess("Goeie more", afrikaans),
+              (LanguageGuess{QuoteLanguage::afrikaans, 0.2 / (0.2 + 0.05), 9}));
+    // German and English alone keep the recognizer's probability.
+    EXPECT_EQ(detector.guess("Goeie more"), (LanguageGuess{QuoteLanguage::english, 0.05, 9}));
+    const QuoteLanguage none[] = {QuoteLanguage::french};
+    EXPECT_EQ(detector.guess("Goeie more", none), (LanguageGuess{QuoteLanguage::french, 0, 9}));
 }
 
 TEST(DetectionSettingsJson, TheUsersLanguages) {
