@@ -251,14 +251,6 @@
         <translation>Erkennen</translation>
     </message>
     <message>
-        <source>German</source>
-        <translation>Deutsch</translation>
-    </message>
-    <message>
-        <source>English</source>
-        <translation>Englisch</translation>
-    </message>
-    <message>
         <source>Language in %1</source>
         <translation>Sprache in %1</translation>
     </message>
@@ -384,14 +376,6 @@
         <translation>Systemsprache</translation>
     </message>
     <message>
-        <source>German</source>
-        <translation>Deutsch</translation>
-    </message>
-    <message>
-        <source>English</source>
-        <translation>Englisch</translation>
-    </message>
-    <message>
         <source>Language When Unsure</source>
         <translation>Sprache im Zweifel</translation>
     </message>
@@ -412,10 +396,6 @@
         <translation>Andere Sprache wünschen …</translation>
     </message>
     <message>
-        <source>Tavelle reads the language from the text you type. When there’s too little text, it uses the window’s last language, then this language. The keyboard layout counts only when your system’s language is neither German nor English.</source>
-        <translation>Tavelle erkennt die Sprache am Text, den Sie tippen. Ist es zu wenig Text, nimmt es die letzte Sprache des Fensters, dann diese Sprache. Die Tastaturbelegung zählt nur, wenn Ihr System weder Deutsch noch Englisch spricht.</translation>
-    </message>
-    <message>
         <source>Updates</source>
         <translation>Updates</translation>
     </message>
@@ -434,6 +414,14 @@
     <message>
         <source>This copy of Tavelle does not look for updates by itself. New versions come with your system’s software updates.</source>
         <translation>Diese Tavelle-Ausgabe sucht nicht selbst nach Updates. Neue Versionen kommen mit den Software-Aktualisierungen Ihres Systems.</translation>
+    </message>
+    <message>
+        <source>Languages You Write</source>
+        <translation>Ihre Schreibsprachen</translation>
+    </message>
+    <message>
+        <source>Tavelle reads the language from the text you type, among the languages you write. When there’s too little text, it uses the window’s last language, then this language. The keyboard layout counts only when none of your system’s languages is one you write.</source>
+        <translation>Tavelle erkennt die Sprache am Text, den Sie tippen, unter den Sprachen, in denen Sie schreiben. Ist es zu wenig Text, nimmt es die letzte Sprache des Fensters, dann diese Sprache. Die Tastaturbelegung zählt nur, wenn keine Ihrer Systemsprachen eine Ihrer Schreibsprachen ist.</translation>
     </message>
 </context>
 <context>
