@@ -97,6 +97,21 @@ int32_t firstScalar(std::string_view utf8) {
     return c < 0 ? 0xFFFD : c;
 }
 
+std::vector<int32_t> scalars(std::string_view utf8) {
+    if (utf8.size() > INT32_MAX)
+        utf8 = utf8.substr(0, INT32_MAX);
+    std::vector<int32_t> found;
+    found.reserve(utf8.size());
+    const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
+    const int32_t length = static_cast<int32_t>(utf8.size());
+    for (int32_t i = 0; i < length;) {
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        found.push_back(c < 0 ? 0xFFFD : c);
+    }
+    return found;
+}
+
 bool isLetter(int32_t scalar) {
     if (scalar < 0x80)
         return (scalar | 0x20) >= 'a' && (scalar | 0x20) <= 'z';

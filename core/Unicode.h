@@ -17,6 +17,9 @@ bool isWellFormed(std::string_view utf8);
 
 // First scalar of a (well-formed) UTF-8 string; -1 when empty.
 int32_t firstScalar(std::string_view utf8);
+// Every scalar of a UTF-8 string, in order; each ill-formed sequence becomes U+FFFD, as in
+// sanitized().
+std::vector<int32_t> scalars(std::string_view utf8);
 
 bool isLetter(int32_t scalar);     // Alphabetic
 bool isNumber(int32_t scalar);     // any Numeric_Type

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace tavelle {
@@ -11,12 +12,25 @@ namespace tavelle {
 // is applied.
 class KeyInjector {
 public:
+    // How much of an edit was posted: deletions first, then a beginning of the inserted text.
+    struct Posted {
+        int deleted = 0;
+        size_t typed = 0; // user-perceived characters
+        bool operator==(const Posted&) const = default;
+    };
+
     virtual ~KeyInjector() = default;
     // One Backspace press and release with no modifiers; false when it could not be posted.
     virtual bool pressBackspace() = 0;
     // Types one user-perceived character (UTF-8) as ordinary typing, independent of the
     // current modifiers, Caps Lock and layout; false when it could not be posted.
     virtual bool typeCharacter(std::string_view character) = 0;
+    // One edit: deletes `deletions` user-perceived characters before the caret, then types
+    // `insert`; types only once every deletion was posted. A backend whose client applies only
+    // the last deletion and the last text of an edit sends each once. By default a Backspace
+    // per deletion, then a character at a time, stopping at the first that could not be
+    // posted.
+    virtual Posted replaceBefore(int deletions, std::string_view insert);
     // Before Backspaces (Tavelle's, or a held one of the user's that is let through): what the
     // field holds right before the caret as far as the tap saw it typed. A backend that waits
     // for an application to carry Backspaces out tells from it when the field has caught up

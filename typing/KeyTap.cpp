@@ -3,6 +3,7 @@
 #include "core/Unicode.h"
 #include "core/WipingAllocator.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <xkbcommon/xkbcommon-keysyms.h>
@@ -168,8 +169,12 @@ KeyVerdict KeyTap::keyDown(const KeyEvent& event) {
             return KeyVerdict::pass;
         if (auto rewrite = followUp_.backspace()) {
             if (held) {
-                carryOut(rewrite->deleteCount, rewrite->insert, rewrite->deleteCount);
-                return KeyVerdict::swallow;
+                if (carryOut(rewrite->deleteCount, rewrite->insert, rewrite->deleteCount) !=
+                    KeyInjector::Posted{})
+                    return KeyVerdict::swallow;
+                // Nothing could be posted: the user's Backspace does its own work.
+                buffer_.deleteLast();
+                return KeyVerdict::pass;
             }
             // The application has already deleted the last inserted character itself.
             buffer_.deleteLast();
@@ -207,8 +212,21 @@ KeyVerdict KeyTap::keyDown(const KeyEvent& event) {
             // Never more than the tap saw typed: what lies before that is not known to be ours.
             const int deletions = static_cast<int>(count);
             // An observed quote is already in the field: it is taken out first.
-            carryOut(deletions, edit->insert, deletions, held ? std::string_view() : text);
-            followUp_.edited(deleted, text, edit->insert);
+            const std::string_view inField = held ? std::string_view() : text;
+            const KeyInjector::Posted posted = carryOut(deletions, edit->insert, deletions, inField);
+            if (posted == KeyInjector::Posted{}) {
+                // Nothing could be posted: the key types itself, as without Tavelle.
+                followUp_.reset();
+                buffer_.append(text);
+                return KeyVerdict::pass;
+            }
+            // Only a whole edit can be taken back.
+            const KeyInjector::Posted whole{deletions + (inField.empty() ? 0 : 1),
+                                            SegmentedText(edit->insert).size()};
+            if (posted == whole)
+                followUp_.edited(deleted, text, edit->insert);
+            else
+                followUp_.reset();
             return KeyVerdict::swallow;
         }
     }
@@ -218,28 +236,31 @@ KeyVerdict KeyTap::keyDown(const KeyEvent& event) {
     return KeyVerdict::pass;
 }
 
-void KeyTap::carryOut(int deletions, std::string_view insert, int loggedDeletions,
-                      std::string_view inField) {
+KeyInjector::Posted KeyTap::carryOut(int deletions, std::string_view insert, int loggedDeletions,
+                                    std::string_view inField) {
     const SegmentedText characters(insert);
     if (loggedDeletions > 0)
         log("Rewrite: deleted " + std::to_string(loggedDeletions) + ", typed " +
             std::to_string(characters.size()) + " characters");
-    if (!inField.empty()) {
+    const int inFieldCount = inField.empty() ? 0 : 1;
+    if (inFieldCount > 0) {
         WipedString typed(buffer_.text());
         typed += inField;
         injector_.noteTypedBefore(typed);
         wipeString(typed);
-        injector_.pressBackspace();
     } else if (deletions > 0) {
         injector_.noteTypedBefore(buffer_.text());
     }
-    for (int i = 0; i < deletions; ++i) {
-        injector_.pressBackspace();
+    const KeyInjector::Posted posted = injector_.replaceBefore(deletions + inFieldCount, insert);
+    // The buffer follows what was posted; the quote in the field is not in it yet.
+    for (int i = inFieldCount; i < posted.deleted; ++i)
         buffer_.deleteLast();
-    }
-    for (size_t i = 0; i < characters.size(); ++i)
-        injector_.typeCharacter(characters.character(i));
-    buffer_.append(insert);
+    buffer_.append(characters.slice(0, std::min(posted.typed, characters.size())));
+    if (posted.deleted < deletions + inFieldCount || posted.typed < characters.size())
+        log("Edit posted in part: deleted " + std::to_string(posted.deleted) + " of " +
+            std::to_string(deletions + inFieldCount) + ", typed " + std::to_string(posted.typed) +
+            " of " + std::to_string(characters.size()) + " characters");
+    return posted;
 }
 
 } // namespace tavelle

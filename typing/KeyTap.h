@@ -55,10 +55,11 @@ private:
     // A key ended the run and most likely moved the focus: the platform's notice of that move
     // may come after keys typed into the new field.
     void endRunByMove(bool afterNotice);
-    // Types the edit: `deletions` Backspaces (each also taken from the buffer), then insert;
-    // first a Backspace for `inField`, typed after the buffer and already in the field.
-    void carryOut(int deletions, std::string_view insert, int loggedDeletions,
-                  std::string_view inField = {});
+    // Posts the edit as one: `deletions` characters of the buffer taken out, then insert;
+    // first `inField`, typed after the buffer and already in the field. The buffer follows
+    // what was posted, which is returned (its deletions count the one of `inField`).
+    KeyInjector::Posted carryOut(int deletions, std::string_view insert, int loggedDeletions,
+                                 std::string_view inField = {});
     void log(std::string_view line);
 
     EditDecider& decider_;

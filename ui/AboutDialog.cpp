@@ -31,12 +31,16 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     auto* what = ui::secondaryLabel(
         tr("Types the right quotation marks for the language you write in."), this);
     what->setAlignment(Qt::AlignCenter);
+    auto* licence = ui::secondaryLabel(
+        tr("Free software under the GNU General Public License, version 3 or later."), this);
+    licence->setAlignment(Qt::AlignCenter);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
     layout->addWidget(icon);
     layout->addWidget(name);
     layout->addWidget(version);
     layout->addWidget(what);
+    layout->addWidget(licence);
     layout->addWidget(buttons);
     setMinimumWidth(320);
 }

@@ -4,6 +4,7 @@
 #include "app/state/Log.h"
 #include "app/state/RulesDocument.h"
 #include "ui/EmptyViewPlaceholder.h"
+#include "ui/Texts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -82,6 +83,15 @@ AppsPane::AppsPane(AppsSettingsModel& model, QWidget* parent) : QWidget(parent),
     connect(&model_, &AppsSettingsModel::pendingRemovalChanged, this, &AppsPane::showRemoval);
     connect(&model_, &AppsSettingsModel::pendingImportChanged, this, &AppsPane::showImport);
     connect(&model_, &AppsSettingsModel::importProblemChanged, this, &AppsPane::showProblem);
+    // Above everything: what is shown may not outlive Tavelle.
+    auto* saveProblem = ui::problemLabel(this);
+    saveProblem->setObjectName(QStringLiteral("saveProblem"));
+    layout->insertWidget(0, saveProblem);
+    const auto showSaveProblem = [this, saveProblem] {
+        ui::showProblem(saveProblem, model_.saveProblem());
+    };
+    connect(&model_, &AppsSettingsModel::saveProblemChanged, saveProblem, showSaveProblem);
+    showSaveProblem();
     showRows();
 }
 

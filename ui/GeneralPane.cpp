@@ -122,6 +122,15 @@ GeneralPane::GeneralPane(GeneralSettingsModel& model, UiActions actions, QWidget
     layout->addWidget(updates);
     layout->addStretch();
 
+    // Above everything: what is shown may not outlive Tavelle.
+    auto* saveProblem = ui::problemLabel(this);
+    saveProblem->setObjectName(QStringLiteral("saveProblem"));
+    layout->insertWidget(0, saveProblem);
+    const auto showSaveProblem = [this, saveProblem] {
+        ui::showProblem(saveProblem, model_.saveProblem());
+    };
+    connect(&model_, &GeneralSettingsModel::saveProblemChanged, saveProblem, showSaveProblem);
+    showSaveProblem();
     showLogin();
     showDetection();
     showUpdates();

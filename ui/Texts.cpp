@@ -25,6 +25,19 @@ QLabel* secondaryLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
+QLabel* problemLabel(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setVisible(false);
+    return label;
+}
+
+void showProblem(QLabel* label, const QString& problem) {
+    label->setText(problem);
+    label->setVisible(!problem.isEmpty());
+}
+
 QIcon themeIcon(const char* themeName, QStyle::StandardPixmap fallback) {
     const QString name = QString::fromLatin1(themeName);
     if (QIcon::hasThemeIcon(name))

@@ -1,5 +1,7 @@
 #include "app/models/AdvancedSettingsModel.h"
 
+#include "app/models/SaveProblem.h"
+
 #include <algorithm>
 
 namespace tavelle {
@@ -7,6 +9,8 @@ namespace tavelle {
 AdvancedSettingsModel::AdvancedSettingsModel(SettingsStore& store, QObject* parent)
     : QObject(parent), store_(store) {
     connect(&store_, &SettingsStore::detectionChanged, this, &AdvancedSettingsModel::changed);
+    connect(&store_, &SettingsStore::savedChanged, this,
+            &AdvancedSettingsModel::saveProblemChanged);
 }
 
 void AdvancedSettingsModel::setMinimumLetters(int letters) {
@@ -26,6 +30,10 @@ void AdvancedSettingsModel::setMinimumConfidence(double confidence) {
 
 void AdvancedSettingsModel::setKeepsDebugLog(bool on) {
     store_.modify([&](DetectionSettings& d) { d.keepsDebugLog = on; });
+}
+
+QString AdvancedSettingsModel::saveProblem() const {
+    return SaveProblem::of(store_);
 }
 
 } // namespace tavelle

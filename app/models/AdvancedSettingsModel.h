@@ -14,6 +14,7 @@ class AdvancedSettingsModel : public QObject {
     Q_PROPERTY(
         double minimumConfidence READ minimumConfidence WRITE setMinimumConfidence NOTIFY changed)
     Q_PROPERTY(bool keepsDebugLog READ keepsDebugLog WRITE setKeepsDebugLog NOTIFY changed)
+    Q_PROPERTY(QString saveProblem READ saveProblem NOTIFY saveProblemChanged)
 
 public:
     static constexpr int lettersMinimum = 5, lettersMaximum = 100, lettersStep = 5;
@@ -30,10 +31,13 @@ public:
     void setMinimumConfidence(double confidence);
     bool keepsDebugLog() const { return store_.detection().keepsDebugLog; }
     void setKeepsDebugLog(bool on);
+    // Why the settings shown are not saved; empty while they are.
+    QString saveProblem() const;
 
 Q_SIGNALS:
     // Any of the store's settings changed.
     void changed();
+    void saveProblemChanged();
 
 private:
     SettingsStore& store_;

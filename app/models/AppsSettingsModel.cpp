@@ -1,5 +1,7 @@
 #include "app/models/AppsSettingsModel.h"
 
+#include "app/models/SaveProblem.h"
+
 #include "app/models/DecisionText.h"
 #include "app/state/Log.h"
 #include "core/RawValues.h"
@@ -13,6 +15,7 @@ namespace tavelle {
 AppsSettingsModel::AppsSettingsModel(AppRulesStore& store, AppDirectory& directory, QObject* parent)
     : QObject(parent), store_(store), directory_(directory) {
     connect(&store_, &AppRulesStore::rulesChanged, this, &AppsSettingsModel::rowsChanged);
+    connect(&store_, &AppRulesStore::savedChanged, this, &AppsSettingsModel::saveProblemChanged);
 }
 
 std::string AppsSettingsModel::displayName(const std::string& bundleID) {
@@ -212,6 +215,10 @@ void AppsSettingsModel::setImportProblem(std::optional<RulesFile::Problem> probl
         return;
     importProblem_ = problem;
     Q_EMIT importProblemChanged();
+}
+
+QString AppsSettingsModel::saveProblem() const {
+    return SaveProblem::of(store_);
 }
 
 } // namespace tavelle

@@ -76,6 +76,8 @@ public:
     QString importSummary() const;
 
     const std::optional<RulesFile::Problem>& importProblem() const { return importProblem_; }
+    // Why the rules shown are not saved; empty while they are.
+    QString saveProblem() const;
     void clearImportProblem();
 
 Q_SIGNALS:
@@ -84,6 +86,7 @@ Q_SIGNALS:
     void pendingRemovalChanged();
     void pendingImportChanged();
     void importProblemChanged();
+    void saveProblemChanged();
 
 private:
     std::vector<Row> rowsOf(const AppRules& rules);

@@ -1,5 +1,7 @@
 #include "app/models/GeneralSettingsModel.h"
 
+#include "app/models/SaveProblem.h"
+
 #include "app/state/AppIdentity.h"
 #include "app/state/Log.h"
 #include "core/QuoteStyles.h"
@@ -19,6 +21,12 @@ GeneralSettingsModel::GeneralSettingsModel(SettingsStore& store, LoginItem& logi
       downloadsUpdates_(updater.downloadsAutomatically()) {
     connect(&store_, &SettingsStore::detectionChanged, this,
             &GeneralSettingsModel::detectionChanged);
+    connect(&store_, &SettingsStore::savedChanged, this,
+            &GeneralSettingsModel::saveProblemChanged);
+}
+
+QString GeneralSettingsModel::saveProblem() const {
+    return SaveProblem::of(store_);
 }
 
 void GeneralSettingsModel::setLaunchesAtLogin(bool on) {

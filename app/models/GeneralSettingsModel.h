@@ -27,6 +27,7 @@ class GeneralSettingsModel : public QObject {
     Q_PROPERTY(bool useKeyboardLayout READ useKeyboardLayout WRITE setUseKeyboardLayout NOTIFY
                    detectionChanged)
     Q_PROPERTY(int stickyMinutes READ stickyMinutes WRITE setStickyMinutes NOTIFY detectionChanged)
+    Q_PROPERTY(QString saveProblem READ saveProblem NOTIFY saveProblemChanged)
 
 public:
     // The choices of "Keep a Window's Language For", in minutes.
@@ -67,6 +68,8 @@ public:
     // stickySeconds / 60, rounded toward zero.
     int stickyMinutes() const;
     void setStickyMinutes(int minutes);
+    // Why the language settings shown are not saved; empty while they are.
+    QString saveProblem() const;
 
     // A new mail to the support address asking for another language.
     static QUrl requestLanguageUrl();
@@ -75,6 +78,7 @@ Q_SIGNALS:
     void loginChanged();
     void updatesChanged();
     void detectionChanged();
+    void saveProblemChanged();
 
 private:
     void readLogin();

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLibraryInfo>
+#include <QSessionManager>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QTranslator>
@@ -88,6 +89,11 @@ int main(int argc, char** argv) {
             startedAtLogin = true;
             continue;
         }
+        // A session manager restoring a saved session (Qt's -session ID, as XFCE's restarts
+        // it): Tavelle comes back by its autostart entry, when the user asked for that.
+        if ((std::strcmp(argv[i], "-session") == 0 || std::strcmp(argv[i], "--session") == 0) &&
+            i + 1 < argc)
+            return 0;
         std::fprintf(stderr, "tavelle: unknown argument \"%s\"\n", argv[i]);
         usage(stderr);
         return 2;
@@ -104,16 +110,28 @@ int main(int argc, char** argv) {
     installJournalMessageHandler();
     installTranslations(app);
 
+    // Taken before anything else starts: the display's lock, then the session bus's name.
     SingleInstance instance;
-    if (!instance.acquire()) {
+    SessionBusInstance busName;
+    const bool locked = instance.acquire();
+    const auto claim = locked ? busName.serve() : SessionBusInstance::Claim::runningHere;
+    if (claim == SessionBusInstance::Claim::runningHere) {
         // Whoever starts Tavelle again wants to reach it: the running one opens its settings.
         // At login it only makes sure one runs.
         if (startedAtLogin ? SessionBusInstance::isRunning()
                            : SessionBusInstance::askRunningToOpenSettings())
             return 0;
-        std::fprintf(stderr, "tavelle: %s\n", qUtf8Printable(instance.failure()));
+        std::fprintf(stderr, "tavelle: %s\n",
+                     qUtf8Printable(locked ? QStringLiteral("Tavelle is already running in this "
+                                                            "session and does not answer.")
+                                           : instance.failure()));
         return 1;
     }
+    // Saved sessions leave it out: a restore would start it beside the autostart entry's.
+    QObject::connect(&app, &QGuiApplication::saveStateRequest, &app,
+                     [](QSessionManager& manager) {
+                         manager.setRestartHint(QSessionManager::RestartNever);
+                     });
 
     // SIGTERM, SIGINT and SIGHUP end the event loop from the main thread, so that the keyboard is
     // released by the same code that took it; "Quit Tavelle" ends the same loop.
@@ -168,8 +186,8 @@ int main(int argc, char** argv) {
         if (KeyTap* tap = model.keyTap(); tap && tap->isRunning())
             tap->stop();
     };
-    SessionBusInstance busName([&program] { program.openSettings(); });
-    if (!busName.serve())
+    busName.setOpenSettings([&program] { program.openSettings(); });
+    if (claim != SessionBusInstance::Claim::serving)
         qCWarning(appLog,
                   "Could not take the session-bus name %s: a second start cannot open "
                   "these settings",

@@ -34,6 +34,26 @@ std::optional<QString> SingleInstance::runtimeFolderProblem(const QString& folde
     return std::nullopt;
 }
 
+QString SingleInstance::displayIdentity(const QString& display) {
+    // [host]:number[.screen]; the screen and the spelling of a local server change nothing.
+    const qsizetype colon = display.lastIndexOf(':');
+    if (colon < 0)
+        return display;
+    QString host = display.left(colon);
+    if (host == QLatin1String("unix"))
+        host.clear();
+    else if (host.endsWith('/')) // "unix/" and "host/" as Xlib takes them
+        host.chop(1);
+    QString number = display.mid(colon + 1);
+    if (const qsizetype dot = number.indexOf('.'); dot >= 0)
+        number.truncate(dot);
+    bool isNumber = false;
+    const uint value = number.toUInt(&isNumber);
+    if (!isNumber)
+        return display;
+    return (host == QLatin1String("unix") ? QString() : host) + ':' + QString::number(value);
+}
+
 std::optional<QString> SingleInstance::defaultLockPath(QString* problem) {
     const QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
     std::optional<QString> refusal;
@@ -47,7 +67,7 @@ std::optional<QString> SingleInstance::defaultLockPath(QString* problem) {
             *problem = *refusal;
         return std::nullopt;
     }
-    QString display = qEnvironmentVariable("DISPLAY");
+    QString display = displayIdentity(qEnvironmentVariable("DISPLAY"));
     for (QChar& c : display)
         if (!c.isLetterOrNumber() && c != '.')
             c = '_';

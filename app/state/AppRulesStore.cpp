@@ -3,6 +3,8 @@
 #include "app/state/JsonText.h"
 #include "app/state/Log.h"
 
+#include <utility>
+
 namespace tavelle {
 
 AppRulesStore::AppRulesStore(std::shared_ptr<UserDefaults> defaults, QObject* parent)
@@ -69,14 +71,21 @@ std::string AppRulesStore::exportText(const AppRules& rules) {
 void AppRulesStore::changed(AppRules before) {
     if (before == rules_)
         return;
-    if (auto bytes = encode(rules_)) {
-        if (!defaults_->setData(QString::fromLatin1(key), QByteArray::fromStdString(*bytes)))
-            qCCritical(settingsLog, "The app rules could not be stored in %s",
-                       qUtf8Printable(defaults_->location()));
-    }
+    bool stored = false;
+    if (auto bytes = encode(rules_))
+        stored = defaults_->setData(QString::fromLatin1(key), QByteArray::fromStdString(*bytes));
+    if (!stored)
+        qCCritical(settingsLog, "The app rules could not be stored in %s",
+                   qUtf8Printable(defaults_->location()));
     Q_EMIT rulesChanged();
+    noteWrite(stored);
     if (onChange_)
         onChange_(rules_);
+}
+
+void AppRulesStore::noteWrite(bool stored) {
+    if (std::exchange(saved_, stored) != stored)
+        Q_EMIT savedChanged();
 }
 
 } // namespace tavelle

@@ -43,15 +43,24 @@ public:
     // All stored rules or none.
     static std::optional<AppRules> decode(const QByteArray& bytes);
 
+    // Whether the stored value holds what is in memory: false after a write failed, until a
+    // later one lands. Where it is stored: the defaults' location.
+    bool isSaved() const { return saved_; }
+    QString location() const { return defaults_->location(); }
+
 Q_SIGNALS:
     void rulesChanged();
+    void savedChanged();
 
 private:
+    void noteWrite(bool stored);
+
     void changed(AppRules before);
 
     std::shared_ptr<UserDefaults> defaults_;
     AppRules rules_;
     ChangeCallback onChange_;
+    bool saved_ = true;
 };
 
 } // namespace tavelle

@@ -13,6 +13,8 @@ namespace tavelle {
 namespace {
 
 constexpr const char* temporaryInfix = ".tmp-";
+// As many links as the kernel follows in one path.
+constexpr int maximumLinks = 40;
 
 QString lastError() {
     return QString::fromLocal8Bit(std::strerror(errno));
@@ -66,10 +68,14 @@ QString atomicWriteLeftoverPattern(const QString& path) {
 
 std::optional<QString> writeFileAtomically(const QString& givenPath, const QByteArray& bytes,
                                            std::optional<mode_t> newFileMode) {
-    // A symbolic link (a dotfiles folder, say) stays one: the file it points to is replaced.
-    const QFileInfo given(givenPath);
-    const QString resolved = given.isSymLink() ? given.canonicalFilePath() : QString();
-    const QString& path = resolved.isEmpty() ? givenPath : resolved;
+    // A symbolic link (a dotfiles folder, say) stays one: the file it points to is replaced,
+    // or made where a dangling link points.
+    QString path = givenPath;
+    for (int links = 0; QFileInfo(path).isSymLink(); ++links) {
+        if (links == maximumLinks)
+            return QStringLiteral("%1 is a loop of symbolic links").arg(givenPath);
+        path = QFileInfo(path).symLinkTarget();
+    }
     const QByteArray target = QFile::encodeName(path);
     mode_t mode = 0;
     struct stat existing {};

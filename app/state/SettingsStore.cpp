@@ -3,6 +3,8 @@
 #include "app/state/JsonText.h"
 #include "app/state/Log.h"
 
+#include <utility>
+
 namespace tavelle {
 
 SettingsStore::SettingsStore(std::shared_ptr<UserDefaults> defaults, QObject* parent)
@@ -42,6 +44,7 @@ void SettingsStore::setDetection(const DetectionSettings& settings) {
         qCCritical(settingsLog, "The detection settings could not be stored in %s",
                    qUtf8Printable(defaults_->location()));
     Q_EMIT detectionChanged();
+    noteWrite(stored);
     if (onChange_)
         onChange_(detection_);
 }
@@ -50,6 +53,11 @@ void SettingsStore::modify(const std::function<void(DetectionSettings&)>& edit) 
     DetectionSettings settings = detection_;
     edit(settings);
     setDetection(settings);
+}
+
+void SettingsStore::noteWrite(bool stored) {
+    if (std::exchange(saved_, stored) != stored)
+        Q_EMIT savedChanged();
 }
 
 } // namespace tavelle

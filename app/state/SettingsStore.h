@@ -36,13 +36,22 @@ public:
     static std::optional<std::string> encode(const DetectionSettings& settings);
     static std::optional<DetectionSettings> decode(const QByteArray& bytes);
 
+    // Whether the stored value holds what is in memory: false after a write failed, until a
+    // later one lands. Where it is stored: the defaults' location.
+    bool isSaved() const { return saved_; }
+    QString location() const { return defaults_->location(); }
+
 Q_SIGNALS:
     void detectionChanged();
+    void savedChanged();
 
 private:
+    void noteWrite(bool stored);
+
     std::shared_ptr<UserDefaults> defaults_;
     DetectionSettings detection_;
     ChangeCallback onChange_;
+    bool saved_ = true;
 };
 
 } // namespace tavelle

@@ -6,7 +6,7 @@
 namespace tavelle {
 
 bool FakeKeyInjector::pressBackspace() {
-    if (fails)
+    if (refuses())
         return false;
     events.push_back("<BS>");
     field_.backspace();
@@ -20,7 +20,7 @@ bool FakeKeyInjector::pressBackspace() {
 }
 
 bool FakeKeyInjector::typeCharacter(std::string_view character) {
-    if (fails)
+    if (refuses())
         return false;
     events.emplace_back(character);
     field_.insert(character);

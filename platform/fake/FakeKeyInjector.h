@@ -4,6 +4,7 @@
 #include "platform/fake/FakeTextField.h"
 #include "typing/KeyInjector.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,12 @@ public:
     std::vector<Note> notes;
     bool echo = false;
     bool fails = false;
+    // Posts this many events, then fails every one after (a backend losing its connection).
+    std::optional<size_t> failsAfter;
 
 private:
+    bool refuses() const { return fails || (failsAfter && events.size() >= *failsAfter); }
+
     FakeTextField& field_;
     FakeKeySource& source_;
 };

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tavelle {
 namespace {
@@ -25,7 +26,9 @@ mode_t modeOf(const QString& path) {
 }
 
 QStringList entries(const QString& dir) {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    // System: links that lead nowhere too.
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                               QDir::Name);
 }
 
 TEST(AtomicFile, ReplacesWholeAndKeepsWhatIsThere) {
@@ -58,12 +61,29 @@ TEST(AtomicFile, ReplacesWholeAndKeepsWhatIsThere) {
     EXPECT_TRUE(S_ISLNK(modeOf(dir.filePath("link"))));
     EXPECT_EQ(contents(file), "three");
 
+    // A dangling link (a dotfiles checkout not yet holding the file) stays one too: the file
+    // is made where it points, through a chain of links and a relative one.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("dotfiles"));
+    ASSERT_EQ(::symlink("dotfiles/settings", QFile::encodeName(dir.filePath("relative")).constData()),
+              0);
+    ASSERT_TRUE(QFile::link(dir.filePath("relative"), dir.filePath("dangling")));
+    ASSERT_EQ(writeFileAtomically(dir.filePath("dangling"), "four", 0600), std::nullopt);
+    EXPECT_TRUE(S_ISLNK(modeOf(dir.filePath("dangling"))));
+    EXPECT_TRUE(S_ISLNK(modeOf(dir.filePath("relative"))));
+    EXPECT_EQ(contents(dir.filePath("dotfiles/settings")), "four");
+    // A loop of links is refused and left as it is.
+    ASSERT_TRUE(QFile::link(dir.filePath("loopB"), dir.filePath("loopA")));
+    ASSERT_TRUE(QFile::link(dir.filePath("loopA"), dir.filePath("loopB")));
+    EXPECT_NE(writeFileAtomically(dir.filePath("loopA"), "x"), std::nullopt);
+    EXPECT_TRUE(S_ISLNK(modeOf(dir.filePath("loopA"))));
+
     // A folder is refused and left alone.
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
     EXPECT_NE(writeFileAtomically(dir.filePath("folder"), "x"), std::nullopt);
     EXPECT_TRUE(QFileInfo(dir.filePath("folder")).isDir());
 
-    EXPECT_EQ(entries(dir.path()), QStringList({"file", "folder", "link", "masked"}));
+    EXPECT_EQ(entries(dir.path()), QStringList({"dangling", "dotfiles", "file", "folder", "link",
+                                                "loopA", "loopB", "masked", "relative"}));
 }
 
 // RLIMIT_FSIZE makes the file system refuse large writes, as a full disk does, even for root.

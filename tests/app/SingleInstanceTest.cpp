@@ -46,6 +46,48 @@ TEST(SingleInstance, OneInstanceHoldsTheLockInItsOwnRuntimeFolder) {
     EXPECT_TRUE(second.failure().contains("already running")) << second.failure().toStdString();
 }
 
+// Sets DISPLAY for one scope and puts the old value back.
+class DisplayVariable {
+public:
+    explicit DisplayVariable(const char* value)
+        : saved_(qgetenv("DISPLAY")), wasSet_(qEnvironmentVariableIsSet("DISPLAY")) {
+        qputenv("DISPLAY", value);
+    }
+    ~DisplayVariable() {
+        if (wasSet_)
+            qputenv("DISPLAY", saved_);
+        else
+            qunsetenv("DISPLAY");
+    }
+
+private:
+    QByteArray saved_;
+    bool wasSet_;
+};
+
+TEST(SingleInstance, EverySpellingOfTheDisplayTakesTheSameLock) {
+    QTemporaryDir dir;
+    const QString runtime = dir.filePath("run");
+    ASSERT_EQ(::mkdir(QFile::encodeName(runtime).constData(), 0700), 0);
+    RuntimeFolder environment(runtime);
+    std::optional<DisplayVariable> display(std::in_place, ":71");
+    SingleInstance first;
+    ASSERT_TRUE(first.acquire()) << first.failure().toStdString();
+    for (const char* spelling : {":71.0", "unix:71", "unix:71.1", "unix/:71", ":071"}) {
+        display.emplace(spelling);
+        SingleInstance second;
+        EXPECT_FALSE(second.acquire()) << spelling << " took " << second.lockPath().toStdString();
+    }
+    for (const char* other : {":72", "otherhost:71", ""}) {
+        display.emplace(other);
+        SingleInstance another;
+        EXPECT_TRUE(another.acquire()) << other << ": " << another.failure().toStdString();
+    }
+    // What is no display name is left as it is.
+    EXPECT_EQ(SingleInstance::displayIdentity(QStringLiteral("wayland-0")), "wayland-0");
+    EXPECT_EQ(SingleInstance::displayIdentity(QStringLiteral(":x")), ":x");
+}
+
 TEST(SingleInstance, RefusesARuntimeFolderThatIsNotTheUsersOwn) {
     QTemporaryDir dir;
     const QString own = dir.filePath("own");

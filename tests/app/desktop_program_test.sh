@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The desktop program in a private X11 session with its own session bus: it starts without
 # switching the accessibility bus on by itself (that takes the user's consent), a second start
-# opens the settings of the running one and exits 0, it empties a named defaults suite in a
-# launch scenario, and ends cleanly on SIGTERM. Everything it starts is stopped by pid.
+# opens the settings of the running one and exits 0 (also on another spelling of the display
+# or beside the lock), a session manager's restore starts none, it empties a named defaults
+# suite in a launch scenario, and ends cleanly on SIGTERM. Everything it starts is stopped by pid.
 set -uo pipefail
 program="$1"
 cli="$2"
@@ -59,12 +60,33 @@ status=$?
 wait_for 10 logged "started again" || fail "the running one did not open its settings: $(cat "$work/log")"
 # Started at login while running, it stays quiet.
 "$program" --autostart >/dev/null 2>&1 || fail "a second start at login answered $?"
+# The same display spelt as a panel spells it, and a start whose environment hides the lock
+# (another runtime folder): each reaches the running one, none runs beside it.
+opened() { [[ "$(grep -c "started again" "$work/log")" -ge "$1" ]]; }
+second="$(DISPLAY="$DISPLAY.0" timeout 10 "$program" 2>&1)" || fail "a start on $DISPLAY.0 answered $?: $second"
+wait_for 10 opened 2 || fail "a start on $DISPLAY.0 did not reach the running one: $second"
+mkdir -m 700 -p "$work/runtime2"
+second="$(DISPLAY="unix$DISPLAY.0" XDG_RUNTIME_DIR="$work/runtime2" timeout 10 "$program" 2>&1)" ||
+    fail "a start beside the lock answered $?: $second"
+wait_for 10 opened 3 || fail "a start beside the lock did not reach the running one: $second"
+DISPLAY="$DISPLAY.0" XDG_RUNTIME_DIR="$work/runtime2" timeout 10 "$program" --autostart >/dev/null 2>&1 ||
+    fail "a start at login beside the lock answered $?"
+# A session manager's restore neither fails nor starts one.
+second="$(timeout 10 "$program" -session 10d7c3a4b5e6f7_1234 2>&1)" ||
+    fail "a session restore answered $?: $second"
+[[ -z "$second" ]] || fail "a session restore printed: $second"
+[[ "$(pgrep -c -P $$ -x tavelle)" -eq 1 ]] || fail "more than one Tavelle runs: $(pgrep -a -P $$ -x tavelle)"
 
 kill -TERM "$app"
 wait "$app"
 status=$?
 [[ $status -eq 0 ]] || fail "SIGTERM ended the program with $status"
 logged "Tavelle stopped" || fail "no clean stop: $(cat "$work/log")"
+
+# Restored while none runs, it starts none either: the autostart entry brings it back.
+second="$(timeout 10 "$program" --session 10d7c3a4b5e6f7_1234 2>&1)" ||
+    fail "a session restore without Tavelle answered $?: $second"
+! pgrep -P $$ -x tavelle >/dev/null || fail "a session restore started Tavelle"
 
 # A launch scenario with a named suite starts from nothing and leaves the standard store.
 mkdir -p "$XDG_CONFIG_HOME/tavelle"

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <random>
+#include <vector>
 
 using namespace tavelle;
 
@@ -59,4 +60,10 @@ TEST(MalformedInput, SanitizingReplacesEachBrokenSequence) {
     EXPECT_EQ(unicode::sanitized("\xED\xA0\x80"), "\uFFFD\uFFFD\uFFFD"); // a lone surrogate
     EXPECT_EQ(unicode::sanitized(std::string("a\0b", 3)), std::string("a\0b", 3));
     EXPECT_EQ(SegmentedText("\xFF\xFF").size(), 2u);
+    // The scalars agree with the sanitized text, one U+FFFD for each broken sequence.
+    EXPECT_EQ(unicode::scalars("a\xFF" "b"), (std::vector<int32_t>{'a', 0xFFFD, 'b'}));
+    EXPECT_EQ(unicode::scalars("\xE2\x80"), std::vector<int32_t>{0xFFFD});
+    EXPECT_EQ(unicode::scalars("\xED\xA0\x80"), (std::vector<int32_t>{0xFFFD, 0xFFFD, 0xFFFD}));
+    EXPECT_EQ(unicode::scalars("e\u0301\U0001F600"), (std::vector<int32_t>{'e', 0x301, 0x1F600}));
+    EXPECT_EQ(unicode::scalars(std::string("\0", 1)), std::vector<int32_t>{0});
 }

@@ -154,6 +154,19 @@ def terminal_stays_straight():
 
 
 @case
+def search_field_stays_straight():
+    # A search box takes search syntax: "exact phrase" stays straight, in GTK 3 and GTK 4.
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "search_field.py")
+    for version in ("3", "4"):
+        with session(lang="de_DE.UTF-8") as s:
+            s.start_tavelle()
+            app = harness.App(s, ["/usr/bin/python3", script, version])
+            s.type('Er sagte "genaue Wortfolge" und \'so\'', delay=30)
+            expect(app.finish(), 'Er sagte "genaue Wortfolge" und \'so\'',
+                   f"a GTK {version} search entry")
+
+
+@case
 def password_field_untouched():
     with session(lang="de_DE.UTF-8") as s:
         s.start_tavelle()
@@ -565,6 +578,27 @@ def watchdog_releases_stalled_keyboard():
         report = stall.communicate(timeout=10)[0].decode()
         # The held quotes come through unchanged and in order, although nobody answered.
         expect(received, 'a"b"c', "keys behind a stalled main thread")
+        if "timeouts 2" not in report:
+            raise Failure("the stalled sink was not told about both timeouts: " + report)
+        expect(leftovers(s), "", "left behind by the stalled source")
+
+
+@case
+def claimed_key_released_from_stalled_main_thread():
+    with session() as s:
+        app = zenity_entry(s)
+        stall = s.spawn([os.path.join(OPTIONS.tools, "tavelle-e2e-stall"), "claimed"],
+                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        line = stall.stdout.readline().decode().strip()
+        expect(line, "ready", "the stalling key source")
+        s.focus(app.window)
+        s.type('a"b"c', delay=30)
+        received = app.finish()
+        stall.send_signal(signal.SIGTERM)
+        report = stall.communicate(timeout=10)[0].decode()
+        # The main thread stalled after claiming each quote: the grab thread passed them on
+        # unchanged, and the answers that came too late (a BackSpace) were not carried out.
+        expect(received, 'a"b"c', "keys behind a main thread stalled after its claim")
         if "timeouts 2" not in report:
             raise Failure("the stalled sink was not told about both timeouts: " + report)
         expect(leftovers(s), "", "left behind by the stalled source")

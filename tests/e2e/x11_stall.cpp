@@ -1,17 +1,23 @@
 // A key source whose sink stalls the main thread on every held key: the grab thread must pass
 // the keys on by itself. Prints "ready" once the grabs are in place, and on SIGTERM how many
-// held keys it was told it had answered too late.
+// held keys it was told it had answered too late. With "claimed", the sink answers at once (a
+// BackSpace and the quote swallowed) and the main thread stalls after the key source claimed
+// the key, reading the field to see the BackSpace land.
 #include "platform/linux/XkbKeymaps.h"
 #include "platform/linux/x11/X11KeyInjector.h"
 #include "platform/linux/x11/X11KeySource.h"
 #include "platform/linux/x11/X11KeyboardLayout.h"
 #include "platform/linux/x11/X11WindowProcess.h"
+#include "typing/Accessibility.h"
 
 #include <X11/Xlib.h>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <poll.h>
 #include <signal.h>
+#include <string>
+#include <string_view>
 #include <sys/signalfd.h>
 #include <thread>
 #include <unistd.h>
@@ -22,9 +28,17 @@ namespace {
 
 class StallingSink final : public KeySink {
 public:
+    StallingSink(X11KeyInjector& injector, bool afterClaim)
+        : injector_(injector), afterClaim_(afterClaim) {}
+
     KeyVerdict keyDown(const KeyEvent& event) override {
         if (event.delivery != KeyDelivery::held)
             return KeyVerdict::pass;
+        if (afterClaim_) {
+            injector_.noteTypedBefore(typedBefore_);
+            injector_.pressBackspace();
+            return KeyVerdict::swallow;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
         return KeyVerdict::swallow;
     }
@@ -34,11 +48,27 @@ public:
             ++timeouts;
     }
     int timeouts = 0;
+
+private:
+    X11KeyInjector& injector_;
+    bool afterClaim_;
+    std::string typedBefore_ = "a"; // what the field shows before the BackSpace
+};
+
+// A field read that takes longer than the second deadline of a claimed key.
+class StallingAccessibility final : public Accessibility {
+public:
+    std::unique_ptr<AccessibleElement> focusedElement(int32_t, Timeout) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        return nullptr;
+    }
+    std::optional<std::string> focusedWindow(int32_t, Timeout) override { return std::nullopt; }
 };
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const bool afterClaim = argc > 1 && std::string_view(argv[1]) == "claimed";
     // Blocked before any thread starts, so that every thread leaves them to signalfd.
     sigset_t signals;
     sigemptyset(&signals);
@@ -56,7 +86,10 @@ int main() {
     X11WindowProcess processes(core);
     X11KeySource source(core, layout, injector, processes,
                         XkbKeymaps::composeTable(XkbKeymaps::composeLocale()));
-    StallingSink sink;
+    StallingSink sink(injector, afterClaim);
+    StallingAccessibility accessibility;
+    if (afterClaim)
+        source.readFieldsThrough(&accessibility);
     if (!source.start(sink))
         return 4;
 

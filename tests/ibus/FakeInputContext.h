@@ -4,6 +4,8 @@
 #include "platform/linux/ibus/InputContext.h"
 #include "platform/linux/ibus/InputMethodKeySource.h"
 
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 #include <xkbcommon/xkbcommon.h>
@@ -30,21 +32,44 @@ struct FakeInputContext final : InputContext {
     // Like Qt's module: a key nobody consumed reaches the field after the next key's edits.
     bool typesPassedKeysLate = false;
     std::vector<uint32_t> latePassed;
+    // Like GTK 4's module: a forwarded key types what its keycode types, nothing without one.
+    bool typesForwardedByKeycode = false;
+    // Like GNOME Shell passing edits on over Wayland's text-input: of the deletions and
+    // commits before done(), only the last of each reaches the field.
+    bool appliesLastOfEach = false;
+    std::optional<uint32_t> pendingDeletion;
+    std::optional<std::string> pendingCommit;
 
     void commitText(std::string_view text) override {
         commits.emplace_back(text);
-        field.insert(text);
+        if (appliesLastOfEach)
+            pendingCommit = std::string(text);
+        else
+            field.insert(text);
     }
     void deleteBeforeCursor(uint32_t count) override {
         deletions.push_back(count);
+        if (appliesLastOfEach)
+            pendingDeletion = count;
+        else
+            deleteBefore(count);
+    }
+    void forwardKey(uint32_t keyval, uint32_t keycode, uint32_t state) override {
+        forwarded.push_back({keyval, state});
+        if (!(state & KeyState::release) && (keycode != 0 || !typesForwardedByKeycode))
+            typeAsClient(keyval);
+    }
+    // The engine has answered the key.
+    void done() {
+        if (pendingDeletion)
+            deleteBefore(*std::exchange(pendingDeletion, std::nullopt));
+        if (pendingCommit)
+            field.insert(*std::exchange(pendingCommit, std::nullopt));
+    }
+    void deleteBefore(uint32_t count) {
         const int64_t caret = field.caret();
         field.select({std::max<int64_t>(0, caret - count), std::min<int64_t>(caret, count)});
         field.insert("");
-    }
-    void forwardKey(uint32_t keyval, uint32_t, uint32_t state) override {
-        forwarded.push_back({keyval, state});
-        if (!(state & KeyState::release))
-            typeAsClient(keyval);
     }
     std::optional<SurroundingText> surroundingText() override {
         if (!offersSurroundingText)

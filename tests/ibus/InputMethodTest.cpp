@@ -36,6 +36,7 @@ struct Engine {
     bool press(uint32_t keysym, uint32_t extraState = 0) {
         const auto [keycode, state] = keyFor(keysym);
         const bool consumed = keys.processKey(keysym, keycode, state | extraState);
+        client.done();
         // A client that types passed keys late types the previous one after this key's edits.
         typeLatePassedKeys();
         if (!consumed && client.typesPassedKeysLate)
@@ -207,8 +208,8 @@ TEST(InputMethod, BackspaceTakesBackAReplacementInEveryKindOfClient) {
     const Case cases[] = {
         {"gtk4-im:gedit", true, false},
         {"QIBusInputContext", true, false},
-        {"gtk4-im:gedit", false, true}, // no surrounding text to delete in
-        {"gtk3-im:gedit", true, true},  // keeps forwarded keys in order with passed ones
+        {"QIBusInputContext", false, true}, // no surrounding text to delete in
+        {"gtk3-im:gedit", true, true},      // keeps forwarded keys in order with passed ones
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.client + (c.surrounding ? " with surrounding text" : ""));
@@ -249,6 +250,64 @@ TEST(InputMethod, BackspaceTakesBackAReplacementInEveryKindOfClient) {
         EXPECT_FALSE(engine.press(XKB_KEY_BackSpace));
         EXPECT_EQ(engine.text(), "Er sagte ");
     }
+}
+
+// GNOME Shell is the IBus client of every Wayland application there and passes the engine's
+// edits on over text-input, where only the last deletion and the last commit before the
+// client's next state count: each edit goes as one of each.
+TEST(InputMethod, EveryEditArrivesWholeWhereOnlyTheLastOfEachCounts) {
+    struct Case {
+        LayoutName layout;
+        std::string typed; // "\b": Backspace
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{"de", ""}, "Sie meinte 'vielleicht'", "Sie meinte ‚vielleicht‘"},
+        {{"us", ""}, "he said 'maybe'", "he said ‘maybe’"},
+        // The opening quote revisited at the closing one.
+        {{"de", ""}, "\"ich sagte das nicht\"", "„ich sagte das nicht“"},
+        // Backspace after a replacement and after a rewrite.
+        {{"de", ""}, "Er sagte \"\bx und 'Hallo'\b ok", "Er sagte \"x und ’Hallo' ok"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Engine engine(c.layout);
+        engine.client.client = "gnome-shell";
+        engine.client.appliesLastOfEach = true;
+        engine.client.typesForwardedByKeycode = true;
+        for (const char ch : c.typed) {
+            const size_t commits = engine.client.commits.size();
+            const size_t deletions = engine.client.deletions.size();
+            if (ch == '\b')
+                engine.press(XKB_KEY_BackSpace);
+            else
+                engine.type(std::string(1, ch));
+            EXPECT_LE(engine.client.commits.size(), commits + 1);
+            EXPECT_LE(engine.client.deletions.size(), deletions + 1);
+        }
+        EXPECT_EQ(engine.text(), c.expected);
+        EXPECT_EQ(engine.tap.buffer().text(), c.expected);
+    }
+}
+
+// GTK 4 types a forwarded key by its keycode, which a character the engine forwards lacks:
+// without surrounding text the engine commits a replacement, and leaves a take-back it could
+// only half post (the Backspace, not the quote) to the user's own Backspace.
+TEST(InputMethod, AnEditTheClientCouldNotTypeIsNotTakenAsTyped) {
+    Engine engine;
+    engine.client.offersSurroundingText = false;
+    engine.client.typesForwardedByKeycode = true;
+    engine.type("Er sagte \"");
+    EXPECT_EQ(engine.text(), "Er sagte „");
+    EXPECT_EQ(engine.client.commits.back(), "„");
+    EXPECT_FALSE(engine.press(XKB_KEY_BackSpace));
+    EXPECT_EQ(engine.text(), "Er sagte ");
+    EXPECT_EQ(engine.tap.buffer().text(), "Er sagte ");
+    EXPECT_TRUE(engine.client.forwarded.empty());
+    // A character alone is not reported as typed either.
+    engine.focus.nextKey();
+    EXPECT_FALSE(engine.injector.typeCharacter("„"));
+    EXPECT_TRUE(engine.client.forwarded.empty());
 }
 
 // The key tap deletes user-perceived characters; the client counts code points.

@@ -105,6 +105,57 @@ TEST(KeyTap, ObservedQuoteIsTakenOutBeforeTheEdit) {
     // The Backspace is announced with the quote it takes out.
     ASSERT_EQ(scripted.platform.injector.notes.size(), 1u);
     EXPECT_EQ(scripted.platform.injector.notes[0].typed, "a\"");
+
+    // When not even that Backspace can be posted, the quote stays and the buffer has it.
+    scripted.platform.injector.fails = true;
+    scripted.platform.type(" \"");
+    EXPECT_EQ(scripted.platform.field.text(), "a“ \"");
+    EXPECT_EQ(scripted.tap.buffer().text(), "a“ \"");
+    EXPECT_FALSE(scripted.tap.followUp().isPending());
+}
+
+// An edit the platform could not post is not taken as done: where nothing was posted the key
+// types itself, and the buffer keeps only what landed, so that the next decision and a
+// Backspace's take-back go by what the field holds.
+TEST_P(BothDeliveries, AnEditThatCouldNotBePostedIsNotTakenAsDone) {
+    struct Case {
+        std::optional<size_t> postsBeforeFailing; // none: nothing can be posted
+        std::string field;
+    };
+    const Case cases[] = {
+        {std::nullopt, "Sie sagte ab'"},
+        {1, "Sie sagte a"},  // one Backspace
+        {3, "Sie sagte ‚"},  // both Backspaces and the first character
+        {5, "Sie sagte ‚ab"}, // all but the closing quote
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        ScriptedTap scripted;
+        scripted.platform.keys.isHeld = GetParam();
+        scripted.decider.answer = FollowUp::Rewrite{2, "‚ab‘"};
+        scripted.platform.type("Sie sagte ab");
+        FakeKeyInjector& injector = scripted.platform.injector;
+        if (c.postsBeforeFailing)
+            injector.failsAfter = *c.postsBeforeFailing;
+        else
+            injector.fails = true;
+        scripted.platform.type("'");
+        EXPECT_EQ(scripted.platform.field.text(), c.field);
+        EXPECT_EQ(scripted.tap.buffer().text(), c.field);
+        EXPECT_FALSE(scripted.tap.followUp().isPending());
+        EXPECT_EQ(scripted.platform.keys.verdicts.back(),
+                  c.postsBeforeFailing ? KeyVerdict::swallow : KeyVerdict::pass);
+    }
+}
+
+TEST_P(BothDeliveries, ATakeBackThatCouldNotBePostedLeavesAnOrdinaryBackspace) {
+    pipeline.platform.type("Er sagte \"");
+    ASSERT_EQ(pipeline.text(), "Er sagte „");
+    pipeline.platform.injector.fails = true;
+    pipeline.press(XKB_KEY_BackSpace);
+    EXPECT_EQ(pipeline.text(), "Er sagte ");
+    EXPECT_EQ(pipeline.tap.buffer().text(), "Er sagte ");
+    EXPECT_EQ(pipeline.platform.keys.verdicts.back(), KeyVerdict::pass);
 }
 
 TEST(KeyTap, AnEditNeverDeletesMoreThanWasTyped) {

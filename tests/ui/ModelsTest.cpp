@@ -314,6 +314,42 @@ TEST_F(AppsModel, ARefusedImportShowsTheProblemAndKeepsAnEarlierPendingOne) {
     EXPECT_TRUE(rules.rules().empty());
 }
 
+TEST_F(AppsModel, AnImportThatCannotBeSavedSaysSoUntilAWriteLands) {
+    defaults->refusesWrites = true;
+    QSignalSpy problem(&model, &AppsSettingsModel::saveProblemChanged);
+    model.handleImport(
+        writeFile(R"({"org.x.Editor":{"quoteMode":"off","lockLanguage":false}})"));
+    model.confirmImport();
+    // Shown as imported, and told that it will not outlive Tavelle.
+    EXPECT_EQ(rules.rules().size(), 1u);
+    EXPECT_EQ(model.saveProblem(), "Couldn’t save the app rules: they apply only until Tavelle "
+                                   "quits. Check that memory can be written.");
+    EXPECT_EQ(problem.count(), 1);
+    rules.setQuoteMode(QuoteMode::automatic, "org.x.Other");
+    EXPECT_EQ(problem.count(), 1); // still failing: no new notice
+    defaults->refusesWrites = false;
+    rules.removeRule("org.x.Other");
+    EXPECT_TRUE(model.saveProblem().isEmpty());
+    EXPECT_EQ(problem.count(), 2);
+}
+
+TEST_F(AdvancedModel, SettingsThatCannotBeSavedSaySoInBothPanes) {
+    AdvancedSettingsModel advanced(settings);
+    BrokenLoginItem login;
+    NoUpdater updater;
+    GeneralSettingsModel general(settings, login, updater);
+    defaults->refusesWrites = true;
+    advanced.setMinimumLetters(40);
+    EXPECT_EQ(settings.detection().minimumLetters, 40);
+    EXPECT_TRUE(advanced.saveProblem().startsWith("Couldn’t save these settings"))
+        << advanced.saveProblem().toStdString();
+    EXPECT_EQ(general.saveProblem(), advanced.saveProblem());
+    defaults->refusesWrites = false;
+    general.setUseKeyboardLayout(!general.useKeyboardLayout());
+    EXPECT_TRUE(advanced.saveProblem().isEmpty());
+    EXPECT_TRUE(general.saveProblem().isEmpty());
+}
+
 TEST(DecisionTextLines, TheSampleReportReadsLineByLine) {
     DecisionReport report;
     report.appName = "Sample Notes";

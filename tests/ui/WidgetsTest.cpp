@@ -177,6 +177,19 @@ TEST_F(Views, TheAppsPaneFollowsTheRules) {
     QCoreApplication::processEvents();
     EXPECT_EQ(app->model().rulesStore().rules().size(), 1u);
     EXPECT_FALSE(app->apps().pendingRemoval());
+
+    // A rule that cannot be saved shows, and so does the pane's problem until a write lands.
+    auto* saveProblem = pane->findChild<QLabel*>("saveProblem");
+    ASSERT_TRUE(saveProblem);
+    EXPECT_FALSE(saveProblem->isVisible());
+    defaults->refusesWrites = true;
+    app->apps().addApp({"com.example.Notes", "Sample Notes"});
+    EXPECT_EQ(table->rowCount(), 2);
+    EXPECT_TRUE(saveProblem->isVisible());
+    EXPECT_TRUE(saveProblem->text().startsWith("Couldn’t save the app rules"));
+    defaults->refusesWrites = false;
+    app->apps().addApp({"com.example.Mail2", "Sample Mail 2"});
+    EXPECT_FALSE(saveProblem->isVisible());
 }
 
 // A language checked in the General pane is recognised, offered when unsure and for an app.

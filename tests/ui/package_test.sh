@@ -13,10 +13,11 @@ deb="$(ls "$work"/out/*.deb | head -n 1)"
 [[ -f "$deb" ]] || { echo "FAIL: no package"; exit 1; }
 dpkg-deb -x "$deb" "$work/root" || { echo "FAIL: the package does not unpack"; exit 1; }
 failures=0
-for pattern in 'bin/tavelle' 'bin/tavelle-cli' 'man1/tavelle.1' 'man1/tavelle-cli.1' \
+for pattern in 'bin/tavelle' 'bin/tavelle-cli' 'man1/tavelle.1.gz' 'man1/tavelle-cli.1.gz' \
                'applications/org.tavelle.Tavelle.desktop' \
                'icons/hicolor/scalable/apps/org.tavelle.Tavelle.svg' \
-               'tavelle/translations/tavelle_de.qm'; do
+               'tavelle/translations/tavelle_de.qm' 'doc/tavelle/copyright' \
+               'doc/tavelle/changelog.gz'; do
     [[ -n "$(find "$work/root" -path "*/$pattern" -print -quit)" ]] ||
         { echo "FAIL: the package has no $pattern"; failures=$((failures + 1)); }
 done

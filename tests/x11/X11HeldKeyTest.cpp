@@ -19,24 +19,28 @@ struct HeldCase {
     bool claimed;
     std::chrono::milliseconds after; // time since the key was held
     bool lapsed;
-    std::optional<std::chrono::milliseconds> timeLeft; // nullopt: sleep until the answer
+    std::chrono::milliseconds timeLeft;
 };
 
 } // namespace
 
 // The grab thread sleeps for timeLeft; a zero there past the deadline would spin at full CPU.
-TEST(X11HeldKey, WatchdogPassesOnOnlyAnUnclaimedKeyAndNeverSleepsForNothing) {
+TEST(X11HeldKey, WatchdogPassesOnAnUnclaimedKeyAndAClaimedOneLaterAndNeverSleepsForNothing) {
     const auto watchdog = x11timing::watchdog;
+    const auto answer = x11timing::claimedWatchdog;
     const HeldCase cases[] = {
         {"just held", false, 0ms, false, watchdog},
         {"half-way", false, watchdog / 2, false, watchdog - watchdog / 2},
         {"deadline reached, unclaimed", false, watchdog, true, 0ms},
         {"long past, unclaimed", false, 3 * watchdog, true, 0ms},
-        {"claimed before the deadline", true, watchdog / 2, false, std::nullopt},
+        {"claimed before the deadline", true, watchdog / 2, false, answer - watchdog / 2},
         {"claimed, deadline passed: waits for the answer", true, watchdog + 1ms, false,
-         std::nullopt},
+         answer - watchdog - 1ms},
         {"claimed, a second period passed too: Tavelle is still typing", true, 2 * watchdog + 1ms,
-         false, std::nullopt},
+         false, answer - 2 * watchdog - 1ms},
+        {"claimed, the answer's deadline reached: the main thread is stuck", true, answer, true,
+         0ms},
+        {"claimed, long past the answer's deadline", true, 3 * answer, true, 0ms},
     };
     for (const HeldCase& c : cases) {
         SCOPED_TRACE(c.name);

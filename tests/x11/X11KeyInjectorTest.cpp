@@ -9,6 +9,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
+#include <string>
 #include <vector>
 
 using namespace tavelle;
@@ -192,4 +193,43 @@ TEST_F(X11KeyInjectorOnXvfb, SpareKeycodesGiveWayToToolsThatMapKeysForOnePress) 
     XSync(dpy, False);
     EXPECT_EQ(typedNext(injector, dpy, window, "É"), XK_Eacute) << "after another client's change";
     injector.close();
+}
+
+// The tap believes what the injector answers: true means the character was queued whole and goes
+// out when flushed; false means nothing of it goes out.
+TEST_F(X11KeyInjectorOnXvfb, ResultsSayWhatGoesOut) {
+    X11KeyInjector injector;
+    ASSERT_TRUE(injector.open(dpy));
+    const Window window = focusedWindow(dpy);
+
+    struct Row {
+        const char* what;
+        std::string character;
+        bool typed;
+        std::vector<KeySym> presses;
+    };
+    const std::vector<Row> rows = {
+        {"a letter of the keymap", "a", true, {XK_a}},
+        {"a letter with a combining mark, two keys", "e\u0301", true, {XK_e, 0x1000301}},
+        {"a quote on a spare keycode", "\u201C", true, {0x100201C}},
+        {"nothing", "", false, {}},
+        {"a broken byte", "\xFF", false, {}},
+        {"a letter before a broken sequence: not even the letter", "e\xCC", false, {}},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(injector.typeCharacter(row.character), row.typed) << row.what;
+        EXPECT_EQ(injector.hasQueued(), row.typed) << row.what;
+        EXPECT_TRUE(injector.flush()) << row.what;
+        const std::vector<Press> presses = pressesIn(dpy, window);
+        std::vector<KeySym> got;
+        for (const Press& press : presses)
+            got.push_back(press.keysym);
+        EXPECT_EQ(got, row.presses) << row.what;
+    }
+
+    injector.close();
+    EXPECT_FALSE(injector.typeCharacter("a")) << "closed";
+    EXPECT_FALSE(injector.pressBackspace()) << "closed";
+    EXPECT_FALSE(injector.pressKeysym(XK_dead_acute)) << "closed";
+    EXPECT_FALSE(injector.hasQueued()) << "closed";
 }

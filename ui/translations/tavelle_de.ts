@@ -160,6 +160,10 @@
         <source>Types the right quotation marks for the language you write in.</source>
         <translation>Tippt die richtigen Anführungszeichen für die Sprache, in der Sie schreiben.</translation>
     </message>
+    <message>
+        <source>Free software under the GNU General Public License, version 3 or later.</source>
+        <translation>Freie Software unter der GNU General Public License, Version 3 oder neuer.</translation>
+    </message>
 </context>
 <context>
     <name>tavelle::AdvancedPane</name>
@@ -464,6 +468,21 @@
     <message>
         <source>Not Allowed</source>
         <translation>Nicht erlaubt</translation>
+    </message>
+</context>
+<context>
+    <name>tavelle::SaveProblem</name>
+    <message>
+        <source>Check that %1 can be written.</source>
+        <translation>Prüfen Sie, ob %1 geschrieben werden kann.</translation>
+    </message>
+    <message>
+        <source>Couldn’t save the app rules: they apply only until Tavelle quits.</source>
+        <translation>Die App-Regeln konnten nicht gespeichert werden: Sie gelten nur, bis Tavelle beendet wird.</translation>
+    </message>
+    <message>
+        <source>Couldn’t save these settings: they apply only until Tavelle quits.</source>
+        <translation>Diese Einstellungen konnten nicht gespeichert werden: Sie gelten nur, bis Tavelle beendet wird.</translation>
     </message>
 </context>
 <context>

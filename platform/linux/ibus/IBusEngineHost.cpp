@@ -103,6 +103,11 @@ tavelle::EngineContext& contextOf(IBusEngine* engine) {
 }
 
 void focusIn(IBusEngine* engine) {
+    // The daemon hands the global engine on from field to field, with the text IBus keeps of
+    // the field before: forgotten, and the new field asked for its own.
+    IBUS_ENGINE_CLASS(tavelle_engine_parent_class)
+        ->set_surrounding_text(engine, ibus_text_new_from_static_string(""), 0, 0);
+    ibus_engine_get_surrounding_text(engine, nullptr, nullptr, nullptr);
     if (!host)
         return;
     host->focus.focusIn(contextOf(engine));

@@ -2,6 +2,8 @@
 
 #include "core/Unicode.h"
 
+#include <algorithm>
+#include <vector>
 #include <xkbcommon/xkbcommon.h>
 
 namespace tavelle {
@@ -22,21 +24,30 @@ bool InputMethodInjector::keepsForwardedKeysInOrder(std::string_view clientName)
     return clientName == "gtk3-im" || clientName.starts_with("gtk3-im:");
 }
 
+bool InputMethodInjector::typesForwardedCharacters(std::string_view clientName) {
+    return keepsForwardedKeysInOrder(clientName) || clientName == "QIBusInputContext";
+}
+
+uint32_t InputMethodInjector::takeBefore(int count) {
+    uint32_t codePoints = 0;
+    if (count <= 0)
+        return 0;
+    const SegmentedText characters(before_);
+    const size_t known = std::min(characters.size(), static_cast<size_t>(count));
+    const size_t keep = characters.size() - known;
+    const std::string_view taken = characters.slice(keep, characters.size());
+    codePoints = static_cast<uint32_t>(unicode::codePointCount(taken));
+    before_.resize(characters.slice(0, keep).size());
+    return codePoints + static_cast<uint32_t>(static_cast<size_t>(count) - known);
+}
+
 bool InputMethodInjector::pressBackspace() {
     InputContext* context = focus_.context();
     if (!context)
         return false;
     followKey(*context);
     if (!forwarding_) {
-        // One user-perceived character, which may be several code points.
-        uint32_t count = 1;
-        if (!before_.empty()) {
-            const SegmentedText characters(before_);
-            const std::string_view last = characters.character(characters.size() - 1);
-            count = static_cast<uint32_t>(unicode::codePointCount(last));
-            before_.resize(before_.size() - last.size());
-        }
-        context->deleteBeforeCursor(count);
+        context->deleteBeforeCursor(takeBefore(1));
         return true;
     }
     focus_.forwardedDuringKey();
@@ -55,7 +66,9 @@ bool InputMethodInjector::typeCharacter(std::string_view character) {
         before_.append(character);
         return true;
     }
-    focus_.forwardedDuringKey();
+    if (!typesForwardedCharacters(context->clientName()))
+        return false;
+    std::vector<uint32_t> keyvals;
     for (size_t at = 0; at < character.size();) {
         size_t end = at + 1;
         while (end < character.size() &&
@@ -66,11 +79,41 @@ bool InputMethodInjector::typeCharacter(std::string_view character) {
             scalar < 0 ? XKB_KEY_NoSymbol : xkb_utf32_to_keysym(uint32_t(scalar));
         if (keyval == XKB_KEY_NoSymbol)
             return false;
-        context->forwardKey(keyval, 0, KeyState::forwarded);
-        context->forwardKey(keyval, 0, KeyState::forwarded | KeyState::release);
+        keyvals.push_back(keyval);
         at = end;
     }
+    focus_.forwardedDuringKey();
+    for (const uint32_t keyval : keyvals) {
+        context->forwardKey(keyval, 0, KeyState::forwarded);
+        context->forwardKey(keyval, 0, KeyState::forwarded | KeyState::release);
+    }
     return true;
+}
+
+KeyInjector::Posted InputMethodInjector::replaceBefore(int deletions, std::string_view insert) {
+    InputContext* context = focus_.context();
+    if (!context)
+        return {};
+    followKey(*context);
+    deletions = std::max(deletions, 0);
+    const size_t characters = SegmentedText(insert).size();
+    if (!forwarding_) {
+        if (deletions > 0)
+            context->deleteBeforeCursor(takeBefore(deletions));
+        if (!insert.empty()) {
+            context->commitText(insert);
+            before_.append(insert);
+        }
+        return {deletions, characters};
+    }
+    if (characters > 0 && !typesForwardedCharacters(context->clientName())) {
+        // Committed text would land ahead of forwarded Backspaces.
+        if (deletions > 0)
+            return {};
+        context->commitText(insert);
+        return {0, characters};
+    }
+    return KeyInjector::replaceBefore(deletions, insert);
 }
 
 } // namespace tavelle

@@ -13,20 +13,29 @@ namespace tavelle {
 // queue, where the client's input module queues forwarded keys with the passed ones (GTK 3's
 // does, and keeps machine-speed typing in order; GTK 4's translates forwarded keys by their
 // keycode and cannot type characters that way; Qt's reorders at machine speed either way) and
-// where the client offers no surrounding text to delete in.
+// where the client offers no surrounding text to delete in. Elsewhere an edit is one deletion
+// and one commit: GNOME Shell hands them on over Wayland's text-input, which applies only the
+// last deletion and the last commit before the client's next state.
 class InputMethodInjector final : public KeyInjector {
 public:
     explicit InputMethodInjector(InputMethodFocus& focus) : focus_(focus) {}
 
     bool pressBackspace() override;
     bool typeCharacter(std::string_view character) override;
+    Posted replaceBefore(int deletions, std::string_view insert) override;
 
     // The client's input module queues forwarded keys behind the keys passed before them.
     static bool keepsForwardedKeysInOrder(std::string_view clientName);
+    // The client types a forwarded key by its keysym. Others type by the keycode, which a
+    // character the engine forwards does not have.
+    static bool typesForwardedCharacters(std::string_view clientName);
 
 private:
     // The text before the caret as this key's edit leaves it, from the client's last report.
     void followKey(InputContext& context);
+    // Takes the last `count` user-perceived characters off that text: the code points they
+    // hold, one for each character beyond it.
+    uint32_t takeBefore(int count);
 
     InputMethodFocus& focus_;
     uint64_t serial_ = 0;

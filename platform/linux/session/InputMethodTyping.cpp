@@ -5,6 +5,7 @@
 #include "app/state/SettingsStore.h"
 #include "platform/linux/XkbKeymaps.h"
 #include "platform/linux/ibus/IBusEngineHost.h"
+#include "platform/linux/wayland/KWinActiveWindow.h"
 #include "platform/linux/wayland/SwayFocusedWindow.h"
 #include "platform/linux/x11/X11Windows.h"
 #include "recognizer/NgramRecognizer.h"
@@ -81,10 +82,12 @@ bool InputMethodTyping::start(std::function<void(bool)> onServing) {
 
 int32_t InputMethodTyping::frontProcess() {
     // On Wayland the active X window belongs to some X11 program, not to the focused field.
-    // The compositor tells the focused window's process where it shares it (sway); else the
-    // program the client names leads to a process of it.
+    // The compositor tells the focused window's process where it shares it (sway, KWin); else
+    // the program the client names leads to a process of it.
     if (isWaylandSession()) {
         if (const int32_t pid = SwayFocusedWindow::process())
+            return pid;
+        if (const int32_t pid = KWinActiveWindow::process())
             return pid;
         InputContext* context = focus_.context();
         return context

@@ -1,11 +1,14 @@
 #include "platform/linux/session/SessionBusInstance.h"
 
+#include "app/services/SingleInstance.h"
 #include "app/state/Log.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QFileInfo>
 #include <QTimer>
+#include <algorithm>
 
 namespace tavelle {
 
@@ -26,20 +29,54 @@ SessionBusInstance::~SessionBusInstance() {
     bus.unregisterService(QString::fromLatin1(serviceName));
 }
 
-bool SessionBusInstance::serve() {
+SessionBusInstance::Claim SessionBusInstance::serve() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
-        return false;
+        return Claim::noName;
     if (!bus.registerObject(QString::fromLatin1(objectPath), this,
                             QDBusConnection::ExportScriptableSlots))
-        return false;
-    // Only the user's own processes reach the session bus, and the call only opens a window.
-    if (!bus.registerService(QString::fromLatin1(serviceName))) {
-        bus.unregisterObject(QString::fromLatin1(objectPath));
-        return false;
+        return Claim::noName;
+    // Only the user's own processes reach the session bus, and the calls only open a window
+    // and tell the displays.
+    if (bus.registerService(QString::fromLatin1(serviceName))) {
+        serving_ = true;
+        return Claim::serving;
     }
-    serving_ = true;
-    return true;
+    bus.unregisterObject(QString::fromLatin1(objectPath));
+    if (!isRunning())
+        return Claim::noName;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QString::fromLatin1(serviceName), QString::fromLatin1(objectPath),
+        QString::fromLatin1(serviceName), QStringLiteral("Displays"));
+    const QDBusMessage reply = bus.call(call, QDBus::Block, callTimeoutMilliseconds);
+    // One that does not say is taken for this session's: two typing at once is the worse fault.
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1)
+        return Claim::runningHere;
+    return sameSession(sessionDisplays(), reply.arguments().constFirst().toStringList())
+               ? Claim::runningHere
+               : Claim::runningElsewhere;
+}
+
+QStringList SessionBusInstance::sessionDisplays() {
+    return {SingleInstance::displayIdentity(qEnvironmentVariable("DISPLAY")),
+            QFileInfo(qEnvironmentVariable("WAYLAND_DISPLAY")).fileName()};
+}
+
+bool SessionBusInstance::sameSession(const QStringList& mine, const QStringList& theirs) {
+    const auto named = [](const QStringList& displays) {
+        return std::any_of(displays.begin(), displays.end(),
+                           [](const QString& display) { return !display.isEmpty(); });
+    };
+    if (!named(mine) || !named(theirs))
+        return true;
+    for (qsizetype i = 0; i < std::min(mine.size(), theirs.size()); ++i)
+        if (!mine[i].isEmpty() && mine[i] == theirs[i])
+            return true;
+    return false;
+}
+
+QStringList SessionBusInstance::Displays() {
+    return sessionDisplays();
 }
 
 bool SessionBusInstance::isRunning() {

@@ -51,7 +51,8 @@ bool receiveAll(int fd, char* data, size_t size) {
 int32_t focusedIn(const nlohmann::json& node) {
     if (!node.is_object())
         return 0;
-    if (node.value("focused", false)) {
+    const auto focused = node.find("focused");
+    if (focused != node.end() && focused->is_boolean() && focused->get<bool>()) {
         const auto pid = node.find("pid");
         return pid != node.end() && pid->is_number_integer() ? pid->get<int32_t>() : 0;
     }
@@ -94,11 +95,15 @@ int32_t SwayFocusedWindow::process(const std::string& socketPath) {
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
         sendAll(fd, header.data(), header.size()) && receiveAll(fd, header.data(), header.size()) &&
         std::string_view(header.data(), magic.size()) == magic) {
-        uint32_t size = 0;
+        uint32_t size = 0, type = 0;
         std::memcpy(&size, header.data() + magic.size(), sizeof size);
-        std::string tree(size, '\0');
-        if (size <= largestAnswer && receiveAll(fd, tree.data(), tree.size()))
-            pid = focusedProcess(tree);
+        std::memcpy(&type, header.data() + magic.size() + sizeof size, sizeof type);
+        // The header's length is the peer's claim: checked before anything is set aside for it.
+        if (type == getTree && size <= largestAnswer) {
+            std::string tree(size, '\0');
+            if (receiveAll(fd, tree.data(), tree.size()))
+                pid = focusedProcess(tree);
+        }
     }
     ::close(fd);
     return pid;

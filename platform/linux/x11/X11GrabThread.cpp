@@ -10,6 +10,7 @@
 #include <X11/extensions/XInput2.h>
 #include <algorithm>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <thread>
 #include <unistd.h>
@@ -58,6 +59,8 @@ bool X11GrabThread::open(const char* displayName) {
     if (!XkbQueryExtension(dpy_, &xkbOpcode, &xkbEvent_, &xkbError, &xkbMajor, &xkbMinor))
         return false;
     root_ = DefaultRootWindow(dpy_);
+    grabs_.emplace(dpy_);
+    mappings_.emplace(dpy_, xkbEvent_, lost_);
     context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     // A table of this thread's own: xkbcommon objects are not shared between threads.
     if (context_ && composes_)
@@ -121,103 +124,11 @@ void X11GrabThread::stop() {
     context_ = nullptr;
 }
 
-std::deque<X11KeyItem> X11GrabThread::takeItems() {
-    std::lock_guard lock(mutex_);
-    std::deque<X11KeyItem> items;
-    items.swap(items_);
-    return items;
-}
-
-bool X11GrabThread::claim(uint64_t id) {
-    std::lock_guard lock(mutex_);
-    if (id <= released_)
+bool X11GrabThread::send(X11KeyCommand command) {
+    if (!handshake_.send(std::move(command)))
         return false;
-    claimed_ = id;
-    return true;
-}
-
-void X11GrabThread::send(X11KeyCommand command) {
-    {
-        std::lock_guard lock(mutex_);
-        commands_.push_back(command);
-        ++sentCommands_;
-    }
     signalEventFd(commandsFd_);
-}
-
-void X11GrabThread::landed(uint64_t id, bool seen) {
-    {
-        std::lock_guard lock(mutex_);
-        landedId_ = id;
-        landingSeen_ = seen;
-    }
-    landingReported_.notify_all();
-}
-
-bool X11GrabThread::awaitLanding(uint64_t id) {
-    const auto deadline = Clock::now() + x11timing::landingReport;
-    std::unique_lock lock(mutex_);
-    while (landedId_ != id && Clock::now() < deadline) {
-        landingReported_.wait_for(lock, x11timing::mappingsLookedAt,
-                                  [&] { return landedId_ == id; });
-        lock.unlock();
-        noteArrivingMappings();
-        lock.lock();
-    }
-    return landedId_ == id && landingSeen_;
-}
-
-// A pause in which the events are not read: the keys mapped meanwhile are noted all the same.
-void X11GrabThread::pauseNotingMappings(std::chrono::milliseconds pause) {
-    const auto deadline = Clock::now() + pause;
-    for (auto now = Clock::now(); now < deadline && !lost_; now = Clock::now()) {
-        pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
-        if (XEventsQueued(dpy_, QueuedAfterReading) == 0)
-            poll(&fd, 1, static_cast<int>(left.count()));
-        noteArrivingMappings();
-    }
-}
-
-namespace {
-
-struct ArrivingMappings {
-    int xkbEvent = 0;
-    unsigned long seen = 0; // the serial of the last notice looked at
-    std::vector<std::pair<int, int>> ranges;
-};
-
-Bool collectMappings(Display*, XEvent* event, XPointer data) {
-    auto& arriving = *reinterpret_cast<ArrivingMappings*>(data);
-    const auto& xkb = reinterpret_cast<const XkbAnyEvent&>(*event);
-    if (event->type == arriving.xkbEvent && xkb.xkb_type == XkbMapNotify &&
-        xkb.serial > arriving.seen) {
-        const auto& map = reinterpret_cast<const XkbMapNotifyEvent&>(*event);
-        arriving.ranges.emplace_back(map.first_key_sym, map.num_key_syms);
-        arriving.seen = xkb.serial;
-    }
-    return False; // every event stays queued, for readEvents() in its order
-}
-
-} // namespace
-
-// While the grab thread waits with its events unread, a key an autotype tool maps for one press
-// comes and goes: the keymap notices that came in are looked at, and their keys' mapping read.
-void X11GrabThread::noteArrivingMappings() {
-    if (lost_ || XEventsQueued(dpy_, QueuedAfterReading) == 0)
-        return;
-    ArrivingMappings arriving{xkbEvent_, mappingsSeen_, {}};
-    XEvent event;
-    XCheckIfEvent(dpy_, &event, &collectMappings, reinterpret_cast<XPointer>(&arriving));
-    mappingsSeen_ = arriving.seen;
-    for (auto [first, count] : arriving.ranges)
-        noteMappings(first, count);
-}
-
-bool X11GrabThread::awaitCommands(std::chrono::milliseconds limit) {
-    std::unique_lock lock(mutex_);
-    return commandsApplied_.wait_for(lock, limit,
-                                     [&] { return appliedCommands_ >= sentCommands_; });
+    return true;
 }
 
 void X11GrabThread::connectionLost(Display*, void* self) {
@@ -228,24 +139,23 @@ void X11GrabThread::post(X11KeyItem item) {
     item.focusSerial = focusSerial_;
     if (item.kind == X11KeyItem::Kind::press)
         item.isSecureInput = othersGrab_;
-    {
-        std::lock_guard lock(mutex_);
-        items_.push_back(item);
-    }
+    handshake_.post(std::move(item));
     signalEventFd(itemsFd_);
 }
 
+// Only a deadline wakes the thread by the clock: while nobody types it sleeps until the
+// connection or the main thread has something for it.
 int X11GrabThread::pollTimeout() const {
-    auto timeout = x11timing::focusRecheck;
     const auto now = Clock::now();
-    if (frozen_)
-        timeout = std::min(timeout, frozen_->timeLeft(now).value_or(timeout));
-    timeout = std::min(timeout, deadKey_.timeLeft(now).value_or(timeout));
-    return static_cast<int>(timeout.count());
+    std::optional<std::chrono::milliseconds> timeout = handshake_.timeLeft(now);
+    if (const auto deadKey = deadKey_.timeLeft(now))
+        timeout = std::min(timeout.value_or(*deadKey), *deadKey);
+    return timeout ? static_cast<int>(timeout->count()) : -1;
 }
 
 void X11GrabThread::run() {
-    auto lastFocusCheck = Clock::now();
+    pthread_setname_np(pthread_self(), "tavelle-grab");
+    lastFocusCheck_ = Clock::now();
     while (!stopping_ && !lost_) {
         pollfd fds[2] = {{ConnectionNumber(dpy_), POLLIN, 0}, {commandsFd_, POLLIN, 0}};
         if (XPending(dpy_) == 0 && !lost_)
@@ -259,9 +169,12 @@ void X11GrabThread::run() {
         checkWatchdog();
         checkDeadKey();
         followFocus();
-        if (Clock::now() - lastFocusCheck >= x11timing::focusRecheck) {
+        // A window manager may move the focus without an event we can see: the focus is looked
+        // at again when the user's input comes, now and then.
+        if (inputSinceCheck_ && Clock::now() - lastFocusCheck_ >= x11timing::focusRecheck) {
             refreshFocus();
-            lastFocusCheck = Clock::now();
+            lastFocusCheck_ = Clock::now();
+            inputSinceCheck_ = false;
         }
         XFlush(dpy_);
     }
@@ -270,11 +183,7 @@ void X11GrabThread::run() {
 }
 
 void X11GrabThread::runCommands() {
-    std::deque<X11KeyCommand> commands;
-    {
-        std::lock_guard lock(mutex_);
-        commands.swap(commands_);
-    }
+    const std::deque<X11KeyCommand> commands = handshake_.takeCommands();
     for (const X11KeyCommand& command : commands)
         applyCommand(command);
     if (commands.empty())
@@ -282,15 +191,11 @@ void X11GrabThread::runCommands() {
     // The thaw replays the keys queued behind the held one; once the server has it, they
     // have reached the application ahead of anything Tavelle types next.
     XSync(dpy_, False);
-    {
-        std::lock_guard lock(mutex_);
-        appliedCommands_ += commands.size();
-    }
-    commandsApplied_.notify_all();
+    handshake_.commandsApplied(commands.size());
 }
 
 void X11GrabThread::applyCommand(const X11KeyCommand& command) {
-    if (!frozen_ || frozen_->id() != command.id) {
+    if (!handshake_.answer(command.id)) {
         // The watchdog carried out the verdict already: what was to be typed still is.
         if (!command.keys.empty()) {
             auto lock = injector_.hold();
@@ -298,7 +203,6 @@ void X11GrabThread::applyCommand(const X11KeyCommand& command) {
         }
         return;
     }
-    frozen_.reset();
     switch (command.action) {
     case X11KeyCommand::Action::replay:
         if (!command.keys.empty() || command.awaitsLanding) {
@@ -325,13 +229,12 @@ void X11GrabThread::applyCommand(const X11KeyCommand& command) {
         // it comes, a passive grab takes any key press on the focus window. It holds one
         // pressed key at a time, never the keyboard, so another client can grab the keyboard
         // meanwhile. Placed before the dead key is dropped, so the keys queued behind meet it.
-        ungrabAll();
-        if (grabEveryKey()) {
+        if (grabs_->grabEveryKey()) {
             deadKey_.begin(Clock::now());
+            handshake_.keepDeadKey(command.deadKey);
             XUngrabKeyboard(dpy_, CurrentTime);
         } else {
             // Another client grabs a key of this window: the dead key goes on to the application.
-            grabAll();
             XAllowEvents(dpy_, ReplayKeyboard, CurrentTime);
         }
         break;
@@ -348,7 +251,7 @@ void X11GrabThread::typeInPlace(const X11KeyCommand& command, uint32_t passed) {
     const std::vector<X11KeyInjector::Key>& keys = command.keys;
     auto lock = injector_.hold();
     XGrabServer(dpy_);
-    const bool active = XGrabKeyboard(dpy_, grabWindow_, False, GrabModeAsync, GrabModeSync,
+    const bool active = XGrabKeyboard(dpy_, grabs_->window(), False, GrabModeAsync, GrabModeSync,
                                       CurrentTime) == GrabSuccess;
     std::vector<X11KeyInjector::Replayed> queued;
     if (passed != 0)
@@ -400,15 +303,18 @@ void X11GrabThread::typeInPlace(const X11KeyCommand& command, uint32_t passed) {
     if (count > 0 && (follows || command.awaitsLanding)) {
         // The held BackSpace posted again must reach the application, not its own grab.
         if (!first.empty())
-            armBackspace(false);
+            grabs_->armBackspace(false);
         injector_.post(dpy_, {keys.begin(), rest}, first);
         XSync(dpy_, False);
-        const bool frozen = XGrabKeyboard(dpy_, grabWindow_, False, GrabModeAsync, GrabModeSync,
-                                          CurrentTime) == GrabSuccess;
+        const bool frozen = XGrabKeyboard(dpy_, grabs_->window(), False, GrabModeAsync,
+                                          GrabModeSync, CurrentTime) == GrabSuccess;
         XUngrabServer(dpy_);
         XSync(dpy_, False);
-        if (!(command.awaitsLanding && awaitLanding(command.id)))
-            pauseNotingMappings(x11timing::afterEachBackspace * count);
+        if (!(command.awaitsLanding && handshake_.awaitLanding(command.id, x11timing::landingReport,
+                                                               x11timing::mappingsLookedAt, [this] {
+                                                                   mappings_->noteArriving();
+                                                               })))
+            mappings_->pauseNoting(x11timing::afterEachBackspace * count);
         XGrabServer(dpy_);
         takeQueued(frozen);
         readEvents();
@@ -423,34 +329,36 @@ void X11GrabThread::typeInPlace(const X11KeyCommand& command, uint32_t passed) {
         std::this_thread::sleep_for(x11timing::serverClockMoves);
     // A BackSpace after Tavelle's characters may take them back: it is held too (Tavelle's own
     // BackSpace is on a keycode of its own).
-    armBackspace(true);
-    keepLostMappings(queued);
+    grabs_->armBackspace(true);
+    mappings_->keepLost(queued);
     injector_.post(dpy_, {rest, keys.end()}, queued);
     XUngrabServer(dpy_);
     XSync(dpy_, False);
 }
 
 void X11GrabThread::checkWatchdog() {
-    if (!frozen_)
+    const std::optional<X11KeyHandshake::Lapse> lapse = handshake_.lapse(Clock::now());
+    if (!lapse)
         return;
-    {
-        std::lock_guard lock(mutex_);
-        if (claimed_ == frozen_->id())
-            frozen_->claim();
-        if (!frozen_->hasLapsed(Clock::now()))
-            return;
-        released_ = frozen_->id();
+    if (!lapse->deadKey.empty()) {
+        // The application never saw the dead key before this one: it gets it first, and
+        // composes the two itself.
+        X11KeyCommand command;
+        command.id = lapse->id;
+        command.keys = lapse->deadKey;
+        command.keycode = lapse->keycode;
+        typeInPlace(command, lapse->keycode);
+        return;
     }
     endDeadKey();
     XAllowEvents(dpy_, ReplayKeyboard, CurrentTime);
-    frozen_.reset();
     XFlush(dpy_);
 }
 
 // No key came after the dead key for long: the main thread hands the dead key to the
 // application, which then composes it with the user's next key itself.
 void X11GrabThread::checkDeadKey() {
-    if (frozen_ || !deadKey_.hasLapsed(Clock::now()))
+    if (handshake_.isHolding() || !deadKey_.hasLapsed(Clock::now()))
         return;
     endDeadKey();
     XFlush(dpy_);
@@ -473,9 +381,10 @@ void X11GrabThread::readEvents() {
 void X11GrabThread::handleRawKey(int sourceid, uint32_t keycode, bool press, uint32_t time) {
     unsigned long original = 0;
     if (!injector_.isOwnEvent(sourceid, keycode, press, &original)) {
+        inputSinceCheck_ = true;
         // Another key of the user's: a BackSpace after it takes nothing back.
-        if (press && !backspaceKeycodes_.test(keycode & 0xff) && !isModifier(keycode))
-            armBackspace(false);
+        if (press && !grabs_->isBackspace(keycode) && !isModifier(keycode))
+            grabs_->armBackspace(false);
         order_.raw({press, keycode, time});
     } else if (original != 0)
         // A user's key posted again after Tavelle's characters: the press waiting for its grab
@@ -506,8 +415,9 @@ void X11GrabThread::handle(XEvent& event) {
             break;
         case XI_RawButtonPress:
             if (slave) {
+                inputSinceCheck_ = true;
                 // A click may move the caret or the focus: a pending dead key is dropped.
-                if (deadKey_.isPending() && !frozen_)
+                if (deadKey_.isPending() && !handshake_.isHolding())
                     endDeadKey();
                 order_.raw({false, 0, time});
             }
@@ -519,7 +429,7 @@ void X11GrabThread::handle(XEvent& event) {
     switch (event.type) {
     case KeyPress:
         // On the way to the key that completes a dead key, Shift and friends pass at once.
-        if (deadKey_.isPending() && !frozen_ && isModifier(event.xkey.keycode))
+        if (deadKey_.isPending() && !handshake_.isHolding() && isModifier(event.xkey.keycode))
             passOn();
         else
             order_.grabbed({static_cast<uint32_t>(event.xkey.keycode), event.xkey.state,
@@ -534,6 +444,11 @@ void X11GrabThread::handle(XEvent& event) {
         if (event.xproperty.atom == netActiveWindow_)
             refreshFocus();
         return;
+    case DestroyNotify:
+    case UnmapNotify:
+        // A focus window that goes away sends no focus event of its own.
+        refreshFocus();
+        return;
     default:
         break;
     }
@@ -547,7 +462,7 @@ void X11GrabThread::handle(XEvent& event) {
         bool onlyReserved = false;
         if (xkb.xkb_type == XkbMapNotify) {
             const auto& map = reinterpret_cast<const XkbMapNotifyEvent&>(event);
-            noteMappings(map.first_key_sym, map.num_key_syms);
+            mappings_->note(map.first_key_sym, map.num_key_syms);
             onlyReserved = map.num_key_syms > 0;
             for (int k = 0; k < map.num_key_syms && onlyReserved; ++k)
                 onlyReserved = injector_.isReserved(map.first_key_sym + k);
@@ -555,7 +470,7 @@ void X11GrabThread::handle(XEvent& event) {
         X11KeyItem item{X11KeyItem::Kind::keymap};
         item.keymapChanges = onlyReserved ? keymapChanges_.load() : ++keymapChanges_;
         item.keymap = keymapNow();
-        noteMappings(item.keymap.get());
+        mappings_->note(item.keymap.get());
         if (!onlyReserved)
             rebuildGrabs();
         post(item);
@@ -584,7 +499,7 @@ void X11GrabThread::selectGrabNotices(Window window, bool on) {
 }
 
 X11KeyOrder::Situation X11GrabThread::situation() const {
-    return {frozen_.has_value(), frozen_ && frozen_->isDeadKey(), deadKey_.isPending()};
+    return {handshake_.isHolding(), handshake_.isHoldingDeadKey(), deadKey_.isPending()};
 }
 
 // Hands the events to the main thread in the order the key order gives.
@@ -660,22 +575,13 @@ void X11GrabThread::passOn() {
     ++allowed_;
 }
 
-bool X11GrabThread::grabEveryKey() {
-    X11ErrorTrap trap(dpy_);
-    XGrabKey(dpy_, AnyKey, AnyModifier, grabWindow_, False, GrabModeAsync, GrabModeSync);
-    return trap.check() == Success;
-}
-
 // Puts the quote grabs back in place of the grab of every key.
 void X11GrabThread::endDeadKey() {
     if (!deadKey_.isPending())
         return;
     deadKey_.end();
-    if (grabWindow_ != None) {
-        X11ErrorTrap trap(dpy_);
-        XUngrabKey(dpy_, AnyKey, AnyModifier, grabWindow_);
-    }
-    grabAll();
+    handshake_.keepDeadKey({});
+    grabs_->endEveryKey();
 }
 
 void X11GrabThread::hold(const X11KeyOrder::Grabbed& core) {
@@ -685,12 +591,11 @@ void X11GrabThread::hold(const X11KeyOrder::Grabbed& core) {
     const uint64_t id = ++nextId_;
     X11KeyItem item{X11KeyItem::Kind::held, core.keycode, core.state, id, focus_};
     item.completes = deadKey_.isPending();
-    if (!item.completes) {
-        auto found = deadGrabs_.find({core.keycode, core.state & grabbedModifiers});
-        item.isDeadKey = found != deadGrabs_.end() && found->second;
-    }
-    frozen_.emplace(id, item.isDeadKey, Clock::now());
-    post(item);
+    if (!item.completes)
+        item.isDeadKey = grabs_->isDeadKey(core.keycode, core.state & grabbedModifiers);
+    item.focusSerial = focusSerial_;
+    handshake_.hold(item, Clock::now());
+    signalEventFd(itemsFd_);
 }
 
 // The keymap as of this point in the event stream, read at once: a client that maps a key just
@@ -710,48 +615,6 @@ std::shared_ptr<xkb_keymap> X11GrabThread::keymapNow() {
     return std::shared_ptr<xkb_keymap>(keymap, xkb_keymap_unref);
 }
 
-// The changed keys' own mapping first, in one round trip: a key mapped for one press is
-// mapped only for a few milliseconds, less than reading a whole keymap may take.
-void X11GrabThread::noteMappings(int first, int count) {
-    if (count <= 0 || first < 0 || first + count > static_cast<int>(lastMapped_.size()))
-        return;
-    int per = 0;
-    KeySym* syms = XGetKeyboardMapping(dpy_, static_cast<KeyCode>(first), count, &per);
-    if (!syms)
-        return;
-    for (int k = 0; k < count; ++k) {
-        const KeySym* own = syms + static_cast<ptrdiff_t>(k) * per;
-        const auto keysym = std::find_if(own, own + per, [](KeySym s) { return s != NoSymbol; });
-        mappedNow_[first + k] = keysym != own + per;
-        if (keysym != own + per)
-            lastMapped_[first + k] = static_cast<uint32_t>(*keysym);
-    }
-    XFree(syms);
-}
-
-void X11GrabThread::noteMappings(xkb_keymap* keymap) {
-    if (!keymap)
-        return;
-    for (uint32_t keycode = 0; keycode < lastMapped_.size(); ++keycode) {
-        const xkb_keysym_t* syms = nullptr;
-        const bool mapped = xkb_keymap_key_get_syms_by_level(keymap, keycode, 0, 0, &syms) > 0;
-        mappedNow_[keycode] = mapped;
-        if (mapped)
-            lastMapped_[keycode] = syms[0];
-    }
-}
-
-// Under the server grab, with the events read up to it: the keymap last read is the server's.
-// A key pressed on a keycode that is empty now was mapped for that press and taken back since
-// (an autotype tool's spare key), and posted again as it is it would type nothing.
-void X11GrabThread::keepLostMappings(std::vector<X11KeyInjector::Replayed>& queued) const {
-    for (X11KeyInjector::Replayed& key : queued) {
-        const uint32_t keycode = key.keycode & 0xff;
-        if (key.press && !mappedNow_[keycode])
-            key.keysym = lastMapped_[keycode];
-    }
-}
-
 void X11GrabThread::rebuildGrabs() {
     xcb_connection_t* connection = XGetXCBConnection(dpy_);
     const int32_t device = xkb_x11_get_core_keyboard_device_id(connection);
@@ -763,72 +626,12 @@ void X11GrabThread::rebuildGrabs() {
     if (keymap_)
         xkb_keymap_unref(keymap_);
     keymap_ = keymap;
-    noteMappings(keymap_);
+    mappings_->note(keymap_);
     auto reserved = [this](uint32_t keycode) { return injector_.isReserved(keycode); };
-    std::vector<X11QuoteKeys::Grab> grabs = X11QuoteKeys::find(keymap_, compose_, reserved);
-    std::vector<X11QuoteKeys::Grab> backspace = X11QuoteKeys::findBackspace(keymap_, reserved);
-    if (grabs == grabs_ && backspace == backspaceGrabs_)
-        return;
-    ungrabAll();
-    grabs_ = std::move(grabs);
-    backspaceGrabs_ = std::move(backspace);
-    std::bitset<256> keycodes;
-    deadGrabs_.clear();
-    for (const auto& grab : grabs_) {
-        keycodes.set(grab.keycode & 0xff);
-        deadGrabs_[{grab.keycode, grab.modifiers}] = grab.isDeadKey;
-    }
-    backspaceKeycodes_.reset();
-    for (const auto& grab : backspaceGrabs_)
-        backspaceKeycodes_.set(grab.keycode & 0xff);
     // A BackSpace may be grabbed or not at the moment the server takes it: its raw event
     // always waits to see.
-    order_.setGrabbedKeycodes(keycodes | backspaceKeycodes_);
-    grabAll();
-}
-
-// A key another client has grabbed on the window (BadAccess) is left to it, and a window
-// that went away (BadWindow) takes its grabs along: either way those keys pass unheld.
-void X11GrabThread::grabAll() {
-    if (grabWindow_ == None)
-        return;
-    X11ErrorTrap trap(dpy_);
-    for (const auto& grab : grabs_)
-        XGrabKey(dpy_, static_cast<int>(grab.keycode), grab.modifiers, grabWindow_, False,
-                 GrabModeAsync, GrabModeSync);
-    if (backspaceArmed_)
-        for (const auto& grab : backspaceGrabs_)
-            XGrabKey(dpy_, static_cast<int>(grab.keycode), grab.modifiers, grabWindow_, False,
-                     GrabModeAsync, GrabModeSync);
-}
-
-void X11GrabThread::ungrabAll() {
-    if (grabWindow_ == None)
-        return;
-    X11ErrorTrap trap(dpy_);
-    for (const auto& grab : grabs_)
-        XUngrabKey(dpy_, static_cast<int>(grab.keycode), grab.modifiers, grabWindow_);
-    if (backspaceArmed_)
-        for (const auto& grab : backspaceGrabs_)
-            XUngrabKey(dpy_, static_cast<int>(grab.keycode), grab.modifiers, grabWindow_);
-}
-
-// BackSpace is grabbed only while it would take Tavelle's last typing back: any other time
-// it goes to the application unheld.
-void X11GrabThread::armBackspace(bool on) {
-    if (on == backspaceArmed_)
-        return;
-    if (grabWindow_ != None && !deadKey_.isPending()) {
-        X11ErrorTrap trap(dpy_);
-        for (const auto& grab : backspaceGrabs_) {
-            if (on)
-                XGrabKey(dpy_, static_cast<int>(grab.keycode), grab.modifiers, grabWindow_, False,
-                         GrabModeAsync, GrabModeSync);
-            else
-                XUngrabKey(dpy_, static_cast<int>(grab.keycode), grab.modifiers, grabWindow_);
-        }
-    }
-    backspaceArmed_ = on;
+    if (grabs_->rebuild(keymap_, compose_, reserved))
+        order_.setGrabbedKeycodes(grabs_->grabbedKeycodes());
 }
 
 // The grabs sit on the focus window itself: a grab on an ancestor would make the toolkit see
@@ -850,7 +653,7 @@ void X11GrabThread::refreshFocus() {
             selectGrabNotices(focus_, false);
         }
         if (focus != None && focus != root_) {
-            XSelectInput(dpy_, focus, FocusChangeMask);
+            XSelectInput(dpy_, focus, FocusChangeMask | StructureNotifyMask);
             selectGrabNotices(focus, true);
         }
     }
@@ -862,22 +665,20 @@ void X11GrabThread::refreshFocus() {
 // The grabs follow the focus, but only once no key is held (until then they stay put). A dead
 // key still waiting is dropped: the window it was typed for lost the focus.
 void X11GrabThread::followFocus() {
-    if (grabWindow_ == focus_ || frozen_)
+    if (grabs_->window() == focus_ || handshake_.isHolding())
         return;
     endDeadKey();
-    ungrabAll();
-    grabWindow_ = focus_;
-    grabAll();
+    grabs_->moveTo(focus_);
 }
 
 void X11GrabThread::releaseEverything() {
     endDeadKey();
-    if (frozen_) {
+    if (handshake_.isHolding()) {
         XAllowEvents(dpy_, ReplayKeyboard, CurrentTime);
         XUngrabKeyboard(dpy_, CurrentTime);
     }
-    frozen_.reset();
-    ungrabAll();
+    handshake_.drop();
+    grabs_->ungrabAll();
     XSync(dpy_, False);
 }
 

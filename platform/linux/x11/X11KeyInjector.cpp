@@ -1,10 +1,10 @@
 #include "platform/linux/x11/X11KeyInjector.h"
 
+#include "core/Unicode.h"
 #include "platform/linux/x11/X11ErrorTrap.h"
 #include "platform/linux/x11/X11Timing.h"
 
 #include <X11/XKBlib.h>
-#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
@@ -20,51 +20,6 @@ namespace {
 
 // The master device an earlier version typed through; one left by a killed run goes.
 constexpr const char* oldMasterName = "Tavelle typing pointer";
-constexpr size_t scratchCount = 8;
-
-uint32_t keysymFor(char32_t codePoint) {
-    return xkb_utf32_to_keysym(codePoint);
-}
-
-// Decodes one UTF-8 sequence; invalid bytes give U+FFFD.
-std::vector<char32_t> codePoints(std::string_view text) {
-    std::vector<char32_t> points;
-    for (size_t i = 0; i < text.size();) {
-        const unsigned char lead = static_cast<unsigned char>(text[i]);
-        int length = lead < 0x80         ? 1
-                     : (lead >> 5) == 6  ? 2
-                     : (lead >> 4) == 14 ? 3
-                     : (lead >> 3) == 30 ? 4
-                                         : 0;
-        if (length == 0 || i + length > text.size()) {
-            points.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        char32_t point = length == 1 ? lead : lead & (0x7F >> length);
-        bool valid = true;
-        for (int k = 1; k < length; ++k) {
-            const unsigned char next = static_cast<unsigned char>(text[i + k]);
-            valid = valid && (next >> 6) == 2;
-            point = (point << 6) | (next & 0x3F);
-        }
-        points.push_back(valid ? point : 0xFFFD);
-        i += valid ? length : 1;
-    }
-    return points;
-}
-
-// Whether a keycode still carries what mapKeycode gave it for this keysym.
-bool carries(Display* dpy, uint32_t keycode, uint32_t keysym) {
-    unsigned long lower = keysym, upper = keysym;
-    XConvertCase(keysym, &lower, &upper);
-    int per = 0;
-    KeySym* syms = XGetKeyboardMapping(dpy, static_cast<KeyCode>(keycode), 1, &per);
-    const bool same = syms && per >= 2 && syms[0] == lower && syms[1] == upper;
-    if (syms)
-        XFree(syms);
-    return same;
-}
 
 int findDevice(Display* dpy, const std::string& name) {
     int count = 0;
@@ -101,8 +56,8 @@ void removeMaster(Display* dpy, int pointer) {
 X11KeyInjector::X11KeyInjector()
     // BackSpace too: the key source grabs the keymap's BackSpace key while it may take
     // Tavelle's typing back.
-    : permanentKeysyms_{0x100201E, 0x100201C,   0x100201D,     0x100201A,   0x1002018,
-                        0x1002019, XK_quotedbl, XK_apostrophe, XK_BackSpace} {}
+    : spare_({0x100201E, 0x100201C, 0x100201D, 0x100201A, 0x1002018, 0x1002019, XK_quotedbl,
+              XK_apostrophe, XK_BackSpace}) {}
 
 X11KeyInjector::~X11KeyInjector() {
     close();
@@ -142,7 +97,6 @@ bool X11KeyInjector::open(Display* core) {
             std::string(info[i].name).find("XTEST") != std::string::npos)
             xtestKeyboard_ = info[i].deviceid;
     XIFreeDeviceInfo(info);
-    XDisplayKeycodes(core_, &minKeycode_, &maxKeycode_);
     std::lock_guard lock(mutex_);
     if (xtestKeyboard_ < 0 || !chooseKeycodes()) {
         close();
@@ -159,246 +113,51 @@ void X11KeyInjector::close() {
         own_ = nullptr;
         core_ = nullptr;
     }
-    if (core_) {
-        // Give back the keycodes that still carry Tavelle's keysyms.
-        readCoreMap();
-        std::vector<std::pair<uint32_t, uint32_t>> mine; // keycode, keysym (0: any of ours)
-        for (size_t i = 0; i < permanentKeycodes_.size(); ++i)
-            mine.emplace_back(permanentKeycodes_[i], permanentKeysyms_[i]);
-        for (const Scratch& s : scratch_)
-            mine.emplace_back(s.keycode, s.keysym);
-        for (auto [keycode, keysym] : mine) {
-            if (keycode < static_cast<uint32_t>(minKeycode_) ||
-                keycode > static_cast<uint32_t>(maxKeycode_) || perKeycode_ == 0)
-                continue;
-            // A keymap loaded since may have given the keycode a real key: that one stays.
-            const size_t offset = static_cast<size_t>(keycode - minKeycode_) * perKeycode_;
-            unsigned long lower = keysym, upper = keysym;
-            if (keysym)
-                XConvertCase(keysym, &lower, &upper);
-            bool ours = false, other = false;
-            for (int column = 0; column < perKeycode_; ++column) {
-                const unsigned long sym = coreMap_[offset + column];
-                if (sym == NoSymbol)
-                    continue;
-                const bool match = keysym ? sym == lower || sym == upper : sym >= 0x1000000;
-                ours = ours || match;
-                other = other || !match;
-            }
-            if (!ours || other)
-                continue;
-            std::vector<KeySym> none(perKeycode_, NoSymbol);
-            XChangeKeyboardMapping(core_, keycode, perKeycode_, none.data(), 1);
-        }
-        XDeleteProperty(core_, DefaultRootWindow(core_), keycodesAtom());
-        XSync(core_, False);
-    }
+    // Gives back the keycodes that still carry Tavelle's keysyms.
+    if (core_)
+        spare_.giveBack(core_, lookup_, scratch_.inUse());
     if (own_)
         XCloseDisplay(own_);
     own_ = nullptr;
     core_ = nullptr;
     xtestKeyboard_ = -1;
-    permanentKeycodes_.clear();
-    scratch_.clear();
+    spare_.clear();
+    scratch_.reset({});
+    lookup_.clear();
     stale_.clear();
-    for (auto& word : reserved_)
-        word = 0;
-    std::lock_guard lock(expectedMutex_);
-    expected_.clear();
-}
-
-bool X11KeyInjector::isReserved(uint32_t keycode) const {
-    if (keycode >= 256)
-        return false;
-    return (reserved_[keycode / 64].load() >> (keycode % 64)) & 1u;
-}
-
-void X11KeyInjector::reserve(uint32_t keycode) {
-    if (keycode < 256)
-        reserved_[keycode / 64] |= uint64_t(1) << (keycode % 64);
-}
-
-void X11KeyInjector::readCoreMap() {
-    if (!core_)
-        return;
-    int per = 0;
-    const int count = maxKeycode_ - minKeycode_ + 1;
-    KeySym* map = XGetKeyboardMapping(core_, minKeycode_, count, &per);
-    coreMap_.assign(map, map + static_cast<size_t>(count) * per);
-    perKeycode_ = per;
-    XFree(map);
-
-    modifiers_ = {};
-    if (XModifierKeymap* modmap = XGetModifierMapping(core_)) {
-        for (int index = 0; index < 8; ++index)
-            for (int k = 0; k < modmap->max_keypermod; ++k) {
-                const uint32_t keycode = modmap->modifiermap[index * modmap->max_keypermod + k];
-                if (keycode == 0)
-                    continue;
-                modifiers_.modifierKeycodes.insert(keycode);
-                if (index == ShiftMapIndex)
-                    modifiers_.shiftKeycodes.insert(keycode);
-                const size_t offset = static_cast<size_t>(keycode - minKeycode_) * per;
-                if (index == LockMapIndex && per > 0 && offset < coreMap_.size() &&
-                    coreMap_[offset] == XK_Caps_Lock)
-                    modifiers_.capsLockKeycode = keycode;
-            }
-        XFreeModifiermap(modmap);
-    }
-    const KeyCode shift = XKeysymToKeycode(core_, XK_Shift_L);
-    modifiers_.shiftKeycode = modifiers_.shiftKeycodes.count(shift) ? shift
-                              : modifiers_.shiftKeycodes.empty()
-                                  ? 0
-                                  : *modifiers_.shiftKeycodes.begin();
-}
-
-void X11KeyInjector::mapKeycode(Display* dpy, uint32_t keycode, uint32_t keysym) {
-    // A letter gets its lower and upper case at the first two levels of every group, as the
-    // server would make of it anyway; anything else the same keysym in every column, so that
-    // Shift, Caps Lock and the group change nothing.
-    unsigned long lower = keysym, upper = keysym;
-    XConvertCase(keysym, &lower, &upper);
-    int per = 0;
-    XFree(XGetKeyboardMapping(dpy, keycode, 1, &per));
-    per = std::max(per, 2);
-    std::vector<KeySym> syms(per, keysym);
-    if (lower != upper)
-        for (int column = 0; column < per; ++column)
-            syms[column] = column % 2 == 0 ? lower : upper;
-    XChangeKeyboardMapping(dpy, keycode, per, syms.data(), 1);
+    ownEvents_.clear();
 }
 
 bool X11KeyInjector::chooseKeycodes() {
-    readCoreMap();
-    auto symsOf = [&](int keycode) {
-        return std::vector<unsigned long>(coreMap_.begin() + (keycode - minKeycode_) * perKeycode_,
-                                          coreMap_.begin() +
-                                              (keycode - minKeycode_ + 1) * perKeycode_);
-    };
-    // Keycodes a Tavelle that was killed left mapped: named in the root property it wrote.
-    const std::vector<uint32_t> leftover = recordedKeycodes();
-    auto isMine = [&](int keycode, const std::vector<unsigned long>& syms) {
-        if (std::find(leftover.begin(), leftover.end(), static_cast<uint32_t>(keycode)) ==
-            leftover.end())
-            return false;
-        std::set<unsigned long> distinct;
-        for (unsigned long sym : syms)
-            if (sym != NoSymbol)
-                distinct.insert(sym);
-        if (distinct.empty() || distinct.size() > 2)
-            return false;
-        const unsigned long only = *distinct.begin();
-        unsigned long lower = only, upper = only;
-        XConvertCase(only, &lower, &upper);
-        return distinct.size() == 1 || (distinct.count(lower) && distinct.count(upper));
-    };
-    std::vector<uint32_t> free;
-    for (int keycode = maxKeycode_; keycode >= minKeycode_; --keycode) {
-        const std::vector<unsigned long> syms = symsOf(keycode);
-        const bool empty =
-            std::all_of(syms.begin(), syms.end(), [](unsigned long s) { return s == NoSymbol; });
-        if ((empty || isMine(keycode, syms)) && keycode <= 255)
-            free.push_back(static_cast<uint32_t>(keycode));
-    }
-    if (free.size() < permanentKeysyms_.size() + 2)
+    if (!spare_.choose(core_, lookup_))
         return false;
-    for (auto& word : reserved_)
-        word = 0;
-    permanentKeycodes_.clear();
-    for (size_t i = 0; i < permanentKeysyms_.size(); ++i) {
-        permanentKeycodes_.push_back(free[i]);
-        reserve(free[i]);
-        mapKeycode(core_, free[i], permanentKeysyms_[i]);
-    }
-    scratch_.clear();
-    nextScratch_ = 0;
-    // The lowest empty keycode stays free: tools that map a key for one press take the first
-    // empty one, and would type through a scratch keycode of Tavelle's.
-    for (size_t i = permanentKeysyms_.size(); i + 1 < free.size() && scratch_.size() < scratchCount;
-         ++i) {
-        scratch_.push_back(Scratch{free[i], 0, {}});
-        reserve(free[i]);
-    }
-    recordKeycodes();
-    XSync(core_, False);
-    readCoreMap();
+    scratch_.reset(spare_.scratchKeycodes());
     return true;
-}
-
-std::vector<uint32_t> X11KeyInjector::recordedKeycodes() {
-    std::vector<uint32_t> keycodes;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(core_, DefaultRootWindow(core_), keycodesAtom(), 0, 64, False,
-                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
-        data && format == 32)
-        for (unsigned long i = 0; i < count; ++i)
-            keycodes.push_back(static_cast<uint32_t>(reinterpret_cast<unsigned long*>(data)[i]));
-    if (data)
-        XFree(data);
-    return keycodes;
-}
-
-void X11KeyInjector::recordKeycodes() {
-    std::vector<unsigned long> keycodes(permanentKeycodes_.begin(), permanentKeycodes_.end());
-    for (const Scratch& scratch : scratch_)
-        keycodes.push_back(scratch.keycode);
-    XChangeProperty(core_, DefaultRootWindow(core_), keycodesAtom(), XA_CARDINAL, 32,
-                    PropModeReplace, reinterpret_cast<unsigned char*>(keycodes.data()),
-                    static_cast<int>(keycodes.size()));
-}
-
-Atom X11KeyInjector::keycodesAtom() {
-    return XInternAtom(core_, "_TAVELLE_KEYCODES", False);
 }
 
 void X11KeyInjector::keymapChanged() {
     if (!own_)
         return;
     std::lock_guard lock(mutex_);
-    readCoreMap();
-    bool intact = !permanentKeycodes_.empty();
-    for (size_t i = 0; i < permanentKeycodes_.size() && intact; ++i) {
-        const int offset = (static_cast<int>(permanentKeycodes_[i]) - minKeycode_) * perKeycode_;
-        intact = offset >= 0 && perKeycode_ > 0 && coreMap_[offset] == permanentKeysyms_[i];
-    }
-    if (!intact)
+    lookup_.read(core_);
+    if (!spare_.intact(lookup_))
         chooseKeycodes();
 }
 
 bool X11KeyInjector::keyFor(uint32_t keysym, Key& key) {
-    // Compared as characters: xkbcommon names “ by its legacy keysym, a keymap may use either.
-    const uint32_t point = xkb_keysym_to_utf32(keysym);
-    auto same = [&](unsigned long other) {
-        return other == keysym || (point != 0 && xkb_keysym_to_utf32(other) == point);
-    };
     unsigned long lower = keysym, upper = keysym;
     XConvertCase(keysym, &lower, &upper);
     const bool cased = lower != upper;
     std::lock_guard lock(mutex_);
-    for (size_t i = 0; i < permanentKeysyms_.size(); ++i)
-        if (same(permanentKeysyms_[i]) && i < permanentKeycodes_.size()) {
-            key = Key{{permanentKeycodes_[i], false, false}, 0};
-            return true;
-        }
-    // The first group's first two levels; the group and the other modifiers are set around it.
-    if (perKeycode_ >= 2)
-        for (int keycode = minKeycode_; keycode <= maxKeycode_; ++keycode) {
-            const size_t offset = static_cast<size_t>(keycode - minKeycode_) * perKeycode_;
-            if (isReserved(keycode) || IsKeypadKey(coreMap_[offset]) ||
-                modifiers_.modifierKeycodes.count(keycode))
-                continue;
-            if (same(coreMap_[offset])) {
-                key = Key{{static_cast<uint32_t>(keycode), false, cased}, 0};
-                return true;
-            }
-            if (same(coreMap_[offset + 1])) {
-                key = Key{{static_cast<uint32_t>(keycode), true, cased}, 0};
-                return true;
-            }
-        }
+    if (const std::optional<uint32_t> keycode = spare_.permanentFor(keysym)) {
+        key = Key{{*keycode, false, false}, 0};
+        return true;
+    }
+    const auto reserved = [this](uint32_t keycode) { return spare_.isReserved(keycode); };
+    if (const std::optional<X11KeySequence::Key> found = lookup_.find(keysym, reserved)) {
+        key = Key{*found, 0};
+        return true;
+    }
     if (scratch_.empty())
         return false;
     key = Key{{0, cased && keysym == upper, cased}, keysym};
@@ -406,7 +165,7 @@ bool X11KeyInjector::keyFor(uint32_t keysym, Key& key) {
 }
 
 bool X11KeyInjector::pressBackspace() {
-    if (!own_)
+    if (!isOpen())
         return false;
     Key key;
     if (!keyFor(XK_BackSpace, key))
@@ -416,10 +175,8 @@ bool X11KeyInjector::pressBackspace() {
 }
 
 bool X11KeyInjector::isBackspace(const Key& key) const {
-    const auto found = std::find(permanentKeysyms_.begin(), permanentKeysyms_.end(), XK_BackSpace);
-    const auto index = static_cast<size_t>(found - permanentKeysyms_.begin());
-    return key.keysym == 0 && index < permanentKeycodes_.size() &&
-           key.key.keycode == permanentKeycodes_[index];
+    const uint32_t keycode = spare_.keycodeOf(XK_BackSpace);
+    return key.keysym == 0 && keycode != 0 && key.key.keycode == keycode;
 }
 
 X11KeyInjector::Backspaces X11KeyInjector::backspacesIn(const std::vector<Key>& keys) const {
@@ -445,26 +202,27 @@ void X11KeyInjector::discard() {
 
 bool X11KeyInjector::pressKeysym(uint32_t keysym) {
     // On a scratch keycode: the keymap's own key for it may be one the key source grabs.
-    if (!own_ || scratch_.empty())
+    if (!isOpen() || scratch_.empty() || keysym == 0)
         return false;
-    queue_.push_back(Key{{0, false, false}, keysym});
+    queue_.push_back(onScratch(keysym));
     return true;
 }
 
+// All of the character or nothing: a part of it typed would be a character the tap never
+// asked for.
 bool X11KeyInjector::typeCharacter(std::string_view character) {
-    if (!own_)
+    if (!isOpen() || character.empty() || !unicode::isWellFormed(character))
         return false;
-    bool all = true;
-    for (char32_t point : codePoints(character)) {
+    std::vector<Key> keys;
+    for (const int32_t scalar : unicode::scalars(character)) {
         Key key;
-        const uint32_t keysym = keysymFor(point);
-        if (keysym == 0 || !keyFor(keysym, key)) {
-            all = false;
-            continue;
-        }
-        queue_.push_back(key);
+        const uint32_t keysym = xkb_utf32_to_keysym(static_cast<uint32_t>(scalar));
+        if (keysym == 0 || !keyFor(keysym, key))
+            return false;
+        keys.push_back(key);
     }
-    return all;
+    queue_.insert(queue_.end(), keys.begin(), keys.end());
+    return true;
 }
 
 std::vector<X11KeyInjector::Key> X11KeyInjector::take() {
@@ -482,25 +240,7 @@ void X11KeyInjector::resolve(Display* dpy, std::vector<Key>& keys) {
     for (Key& key : keys) {
         if (key.keysym == 0 || scratch_.empty())
             continue;
-        auto found = std::find_if(scratch_.begin(), scratch_.end(),
-                                  [&](const Scratch& s) { return s.keysym == key.keysym; });
-        // Another client may have mapped it since (a tool that takes an empty keycode for one
-        // press, where the keymap leaves none but Tavelle's): then it is mapped again.
-        const bool stale = found != scratch_.end() && !carries(dpy, found->keycode, key.keysym);
-        if (found == scratch_.end()) {
-            found = scratch_.begin() + static_cast<long>(nextScratch_);
-            nextScratch_ = (nextScratch_ + 1) % scratch_.size();
-        }
-        if (found->keysym != key.keysym || stale) {
-            // Applications read a keycode's mapping when its event arrives.
-            XSync(dpy, False);
-            std::this_thread::sleep_until(found->lastUse + x11timing::scratchReuse);
-            mapKeycode(dpy, found->keycode, key.keysym);
-            found->keysym = key.keysym;
-            XSync(dpy, False);
-        }
-        found->lastUse = std::chrono::steady_clock::now();
-        key.key.keycode = found->keycode;
+        key.key.keycode = scratch_.keycodeFor(dpy, key.keysym);
         key.keysym = 0;
     }
 }
@@ -509,21 +249,11 @@ bool X11KeyInjector::isOwnEvent(int sourceid, uint32_t keycode, bool press,
                                 unsigned long* original) {
     if (sourceid != xtestKeyboard_.load())
         return false;
-    std::lock_guard lock(expectedMutex_);
-    const auto now = std::chrono::steady_clock::now();
-    // An event the server dropped after all never comes back.
-    while (!expected_.empty() && now - expected_.front().posted > x11timing::ownEventsReturn)
-        expected_.pop_front();
-    // The oldest posted event of this key: posts of two connections may come back interleaved.
-    const auto found = std::find_if(expected_.begin(), expected_.end(), [&](const Expected& e) {
-        return e.keycode == keycode && e.press == press;
-    });
-    if (found == expected_.end())
-        return false;
-    if (original)
-        *original = found->original;
-    expected_.erase(found);
-    return true;
+    return ownEvents_.take(keycode, press, original, std::chrono::steady_clock::now());
+}
+
+bool X11KeyInjector::isReserved(uint32_t keycode) const {
+    return spare_.isReserved(keycode);
 }
 
 // A key whose keycode was emptied since its press would reach the application as nothing: it is
@@ -544,14 +274,19 @@ X11KeyInjector::keptMappings(Display* dpy, const std::vector<Replayed>& given) {
     return replay;
 }
 
-void X11KeyInjector::post(Display* dpy, const std::vector<Key>& keys,
+bool X11KeyInjector::post(Display* dpy, const std::vector<Key>& keys,
                           const std::vector<Replayed>& given) {
+    if (lost_)
+        return false;
     std::vector<Key> mapped = keys;
     resolve(dpy, mapped);
     std::vector<X11KeySequence::Key> resolved;
-    for (const Key& key : mapped)
+    bool all = true;
+    for (const Key& key : mapped) {
         if (key.key.keycode != 0)
             resolved.push_back(key.key);
+        all = all && key.key.keycode != 0;
+    }
     const std::vector<Replayed> replay = keptMappings(dpy, given);
 
     X11KeySequence::State state;
@@ -569,16 +304,13 @@ void X11KeyInjector::post(Display* dpy, const std::vector<Key>& keys,
         replayed.push_back({r.keycode, r.press});
     size_t replayFrom = 0;
     const std::vector<X11KeySequence::Event> events =
-        X11KeySequence::build(resolved, replayed, modifiers_, state, &replayFrom);
+        X11KeySequence::build(resolved, replayed, lookup_.modifiers(), state, &replayFrom);
 
-    {
-        std::lock_guard lock(expectedMutex_);
-        const auto now = std::chrono::steady_clock::now();
-        for (const auto& event : events) {
-            const unsigned long original =
-                event.replayed >= 0 ? replay[static_cast<size_t>(event.replayed)].time : 0;
-            expected_.push_back({event.keycode, event.press, original, now});
-        }
+    const auto now = std::chrono::steady_clock::now();
+    for (const auto& event : events) {
+        const unsigned long original =
+            event.replayed >= 0 ? replay[static_cast<size_t>(event.replayed)].time : 0;
+        ownEvents_.expect(event.keycode, event.press, original, now);
     }
     // Keys of the keymap are read in its first group.
     const bool otherGroup = haveState && xkb.group != 0 &&
@@ -589,19 +321,22 @@ void X11KeyInjector::post(Display* dpy, const std::vector<Key>& keys,
             XkbLockGroup(dpy, XkbUseCoreKbd, 0);
         if (otherGroup && i == replayFrom)
             XkbLockGroup(dpy, XkbUseCoreKbd, xkb.locked_group);
-        XTestFakeKeyEvent(dpy, events[i].keycode, events[i].press ? True : False, CurrentTime);
+        all = XTestFakeKeyEvent(dpy, events[i].keycode, events[i].press ? True : False,
+                                CurrentTime) != 0 &&
+              all;
         if (x11timing::betweenInjectedEvents.count() > 0)
             std::this_thread::sleep_for(x11timing::betweenInjectedEvents);
     }
     if (otherGroup && replayFrom >= events.size())
         XkbLockGroup(dpy, XkbUseCoreKbd, xkb.locked_group);
     for (const auto& event : events)
-        if (modifiers_.modifierKeycodes.count(event.keycode)) {
+        if (lookup_.modifiers().modifierKeycodes.count(event.keycode)) {
             if (event.press)
                 stale_.insert(event.keycode);
             else
                 stale_.erase(event.keycode);
         }
+    return all && !lost_;
 }
 
 bool X11KeyInjector::flush() {
@@ -614,10 +349,10 @@ bool X11KeyInjector::flush() {
     if (queue_.empty())
         return true;
     std::lock_guard lock(mutex_);
-    post(own_, queue_, {});
+    const bool posted = post(own_, queue_, {});
     queue_.clear();
     XSync(own_, False);
-    return true;
+    return posted && !lost_;
 }
 
 } // namespace tavelle

@@ -1,16 +1,18 @@
 #pragma once
 
 #include "core/WipingAllocator.h"
+#include "platform/linux/x11/X11KeyLookup.h"
 #include "platform/linux/x11/X11KeySequence.h"
+#include "platform/linux/x11/X11OwnEvents.h"
+#include "platform/linux/x11/X11ScratchKeycodes.h"
+#include "platform/linux/x11/X11SpareKeycodes.h"
 #include "typing/KeyInjector.h"
 
 #include <X11/Xlib.h>
-#include <array>
 #include <atomic>
-#include <chrono>
 #include <cstdint>
-#include <deque>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,8 @@ public:
     // The user's master pointer (whose keyboard is grabbed and typed into); -1 before open().
     int userPointer() const { return userPointer_; }
 
+    // Queued; false (and nothing queued) when the connection is gone or no keycode can type
+    // the character.
     bool pressBackspace() override;
     bool typeCharacter(std::string_view character) override;
     void noteTypedBefore(std::string_view typed) override { typedBefore_.assign(typed); }
@@ -64,6 +68,8 @@ public:
         X11KeySequence::Key key;
         uint32_t keysym = 0; // for a scratch keycode: the keysym to map first
     };
+    // The key that types `keysym` on a scratch keycode, mapped when it is posted.
+    static Key onScratch(uint32_t keysym) { return Key{{0, false, false}, keysym}; }
     // A user's key taken out of the server's queue, to be posted again.
     struct Replayed {
         uint32_t keycode = 0;
@@ -87,35 +93,16 @@ public:
     // server grabbed: the injector's own connection would wait for it).
     std::unique_lock<std::mutex> hold() { return std::unique_lock(mutex_); }
     // Posts `keys` and then `replay` on `dpy` (whose client pointer is the user's). The caller
-    // holds hold().
-    void post(Display* dpy, const std::vector<Key>& keys, const std::vector<Replayed>& replay);
+    // holds hold(). False when a key found no keycode or an event could not be posted.
+    bool post(Display* dpy, const std::vector<Key>& keys, const std::vector<Replayed>& replay);
 
 private:
-    struct Scratch {
-        uint32_t keycode = 0;
-        uint32_t keysym = 0;
-        std::chrono::steady_clock::time_point lastUse{};
-    };
-    struct Expected {
-        uint32_t keycode = 0;
-        bool press = true;
-        unsigned long original = 0;
-        std::chrono::steady_clock::time_point posted{};
-    };
-
     bool chooseKeycodes();
-    void mapKeycode(Display* dpy, uint32_t keycode, uint32_t keysym);
-    void readCoreMap();
     bool keyFor(uint32_t keysym, Key& key);
     // Gives keys on a scratch keycode theirs, mapped.
     void resolve(Display* dpy, std::vector<Key>& keys);
     // `given` with the keys that lost their keycode's mapping on scratch keycodes.
     std::vector<Replayed> keptMappings(Display* dpy, const std::vector<Replayed>& given);
-    void reserve(uint32_t keycode);
-    // The keycodes in use, on the root window, so that a later run can take them back.
-    void recordKeycodes();
-    std::vector<uint32_t> recordedKeycodes();
-    Atom keycodesAtom();
 
     Display* core_ = nullptr;
     Display* own_ = nullptr;
@@ -123,23 +110,15 @@ private:
     int userPointer_ = -1;
     std::atomic<int> xtestKeyboard_{-1}; // the core keyboard's XTEST slave
 
-    // Keysyms with a keycode of their own, in this order.
-    std::vector<uint32_t> permanentKeysyms_;
-    std::vector<uint32_t> permanentKeycodes_;
-    std::vector<Scratch> scratch_;
-    size_t nextScratch_ = 0;
-    std::array<std::atomic<uint64_t>, 4> reserved_{};
-
-    int minKeycode_ = 8, maxKeycode_ = 255, perKeycode_ = 0;
-    std::vector<unsigned long> coreMap_;
-    X11KeySequence::Modifiers modifiers_;
+    X11SpareKeycodes spare_;
+    X11ScratchKeycodes scratch_;
+    X11KeyLookup lookup_;
+    X11OwnEvents ownEvents_;
     std::set<uint32_t> stale_;
     std::vector<Key> queue_;
     WipedString typedBefore_;
 
     std::mutex mutex_; // posting, the scratch keycodes and the keymap copy
-    std::mutex expectedMutex_;
-    std::deque<Expected> expected_;
 };
 
 } // namespace tavelle

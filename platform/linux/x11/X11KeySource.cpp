@@ -10,8 +10,8 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 #include <utility>
-#include <xkbcommon/xkbcommon-keysyms.h>
 #include <xkbcommon/xkbcommon-compose.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
 #include <xkbcommon/xkbcommon.h>
 
 namespace tavelle {
@@ -215,7 +215,9 @@ void X11KeySource::handleHeld(const X11KeyItem& item) {
                           verdict == KeyVerdict::swallow ? X11KeyCommand::Action::swallow
                                                          : X11KeyCommand::Action::replay,
                           {},
-                          item.keycode};
+                          item.keycode,
+                          false,
+                          {}};
     xkb_compose_state* dead = deadState_.get();
     bool typesFirst = command.action == X11KeyCommand::Action::swallow;
     if (item.isDeadKey && verdict == KeyVerdict::pass && dead) {
@@ -223,6 +225,7 @@ void X11KeySource::handleHeld(const X11KeyItem& item) {
         xkb_compose_state_feed(dead, event.keysym);
         if (xkb_compose_state_get_status(dead) == XKB_COMPOSE_COMPOSING) {
             command.action = X11KeyCommand::Action::holdNext;
+            command.deadKey = {X11KeyInjector::onScratch(event.keysym)};
             pendingDeadKey_ = event.keysym;
         }
     } else if (item.completes) {
@@ -254,21 +257,32 @@ void X11KeySource::handleHeld(const X11KeyItem& item) {
                command.action == X11KeyCommand::Action::replay) {
         backspaces = 1; // the user's own, passed on
     }
-    sendCommand(std::move(command), event.pid, backspaces);
+    const bool holdsNext = command.action == X11KeyCommand::Action::holdNext;
+    if (!sendCommand(std::move(command), event.pid, backspaces)) {
+        // Claimed, but answered past the second deadline: the grab thread passed the key on.
+        if (holdsNext)
+            pendingDeadKey_ = 0;
+        injector_.discard();
+        if (sink_)
+            sink_->interrupted(KeySourceInterruption::timeout);
+        return;
+    }
     if (injector_.hasQueued())
         thread_->awaitCommands(x11timing::verdictCarriedOut);
     flushInjector();
 }
 
-void X11KeySource::sendCommand(X11KeyCommand command, int32_t pid, int backspaces) {
+bool X11KeySource::sendCommand(X11KeyCommand command, int32_t pid, int backspaces) {
     const WipedString typed = injector_.takeTypedBefore();
     const uint64_t id = command.id;
     command.awaitsLanding = backspaces > 0 && landing_ && !typed.empty() &&
                             landing_->begin(pid, typed, backspaces, x11timing::fieldCatchesUp);
     const bool awaits = command.awaitsLanding;
-    thread_->send(std::move(command));
+    if (!thread_->send(std::move(command)))
+        return false;
     if (awaits)
         thread_->landed(id, landing_->await(x11timing::backspacesLand));
+    return true;
 }
 
 // What Tavelle types goes out through its spare keycodes, which a keymap change (setxkbmap)

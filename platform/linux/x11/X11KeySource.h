@@ -65,8 +65,8 @@ private:
     void deliverStop();
     void deliverFocusMove();
     // Sends the verdict on a held key; where the field can tell, what follows BackSpaces waits
-    // until it shows them carried out.
-    void sendCommand(X11KeyCommand command, int32_t pid, int backspaces);
+    // until it shows them carried out. False when the grab thread passed the key on meanwhile.
+    bool sendCommand(X11KeyCommand command, int32_t pid, int backspaces);
 
     Display* core_;
     X11KeyboardLayout& layout_;

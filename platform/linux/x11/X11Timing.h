@@ -11,6 +11,11 @@ using namespace std::chrono_literals;
 // by itself, so a stalled main thread never takes the keyboard away.
 inline constexpr std::chrono::milliseconds watchdog = 250ms;
 
+// A held key the main thread claimed waits for its answer (the user's keys must not come in the
+// middle of Tavelle's typing), but no longer than this after it was held: a main thread stuck
+// meanwhile (a slow read, a stop in a debugger) loses the key, not the keyboard.
+inline constexpr std::chrono::milliseconds claimedWatchdog = 1000ms;
+
 // A dead key kept from the application waits this long for the key after it (held no
 // keyboard meanwhile); then the application gets it and composes the next key itself.
 inline constexpr std::chrono::milliseconds deadKeyHandBack = 2000ms;
@@ -49,8 +54,9 @@ inline constexpr std::chrono::milliseconds mappingsLookedAt = 1ms;
 // Where the field cannot tell: a fixed pause after the BackSpaces, for each of them.
 inline constexpr std::chrono::milliseconds afterEachBackspace = 10ms;
 
-// How often the grab thread looks at the keyboard focus when no event says it moved (window
-// managers that set the focus without a FocusOut we can see).
+// How often, at most, the grab thread looks at the keyboard focus while the user types or
+// clicks and no event says it moved (window managers that set the focus without a FocusOut we
+// can see); never while nobody does.
 inline constexpr std::chrono::milliseconds focusRecheck = 500ms;
 
 // After the X connection is lost, how often the program tries to start the key path again.

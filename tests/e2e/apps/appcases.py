@@ -236,6 +236,8 @@ def keep_debug_log(s):
 
 
 def run_case(editor_class, function, tavelle):
+    # A case of one application may need it set up its own way (another page).
+    editor_class = getattr(function, "editor_class", editor_class)
     before_bus = getattr(function, "before_bus", editor_class.before_bus)
     with Session(tavelle, lang=function.lang, layout=function.layout) as s:
         keep_debug_log(s)

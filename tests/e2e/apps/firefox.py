@@ -1,4 +1,5 @@
-"""The end-to-end cases in Firefox ESR: a text area of a local page, in a fresh profile."""
+"""The end-to-end cases in Firefox ESR: a text area of a local page, in a fresh profile; and
+a search box (<input type=search>) of another page."""
 
 import os
 import sys
@@ -6,6 +7,10 @@ import sys
 sys.dont_write_bytecode = True
 import appcases  # noqa: E402
 from chromium import PAGE  # noqa: E402
+from harness import expect  # noqa: E402
+
+SEARCH_PAGE = ("<!doctype html><title>Tavelle</title><input type=search autofocus "
+               "style='width:95vw;height:90vh;font-size:24px'>")
 
 PREFERENCES = {
     "browser.shell.checkDefaultBrowser": False,
@@ -26,6 +31,7 @@ class Firefox(appcases.Editor):
     settle_seconds = 4.0
     tools = ["firefox-esr"]
     announces_focus = True
+    page = PAGE
 
     def command(self):
         profile = os.path.join(self.session.tmp, "firefox")
@@ -37,7 +43,7 @@ class Firefox(appcases.Editor):
         # A local file: Firefox opens no data: address as a page of its own.
         page = os.path.join(self.session.tmp, "page.html")
         with open(page, "w") as f:
-            f.write(PAGE)
+            f.write(self.page)
         return ["firefox-esr", "--no-remote", "--new-instance", "--profile", profile,
                 "file://" + page]
 
@@ -51,8 +57,22 @@ class Firefox(appcases.Editor):
         self.click_middle()
 
 
+class FirefoxSearch(Firefox):
+    page = SEARCH_PAGE
+
+
+def search_box(s, app):
+    # Search syntax stays straight: the quotes of an exact phrase, an apostrophe.
+    s.type('Er sagte "genaue Wortfolge" und \'so\'', delay=appcases.TYPIST)
+    expect(app.read(), 'Er sagte "genaue Wortfolge" und \'so\'', "a search box")
+
+
+search_box.lang = "de_DE.UTF-8"
+search_box.layout = None
+search_box.editor_class = FirefoxSearch
+
 EXPECTED_FAILURES = {
 }
 
 if __name__ == "__main__":
-    sys.exit(appcases.main(Firefox, EXPECTED_FAILURES))
+    sys.exit(appcases.main(Firefox, EXPECTED_FAILURES, {"search_box": search_box}))

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "typing/Accessibility.h"
+
+#include <cstdint>
+
+typedef struct _AtspiAccessible AtspiAccessible;
+typedef struct _AtspiText AtspiText;
+
+namespace tavelle {
+
+class AtspiUnresponsiveApps;
+struct AtspiCallTime;
+
+// One element of an application over AT-SPI, read within each call's time: its role, its
+// selection and text, its character count and placeholder. A read for an application that
+// stopped answering returns at once.
+class AtspiElement final : public AccessibleElement {
+public:
+    AtspiElement(AtspiUnresponsiveApps& unresponsive, int32_t pid, AtspiAccessible* object);
+    ~AtspiElement() override;
+    AtspiElement(const AtspiElement&) = delete;
+    AtspiElement& operator=(const AtspiElement&) = delete;
+
+    std::optional<ElementRole> role(Timeout timeout) override;
+    std::optional<TextRange> selection(Timeout timeout) override;
+    std::optional<std::string> text(TextRange range, Timeout timeout) override;
+    std::optional<int64_t> characterCount(Timeout timeout) override;
+    std::optional<std::string> placeholder(Timeout timeout) override;
+
+    // Whether the element shows text with a caret (what a read needs).
+    static bool hasText(AtspiAccessible* object);
+    // An element that takes typing at a caret (an editable text, a password field, a
+    // terminal): where a typing run lives. role is its AT-SPI role.
+    static bool takesTyping(AtspiAccessible* object, int role);
+
+private:
+    // A field for search terms, as its toolkit tells it; within the time.
+    bool isSearchBox(const AtspiCallTime& time);
+    // Its interfaces may not be known yet: asking is a call of its own.
+    AtspiText* textOf(Timeout timeout);
+    template <class T, class Call> std::optional<T> call(Timeout timeout, Call&& body);
+
+    AtspiUnresponsiveApps& unresponsive_;
+    int32_t pid_;
+    AtspiAccessible* object_; // owned reference
+};
+
+} // namespace tavelle
