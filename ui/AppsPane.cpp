@@ -120,17 +120,16 @@ void AppsPane::showRows() {
 
         auto* language = new QComboBox(table_->viewport());
         language->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-        language->addItem(tr("Detect"));
-        language->addItem(tr("German"));
-        language->addItem(tr("English"));
-        language->setCurrentIndex(!rule.defaultLanguage                            ? 0
-                                  : *rule.defaultLanguage == QuoteLanguage::german ? 1
-                                                                                   : 2);
+        language->addItem(tr("Detect"), -1);
+        for (QuoteLanguage choice : model_.languageChoices(row))
+            language->addItem(decisionText::ruleLanguageWord(choice), int(choice));
+        language->setCurrentIndex(
+            language->findData(rule.defaultLanguage ? int(*rule.defaultLanguage) : -1));
         language->setAccessibleName(tr("Language in %1").arg(name(row)));
-        connect(language, &QComboBox::activated, this, [this, row](int index) {
-            model_.setDefaultLanguage(row, index == 1   ? std::optional(QuoteLanguage::german)
-                                           : index == 2 ? std::optional(QuoteLanguage::english)
-                                                        : std::nullopt);
+        connect(language, &QComboBox::activated, this, [this, row, language](int index) {
+            const int chosen = language->itemData(index).toInt();
+            model_.setDefaultLanguage(row, chosen < 0 ? std::nullopt
+                                                      : std::optional(QuoteLanguage(chosen)));
         });
         table_->setCellWidget(r, 2, language);
 

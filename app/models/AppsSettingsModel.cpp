@@ -127,6 +127,16 @@ void AppsSettingsModel::setDefaultLanguage(const Row& row, std::optional<QuoteLa
     storeRule(row, rule);
 }
 
+std::vector<QuoteLanguage> AppsSettingsModel::languageChoices(const Row& row) const {
+    std::vector<QuoteLanguage> choices =
+        usersLanguages_ ? usersLanguages_()
+                        : std::vector<QuoteLanguage>{QuoteLanguage::german, QuoteLanguage::english};
+    if (const auto own = currentRule(row).defaultLanguage;
+        own && std::ranges::find(choices, *own) == choices.end())
+        choices.push_back(*own);
+    return choices;
+}
+
 void AppsSettingsModel::setLockLanguage(const Row& row, bool on) {
     AppRule rule = currentRule(row);
     rule.lockLanguage = on;

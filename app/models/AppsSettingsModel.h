@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -58,6 +59,12 @@ public:
     AppRule currentRule(const Row& row) const;
     void setQuoteMode(const Row& row, QuoteMode mode);
     void setDefaultLanguage(const Row& row, std::optional<QuoteLanguage> language);
+    // The languages a row's language may be: the user's (German and English unless told) and
+    // the row's own.
+    std::vector<QuoteLanguage> languageChoices(const Row& row) const;
+    void setUsersLanguages(std::function<std::vector<QuoteLanguage>()> languages) {
+        usersLanguages_ = std::move(languages);
+    }
     void setLockLanguage(const Row& row, bool on);
 
     // The rules file's bytes; "{}" when they cannot be made.
@@ -98,6 +105,7 @@ private:
     std::optional<Row> pendingRemoval_;
     std::optional<PendingImport> pendingImport_;
     std::optional<RulesFile::Problem> importProblem_;
+    std::function<std::vector<QuoteLanguage>()> usersLanguages_;
 };
 
 } // namespace tavelle

@@ -78,7 +78,7 @@ std::shared_ptr<QuoteDecider> AppModel::makeDecider(TypingPlatform& platform) {
                                                           self->handleDecision(report);
                                                   });
     decider->setRules(rulesStore_->rules());
-    decider->resolver().setSettings(settingsStore_->detection());
+    decider->setSettings(settingsStore_->detection());
     return decider;
 }
 
@@ -92,7 +92,7 @@ void AppModel::followStores() {
     settingsStore_->setOnChange([deciders](const DetectionSettings& settings) {
         for (const auto& decider : deciders)
             if (auto d = decider.lock())
-                d->resolver().setSettings(settings);
+                d->setSettings(settings);
     });
 }
 
@@ -105,7 +105,7 @@ bool AppModel::startTap() {
     if (!decider_)
         decider_ = makeDecider(*typing_);
     decider_->setRules(rulesStore_->rules());
-    decider_->resolver().setSettings(settingsStore_->detection());
+    decider_->setSettings(settingsStore_->detection());
     followStores();
 
     if (!keyTap_)

@@ -42,6 +42,7 @@ TavelleApp::TavelleApp(Setup setup, QObject* parent)
     general_ = std::make_unique<GeneralSettingsModel>(model_->settingsStore(), model_->loginItem(),
                                                       model_->updater());
     apps_ = std::make_unique<AppsSettingsModel>(model_->rulesStore(), model_->appDirectory());
+    apps_->setUsersLanguages([general = general_.get()] { return general->languages(); });
     // 6–7: in a launch scenario access is never there, whatever the session says.
     std::function<bool()> accessCheck = desktop_.isGranted;
     if (launch_.scenario)

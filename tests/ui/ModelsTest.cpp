@@ -100,6 +100,30 @@ TEST_F(GeneralModel, StickyMinutesRoundTowardZeroAndStoreSeconds) {
     EXPECT_EQ(changed.count(), 1);
 }
 
+// The languages the user writes in start as the system's with German and English; a change
+// stores the whole list, the last language stays, and the unsure-language offers them all.
+TEST_F(GeneralModel, TheLanguagesTheUserWritesIn) {
+    FakeLoginItem login(false, false);
+    NoUpdater updater;
+    GeneralSettingsModel model(settings, login, updater);
+    model.setSystemLanguages({"fr-CH", "en-US"});
+    using L = QuoteLanguage;
+    EXPECT_EQ(model.languages(), (std::vector{L::french, L::english, L::german}));
+    EXPECT_TRUE(settings.detection().languages.empty());
+    model.setWritesIn(L::polish, true);
+    EXPECT_EQ(settings.detection().languages,
+              (std::vector<std::string>{"fr-CH", "en-US", "de", "pl"}));
+    model.setWritesIn(L::german, false);
+    model.setWritesIn(L::english, false);
+    model.setWritesIn(L::french, false);
+    model.setWritesIn(L::polish, false);
+    EXPECT_EQ(model.languages(), std::vector{L::polish});
+    model.setFallbackLanguage(L::swedish);
+    EXPECT_EQ(model.fallbackChoices(), (std::vector{L::polish, L::swedish}));
+    EXPECT_EQ(decisionText::ruleLanguageWord(L::french), QString::fromUtf8("Français"));
+    EXPECT_EQ(decisionText::ruleLanguageWord(L::norwegianBokmal), QString::fromUtf8("Norsk bokmål"));
+}
+
 TEST_F(GeneralModel, AFailedLoginChangeShowsTheRealStateAndAProblemUntilASuccess) {
     BrokenLoginItem login;
     NoUpdater updater;

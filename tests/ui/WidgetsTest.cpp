@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -237,6 +238,32 @@ TEST_F(Views, TheAppsPaneFollowsTheRules) {
     defaults->refusesWrites = false;
     app->apps().addApp({"com.example.Mail2", "Sample Mail 2"});
     EXPECT_FALSE(saveProblem->isVisible());
+}
+
+// A language checked in the General pane is recognised, offered when unsure and for an app.
+TEST_F(Views, TheLanguagesYouWriteFeedTheChoices) {
+    auto app = make();
+    app->general().setSystemLanguages({"en-US"});
+    app->openSettings();
+    auto* written = app->settingsWindow()->findChild<QListWidget*>("writtenLanguages");
+    auto* fallback = app->settingsWindow()->findChild<QComboBox*>("fallbackLanguage");
+    ASSERT_TRUE(written && fallback);
+    ASSERT_EQ(written->count(), 20);
+    EXPECT_EQ(written->item(0)->checkState(), Qt::Checked);  // German
+    EXPECT_EQ(written->item(2)->text(), QString::fromUtf8("Français"));
+    EXPECT_EQ(fallback->findText(QString::fromUtf8("Polski")), -1);
+    written->item(9)->setCheckState(Qt::Checked); // Polish
+    EXPECT_EQ(app->model().settingsStore().detection().languages,
+              (std::vector<std::string>{"en-US", "de", "pl"}));
+    const int polish = fallback->findText(QString::fromUtf8("Polski"));
+    ASSERT_GE(polish, 0);
+    Q_EMIT fallback->activated(polish);
+    EXPECT_EQ(app->model().settingsStore().detection().fallbackLanguage, QuoteLanguage::polish);
+
+    app->apps().addApp({"com.example.Mail", "Sample Mail"});
+    auto* language = qobject_cast<QComboBox*>(app->settingsWindow()->appsPane()->table()->cellWidget(0, 2));
+    ASSERT_TRUE(language);
+    EXPECT_GE(language->findText(QString::fromUtf8("Polski")), 0);
 }
 
 TEST_F(Views, TheAdvancedStepperStepsByFiveWithinItsRange) {

@@ -255,14 +255,6 @@
         <translation>Erkennen</translation>
     </message>
     <message>
-        <source>German</source>
-        <translation>Deutsch</translation>
-    </message>
-    <message>
-        <source>English</source>
-        <translation>Englisch</translation>
-    </message>
-    <message>
         <source>Language in %1</source>
         <translation>Sprache in %1</translation>
     </message>
@@ -396,14 +388,6 @@
         <translation>Systemsprache</translation>
     </message>
     <message>
-        <source>German</source>
-        <translation>Deutsch</translation>
-    </message>
-    <message>
-        <source>English</source>
-        <translation>Englisch</translation>
-    </message>
-    <message>
         <source>Language When Unsure</source>
         <translation>Sprache im Zweifel</translation>
     </message>
@@ -424,10 +408,6 @@
         <translation>Weitere Sprache wünschen …</translation>
     </message>
     <message>
-        <source>Tavelle reads the language from the text you type. When there’s too little text, it uses the window’s last language, then this language. The keyboard layout counts only when your system’s language is neither German nor English.</source>
-        <translation>Tavelle erkennt die Sprache an dem Text, den Sie tippen. Reicht der Text dafür nicht aus, verwendet es die Sprache, die zuletzt im Fenster galt, und sonst diese. Die Tastaturbelegung zählt nur, wenn Ihr System weder auf Deutsch noch auf Englisch eingestellt ist.</translation>
-    </message>
-    <message>
         <source>Updates</source>
         <translation>Updates</translation>
     </message>
@@ -446,6 +426,14 @@
     <message>
         <source>This copy of Tavelle does not look for updates by itself. New versions come with your system’s software updates.</source>
         <translation>Diese Installation von Tavelle sucht nicht selbst nach Updates. Neue Versionen kommen mit den Softwareaktualisierungen Ihres Systems.</translation>
+    </message>
+    <message>
+        <source>Languages You Write</source>
+        <translation>Ihre Schreibsprachen</translation>
+    </message>
+    <message>
+        <source>Tavelle reads the language from the text you type, among the languages you write. When there’s too little text, it uses the window’s last language, then this language. The keyboard layout counts only when none of your system’s languages is one you write.</source>
+        <translation>Tavelle erkennt die Sprache an dem Text, den Sie tippen, unter den Sprachen, in denen Sie schreiben. Reicht der Text dafür nicht aus, verwendet es die Sprache, die zuletzt im Fenster galt, und sonst diese. Die Tastaturbelegung zählt nur, wenn keine Ihrer Systemsprachen zu Ihren Schreibsprachen gehört.</translation>
     </message>
 </context>
 <context>
