@@ -624,6 +624,28 @@ def claimed_key_released_from_stalled_main_thread():
         expect(leftovers(s), "", "left behind by the stalled source")
 
 
+@case
+def dead_key_kept_when_the_next_key_times_out():
+    with session(lang="en_US.UTF-8", layout=("us", "intl")) as s:
+        app = zenity_entry(s)
+        stall = s.spawn([os.path.join(OPTIONS.tools, "tavelle-e2e-stall"), "dead"],
+                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        line = stall.stdout.readline().decode().strip()
+        expect(line, "ready", "the stalling key source")
+        s.focus(app.window)
+        s.type("caf")
+        s.key("dead_acute", "e")
+        s.type(".")
+        received = app.finish()
+        stall.send_signal(signal.SIGTERM)
+        report = stall.communicate(timeout=10)[0].decode()
+        # The key after the dead key was passed on unanswered: the dead key went ahead of it.
+        expect(received, "café.", "a dead key before a key the watchdog passed on")
+        if "timeouts 1" not in report:
+            raise Failure("the stalled sink was not told about the timeout: " + report)
+        expect(leftovers(s), "", "left behind by the stalled source")
+
+
 def main():
     global OPTIONS
 
