@@ -3,6 +3,8 @@
 #include "typing/Accessibility.h"
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 typedef struct _AtspiAccessible AtspiAccessible;
 typedef struct _AtspiText AtspiText;
@@ -17,7 +19,12 @@ struct AtspiCallTime;
 // stopped answering returns at once.
 class AtspiElement final : public AccessibleElement {
 public:
-    AtspiElement(AtspiUnresponsiveApps& unresponsive, int32_t pid, AtspiAccessible* object);
+    // Which elements are search fields, by identity: what the reader remembers of them.
+    using SearchBoxes = std::unordered_map<std::string, bool>;
+    static constexpr size_t searchBoxLimit = 256;
+
+    AtspiElement(AtspiUnresponsiveApps& unresponsive, int32_t pid, AtspiAccessible* object,
+                 SearchBoxes* searchBoxes = nullptr);
     ~AtspiElement() override;
     AtspiElement(const AtspiElement&) = delete;
     AtspiElement& operator=(const AtspiElement&) = delete;
@@ -33,10 +40,13 @@ public:
     // An element that takes typing at a caret (an editable text, a password field, a
     // terminal): where a typing run lives. role is its AT-SPI role.
     static bool takesTyping(AtspiAccessible* object, int role);
+    // The element as its application names it: the same for every object standing for it.
+    static std::string identityOf(AtspiAccessible* object);
 
 private:
-    // A field for search terms, as its toolkit tells it; within the time.
-    bool isSearchBox(const AtspiCallTime& time);
+    // A field for search terms, as its toolkit tells it; within the time. None when not every
+    // question was answered.
+    std::optional<bool> isSearchBox(const AtspiCallTime& time);
     // Its interfaces may not be known yet: asking is a call of its own.
     AtspiText* textOf(Timeout timeout);
     template <class T, class Call> std::optional<T> call(Timeout timeout, Call&& body);
@@ -44,6 +54,7 @@ private:
     AtspiUnresponsiveApps& unresponsive_;
     int32_t pid_;
     AtspiAccessible* object_; // owned reference
+    SearchBoxes* searchBoxes_;
 };
 
 } // namespace tavelle
