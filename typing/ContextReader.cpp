@@ -81,14 +81,17 @@ std::optional<CursorContext> ContextReader::read(int32_t pid) {
             return std::nullopt;
         // Generous for platforms whose positions are not code points, yet bounded: more
         // than was asked for is never passed on.
-        context.before = std::string(unicode::lastCodePoints(*before, range.length * 8));
+        context.before = unicode::lastCodePoints(*before, range.length * 8);
+        wipeString(*before);
     }
 
     const TextRange next{location + length, 1};
-    if (auto after = gated([&](Timeout t) { return focused->text(next, t); });
-        after && !after->empty())
-        context.after =
-            std::string(SegmentedText(std::string_view(*after).substr(0, 256)).character(0));
+    if (auto after = gated([&](Timeout t) { return focused->text(next, t); })) {
+        if (!after->empty())
+            context.after =
+                std::string(SegmentedText(std::string_view(*after).substr(0, 256)).character(0));
+        wipeString(*after);
+    }
 
     if (auto window = gated([&](Timeout t) { return accessibility_.focusedWindow(pid, t); }))
         context.window = std::to_string(pid) + "-" + *window;

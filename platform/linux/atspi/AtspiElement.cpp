@@ -1,5 +1,6 @@
 #include "platform/linux/atspi/AtspiElement.h"
 
+#include "core/WipingAllocator.h"
 #include "platform/linux/atspi/AtspiCallTime.h"
 #include "platform/linux/atspi/AtspiUnresponsiveApps.h"
 
@@ -25,10 +26,13 @@ bool hasWord(std::string_view list, std::string_view word) {
     return false;
 }
 
+// The field's text, typed text among it: libatspi's copy is wiped before it is freed. The
+// caller wipes the one it is given.
 std::optional<std::string> takeString(gchar* text) {
     if (!text)
         return std::nullopt;
     std::string result(text);
+    wipeMemory(text, result.size());
     g_free(text);
     return result;
 }
@@ -121,11 +125,11 @@ bool AtspiElement::isSearchBox(const AtspiCallTime& time) {
     if (const auto limit = time.arm(); limit && !unresponsive_.contains(pid_)) {
         const AtspiApplication* app = ATSPI_OBJECT(object_)->app;
         const char* path = ATSPI_OBJECT(object_)->path;
-        DBusMessage* ask = app && app->bus && app->bus_name && path
-                               ? dbus_message_new_method_call(app->bus_name, path,
-                                                              "org.a11y.atspi.Accessible",
-                                                              "GetRoleName")
-                               : nullptr;
+        DBusMessage* ask =
+            app && app->bus && app->bus_name && path
+                ? dbus_message_new_method_call(app->bus_name, path, "org.a11y.atspi.Accessible",
+                                               "GetRoleName")
+                : nullptr;
         if (ask) {
             DBusError error;
             dbus_error_init(&error);
@@ -134,8 +138,8 @@ bool AtspiElement::isSearchBox(const AtspiCallTime& time) {
                 app->bus, ask, AtspiCallTime::halfInMilliseconds(*limit), &error);
             dbus_message_unref(ask);
             const char* name = nullptr;
-            const bool read = reply && dbus_message_get_args(reply, &error, DBUS_TYPE_STRING,
-                                                             &name, DBUS_TYPE_INVALID);
+            const bool read = reply && dbus_message_get_args(reply, &error, DBUS_TYPE_STRING, &name,
+                                                             DBUS_TYPE_INVALID);
             unresponsive_.callEnded(pid_, object_, !read, Steady::now() - start, *limit);
             const bool search = read && name && std::string_view(name) == "search box";
             if (reply)
@@ -255,8 +259,7 @@ AtspiText* AtspiElement::textOf(Timeout timeout) {
     return atspi_accessible_get_text_iface(object_);
 }
 
-template <class T, class Call>
-std::optional<T> AtspiElement::call(Timeout timeout, Call&& body) {
+template <class T, class Call> std::optional<T> AtspiElement::call(Timeout timeout, Call&& body) {
     if (unresponsive_.contains(pid_) || timeout <= Timeout::zero())
         return std::nullopt;
     AtspiCallTime::limitNextCall(timeout);

@@ -1,19 +1,29 @@
-"""The end-to-end cases in Chromium: a text area of a local page, in a fresh profile."""
+"""The end-to-end cases in Chromium: a text area of a local page, in a fresh profile; and a
+password field of another page in a Chromium that exposes nothing over the accessibility bus."""
 
 import os
 import sys
+import time
 import urllib.parse
 
 sys.dont_write_bytecode = True
 import appcases  # noqa: E402
+from harness import expect  # noqa: E402
 
 PAGE = ("<!doctype html><title>Tavelle</title><textarea autofocus "
         "style='width:95vw;height:90vh'></textarea>")
+
+# The field's value shows in the window's title: a password field lets nothing be copied.
+PASSWORD_PAGE = ("<!doctype html><title>=</title><input type=password autofocus "
+                 "oninput='document.title=\"=\"+this.value' style='width:95vw;height:90vh'>")
+
 
 class Chromium(appcases.Editor):
     name = "Chromium"
     tools = ["chromium"]
     announces_focus = True
+    page = PAGE
+    accessible = True
 
     def command(self):
         args = ["chromium"]
@@ -22,16 +32,39 @@ class Chromium(appcases.Editor):
         profile = os.path.join(self.session.tmp, "chromium")
         return args + ["--no-first-run", "--disable-background-networking",
                        "--disable-component-update", "--disable-sync", "--disable-gpu",
-                       "--password-store=basic", "--force-renderer-accessibility",
-                       f"--user-data-dir={profile}",
-                       "--app=data:text/html," + urllib.parse.quote(PAGE)]
+                       "--password-store=basic", f"--user-data-dir={profile}",
+                       "--app=data:text/html," + urllib.parse.quote(self.page)] + \
+            (["--force-renderer-accessibility"] if self.accessible else [])
 
     def focus_field(self):
         self.click_middle()
 
 
+class ChromiumPassword(Chromium):
+    """Started normally, Chromium shows Tavelle no field: the password is judged by what is
+    typed alone."""
+    page = PASSWORD_PAGE
+    accessible = False
+    announces_focus = False
+
+    def read(self):
+        time.sleep(0.5)
+        title = self.session.run(["xdotool", "getwindowname", self.window]).stdout.strip()
+        return title[1:] if title.startswith("=") else title
+
+
+def unreadable_password(s, app):
+    s.type("Mein'Pass\"wort'", delay=appcases.TYPIST)
+    expect(app.read(), "Mein'Pass\"wort'", "a password in a field Tavelle cannot read")
+
+
+unreadable_password.lang = "de_DE.UTF-8"
+unreadable_password.layout = None
+unreadable_password.editor_class = ChromiumPassword
+
 EXPECTED_FAILURES = {
 }
 
 if __name__ == "__main__":
-    sys.exit(appcases.main(Chromium, EXPECTED_FAILURES))
+    sys.exit(appcases.main(Chromium, EXPECTED_FAILURES,
+                           {"unreadable_password": unreadable_password}))
