@@ -177,11 +177,36 @@ bool canonicallyEqual(std::string_view a, std::string_view b) {
 
 size_t graphemeCount(std::string_view utf8) { return SegmentedText(utf8).size(); }
 
+namespace {
+
+// Every byte but a continuation byte starts a code point.
+bool startsCodePoint(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }
+
+} // namespace
+
 size_t codePointCount(std::string_view utf8) {
-    // Every byte but a continuation byte starts a code point.
-    return static_cast<size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+    return static_cast<size_t>(std::count_if(utf8.begin(), utf8.end(), startsCodePoint));
+}
+
+size_t codePointOffset(std::string_view utf8, int64_t index) {
+    index = std::max<int64_t>(index, 0);
+    int64_t seen = 0;
+    for (size_t at = 0; at < utf8.size(); ++at)
+        if (startsCodePoint(utf8[at]) && seen++ == index)
+            return at;
+    return utf8.size();
+}
+
+std::string_view lastCodePoints(std::string_view utf8, int64_t count) {
+    if (count <= 0)
+        return {};
+    int64_t seen = 0;
+    for (size_t start = utf8.size(); start > 0;) {
+        --start;
+        if (startsCodePoint(utf8[start]) && ++seen == count)
+            return utf8.substr(start);
+    }
+    return utf8;
 }
 
 } // namespace unicode
@@ -248,6 +273,5 @@ std::string_view SegmentedText::slice(size_t from, size_t to) const {
     const uint32_t end = characters_[to - 1].end;
     return std::string_view(text_).substr(begin, end - begin);
 }
-
 
 } // namespace tavelle

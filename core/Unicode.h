@@ -38,8 +38,15 @@ bool standsAlone(int32_t scalar);
 bool canonicallyEqual(std::string_view a, std::string_view b);
 
 size_t graphemeCount(std::string_view utf8);
-// Code points, as accessible text and input methods count positions.
+// Code points, as accessible text and input methods count positions. Every byte but a
+// continuation byte starts one, so a broken sequence counts as many as it has lead bytes
+// and a stray continuation byte belongs to the code point before it.
 size_t codePointCount(std::string_view utf8);
+// The byte offset where code point `index` starts (counted as codePointCount counts); the
+// text's size when it has no more. A negative index counts as 0.
+size_t codePointOffset(std::string_view utf8, int64_t index);
+// The last `count` code points of a text; all of it when it has fewer, none for count <= 0.
+std::string_view lastCodePoints(std::string_view utf8, int64_t count);
 
 } // namespace unicode
 
@@ -74,7 +81,9 @@ public:
         const Character& c = characters_[index];
         return c.first == scalar && c.end - c.begin == scalarLength(scalar);
     }
-    bool is(size_t index, std::string_view character) const { return this->character(index) == character; }
+    bool is(size_t index, std::string_view character) const {
+        return this->character(index) == character;
+    }
 
 private:
     static uint32_t scalarLength(int32_t scalar) {

@@ -6,22 +6,6 @@
 
 namespace tavelle {
 
-namespace {
-
-// At most `count` code points from the end of a UTF-8 text: more than was asked for is
-// never passed on.
-std::string_view lastCodePoints(std::string_view text, int64_t count) {
-    size_t start = text.size();
-    for (int64_t seen = 0; start > 0;) {
-        --start;
-        if ((static_cast<unsigned char>(text[start]) & 0xC0) != 0x80 && ++seen == count)
-            break;
-    }
-    return start == 0 ? text : text.substr(start);
-}
-
-} // namespace
-
 ContextReader::ContextReader(Accessibility& accessibility, Clock& clock, StartTime startTime,
                              ReadApp readApp)
     : accessibility_(accessibility), clock_(clock), startTime_(std::move(startTime)),
@@ -95,8 +79,9 @@ std::optional<CursorContext> ContextReader::read(int32_t pid) {
             gated([&](Timeout t) { return focused->text(range, t); });
         if (!before)
             return std::nullopt;
-        // Generous for platforms whose positions are not code points, yet bounded.
-        context.before = lastCodePoints(*before, range.length * 8);
+        // Generous for platforms whose positions are not code points, yet bounded: more
+        // than was asked for is never passed on.
+        context.before = unicode::lastCodePoints(*before, range.length * 8);
         wipeString(*before);
     }
 

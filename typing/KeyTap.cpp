@@ -79,7 +79,7 @@ bool KeyTap::start() {
         return true;
     if (!source_.start(*this))
         return false;
-    log("Event tap started");
+    log("Key tap started");
     return true;
 }
 
@@ -92,11 +92,11 @@ void KeyTap::stop() {
 void KeyTap::interrupted(KeySourceInterruption why) {
     forget();
     if (source_.probeAccess()) {
-        log("Event tap was turned off (" + std::string(rawValue(why)) + "); turning it back on");
+        log("Key tap was turned off (" + std::string(rawValue(why)) + "); turning it back on");
         source_.resume();
         return;
     }
-    log("Event tap was turned off without access; removing it");
+    log("Key tap was turned off without access; removing it");
     stop();
 }
 

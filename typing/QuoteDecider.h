@@ -26,7 +26,7 @@ namespace tavelle {
 // engine, reports the decision and answers the edit to type.
 class QuoteDecider final : public EditDecider {
 public:
-    using Rules = std::map<std::string, AppRule>; // by bundle identifier, case-sensitive
+    using Rules = std::map<std::string, AppRule>; // by desktop id, case-sensitive
     using ReportCallback = std::function<void(const DecisionReport&)>;
 
     // What the decider reaches the system through; all of it must outlive the decider.

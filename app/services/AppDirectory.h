@@ -12,8 +12,8 @@ namespace tavelle {
 class AppDirectory {
 public:
     virtual ~AppDirectory() = default;
-    // The name of the installed application with that bundle identifier.
-    virtual std::optional<std::string> displayName(const std::string& bundleID) = 0;
+    // The name of the installed application with that desktop id.
+    virtual std::optional<std::string> displayName(const std::string& appID) = 0;
     // The running applications the user can add rules for, sorted by name.
     virtual std::vector<AppEntry> runningApps() = 0;
     // The installed applications the desktop's menu offers, sorted by name; read anew on
@@ -25,7 +25,7 @@ public:
 class SampleAppDirectory final : public AppDirectory {
 public:
     static const std::vector<AppEntry>& sampleApps();
-    std::optional<std::string> displayName(const std::string& bundleID) override;
+    std::optional<std::string> displayName(const std::string& appID) override;
     std::vector<AppEntry> runningApps() override { return sampleApps(); }
     std::vector<AppEntry> installedApps() override { return sampleApps(); }
 };

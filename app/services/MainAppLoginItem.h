@@ -6,7 +6,7 @@
 
 namespace tavelle {
 
-// An XDG autostart entry, $XDG_CONFIG_HOME/autostart/<bundle id>.desktop, that starts the
+// An XDG autostart entry, $XDG_CONFIG_HOME/autostart/<desktop id>.desktop, that starts the
 // installed program. Nothing is cached: every read looks at the files. Approval is never
 // needed on Linux.
 class MainAppLoginItem final : public LoginItem {

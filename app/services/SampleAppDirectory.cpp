@@ -11,9 +11,9 @@ const std::vector<AppEntry>& SampleAppDirectory::sampleApps() {
     return apps;
 }
 
-std::optional<std::string> SampleAppDirectory::displayName(const std::string& bundleID) {
+std::optional<std::string> SampleAppDirectory::displayName(const std::string& appID) {
     for (const AppEntry& app : sampleApps())
-        if (app.bundleID == bundleID)
+        if (app.bundleID == appID)
             return app.name;
     return std::nullopt;
 }

@@ -4,8 +4,8 @@ namespace tavelle {
 
 Json toJson(const AppRules& rules) {
     Json json = Json::object();
-    for (const auto& [bundleID, rule] : rules)
-        json[bundleID] = toJson(rule);
+    for (const auto& [appID, rule] : rules)
+        json[appID] = toJson(rule);
     return json;
 }
 
@@ -13,11 +13,11 @@ Expected<AppRules> appRulesFromJson(const Json& json) {
     if (!json.is_object())
         return Expected<AppRules>::failure("rules must be an object");
     AppRules rules;
-    for (const auto& [bundleID, value] : json.items()) {
+    for (const auto& [appID, value] : json.items()) {
         auto rule = appRuleFromJson(value);
         if (!rule)
             return Expected<AppRules>::failure(rule.error());
-        rules.emplace(bundleID, *rule);
+        rules.emplace(appID, *rule);
     }
     return rules;
 }

@@ -9,7 +9,7 @@
 
 namespace tavelle {
 
-// Per-application rules keyed by bundle identifier, exactly as given: no trimming, no case
+// Per-application rules keyed by desktop id, exactly as given: no trimming, no case
 // folding.
 using AppRules = std::map<std::string, AppRule>;
 

@@ -34,29 +34,29 @@ void AppRulesStore::setRules(AppRules rules) {
     changed(std::move(before));
 }
 
-void AppRulesStore::setQuoteMode(QuoteMode mode, const std::string& bundleID) {
+void AppRulesStore::setQuoteMode(QuoteMode mode, const std::string& appID) {
     AppRules before = rules_;
-    auto [entry, inserted] = rules_.try_emplace(bundleID, AppRule::standard());
+    auto [entry, inserted] = rules_.try_emplace(appID, AppRule::standard());
     entry->second.quoteMode = mode;
     changed(std::move(before));
 }
 
-void AppRulesStore::setRule(const AppRule& rule, const std::string& bundleID) {
+void AppRulesStore::setRule(const AppRule& rule, const std::string& appID) {
     AppRules before = rules_;
-    rules_.insert_or_assign(bundleID, rule);
+    rules_.insert_or_assign(appID, rule);
     changed(std::move(before));
 }
 
-void AppRulesStore::removeRule(const std::string& bundleID) {
+void AppRulesStore::removeRule(const std::string& appID) {
     AppRules before = rules_;
-    rules_.erase(bundleID);
+    rules_.erase(appID);
     changed(std::move(before));
 }
 
 void AppRulesStore::mergeRules(const AppRules& imported) {
     AppRules before = rules_;
-    for (const auto& [bundleID, rule] : imported)
-        rules_.insert_or_assign(bundleID, rule);
+    for (const auto& [appID, rule] : imported)
+        rules_.insert_or_assign(appID, rule);
     changed(std::move(before));
 }
 

@@ -24,9 +24,9 @@ public:
 
     const AppRules& rules() const { return rules_; }
     void setRules(AppRules rules);
-    void setQuoteMode(QuoteMode mode, const std::string& bundleID);
-    void setRule(const AppRule& rule, const std::string& bundleID);
-    void removeRule(const std::string& bundleID);
+    void setQuoteMode(QuoteMode mode, const std::string& appID);
+    void setRule(const AppRule& rule, const std::string& appID);
+    void removeRule(const std::string& appID);
     void mergeRules(const AppRules& imported);
 
     // The whole dictionary as a rules file.

@@ -20,7 +20,7 @@ std::unique_ptr<DebugLog> DebugLog::sample(QObject* parent) {
     DecisionReport notes;
     notes.appName = "Sample Notes";
     notes.bundleID = "com.example.Notes";
-    notes.fieldRole = "AXTextArea";
+    notes.fieldRole = "text";
     notes.rule = Decision::Rule::curly;
     notes.language = QuoteLanguage::german;
     notes.languageSource = "detected";

@@ -29,15 +29,15 @@ bool isAppIDCharacter(char c) {
 
 } // namespace
 
-bool RulesFile::isValidAppID(std::string_view bundleID) {
-    if (bundleID.empty() || bundleID.size() > maximumAppIDBytes)
+bool RulesFile::isValidAppID(std::string_view appID) {
+    if (appID.empty() || appID.size() > maximumAppIDBytes)
         return false;
-    for (char c : bundleID)
+    for (char c : appID)
         if (!isAppIDCharacter(c))
             return false;
-    if (bundleID.front() == '.' || bundleID.back() == '.')
+    if (appID.front() == '.' || appID.back() == '.')
         return false;
-    return bundleID.find("..") == std::string_view::npos;
+    return appID.find("..") == std::string_view::npos;
 }
 
 RulesFile::Result RulesFile::decode(std::string_view bytes) {
@@ -51,8 +51,8 @@ RulesFile::Result RulesFile::decode(std::string_view bytes) {
         return Problem::notRules;
     if (rules->size() > maximumRules)
         return Problem::tooManyRules;
-    for (const auto& [bundleID, rule] : *rules)
-        if (!isValidAppID(bundleID))
+    for (const auto& [appID, rule] : *rules)
+        if (!isValidAppID(appID))
             return Problem::invalidAppID;
     return std::move(rules).value();
 }

@@ -10,8 +10,8 @@
 
 namespace tavelle {
 
-// The file that carries rules from one installation to another: a JSON object of bundle
-// identifier to rule, at most 128 KiB and 500 rules. Reading returns every rule or a problem.
+// The file that carries rules from one installation to another: a JSON object of desktop
+// id to rule, at most 128 KiB and 500 rules. Reading returns every rule or a problem.
 class RulesFile {
 public:
     enum class Problem { notAFile, tooLarge, notRules, tooManyRules, invalidAppID };
@@ -44,7 +44,7 @@ public:
 
     static QString message(Problem problem);
     // On Linux a desktop-entry id may hold "_" (Snap names its entries snap_app).
-    static bool isValidAppID(std::string_view bundleID);
+    static bool isValidAppID(std::string_view appID);
 };
 
 template <> struct RawValueTable<RulesFile::Problem> {

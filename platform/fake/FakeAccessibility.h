@@ -47,7 +47,6 @@ public:
     };
     std::vector<Call> calls;
     std::vector<std::string> callNames() const;
-    void setPid(int32_t pid) { pid_ = pid; }
     FakeTextField& field() { return field_; }
 
     // Records a call and spends its cost; false when the call is to fail.

@@ -14,7 +14,6 @@ public:
         monotonic_ += by;
         wall_ += std::chrono::duration<double>(by).count();
     }
-    void setWall(double seconds) { wall_ = seconds; }
 
 private:
     std::chrono::steady_clock::time_point monotonic_{};

@@ -237,4 +237,16 @@ std::vector<std::string> DesktopEntry::arguments(std::string_view exec) {
     return words;
 }
 
+bool DesktopEntry::isSafeId(std::string_view id) {
+    if (id.empty() || id.size() > 255 || id[0] == '.' || id[0] == '-')
+        return false;
+    for (const char c : id) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-' || c == '+';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
 } // namespace tavelle

@@ -32,6 +32,8 @@ struct DesktopEntry {
     static std::optional<std::string> program(std::string_view exec);
     // The words an Exec line passes after its program, without field codes (%U, %f, ...).
     static std::vector<std::string> arguments(std::string_view exec);
+    // A desktop file id that can safely name a file: no path parts, no control characters.
+    static bool isSafeId(std::string_view id);
 };
 
 } // namespace tavelle

@@ -63,7 +63,7 @@ TEST(DebugLog, SampleLog) {
     EXPECT_EQ(notes.time, reference);
     EXPECT_EQ(notes.report.appName, "Sample Notes");
     EXPECT_EQ(notes.report.bundleID, "com.example.Notes");
-    EXPECT_EQ(notes.report.fieldRole, "AXTextArea");
+    EXPECT_EQ(notes.report.fieldRole, "text");
     EXPECT_EQ(notes.report.rule, Decision::Rule::curly);
     EXPECT_EQ(notes.report.language, QuoteLanguage::german);
     EXPECT_EQ(notes.report.languageSource, "detected");

@@ -178,8 +178,8 @@ TEST(ConvertPipeline, TheAppCommand) {
         std::ostringstream out, err;
         EXPECT_EQ(cli::runApp({c.arguments, in, out, err}), c.status);
         if (c.status == 0) {
-            EXPECT_EQ(out.str(), "{\"bundleID\":null,\"name\":\"pid " + std::to_string(::getpid()) +
-                                     "\",\"isTerminal\":false}\n");
+            EXPECT_EQ(out.str(), "{\"bundleID\":null,\"desktopID\":null,\"name\":\"pid " +
+                                     std::to_string(::getpid()) + "\",\"isTerminal\":false}\n");
         }
     }
 }

@@ -1,7 +1,10 @@
 #include "platform/linux/DesktopAppLookup.h"
 
 #include "platform/fake/FakeProcessTable.h"
+#include "platform/linux/AppLaunchUnit.h"
 #include "platform/linux/DesktopEntry.h"
+#include "platform/linux/ExecutableMatch.h"
+#include "platform/linux/FlatpakInfo.h"
 
 #include <filesystem>
 #include <fstream>
@@ -97,7 +100,7 @@ TEST(DesktopEntry, FindsTheProgramOfAnExecLine) {
         EXPECT_EQ(DesktopEntry::program(exec), program) << exec;
 }
 
-TEST(DesktopAppLookup, UnitNamesOfTheAppLaunchConvention) {
+TEST(AppLaunchUnit, UnitNamesOfTheAppLaunchConvention) {
     const std::pair<const char*, std::vector<std::string>> cases[] = {
         {"app-gnome-org.example.Editor-1234.scope",
          {"org.example.Editor", "gnome-org.example.Editor"}},
@@ -110,7 +113,59 @@ TEST(DesktopAppLookup, UnitNamesOfTheAppLaunchConvention) {
         {"app.slice", {}},
     };
     for (const auto& [unit, ids] : cases)
-        EXPECT_EQ(DesktopAppLookup::idCandidatesFromUnit(unit), ids) << unit;
+        EXPECT_EQ(AppLaunchUnit::idCandidates(unit), ids) << unit;
+}
+
+TEST(DesktopEntry, SafeIds) {
+    const std::pair<std::string, bool> cases[] = {
+        {"org.example.Editor", true},
+        {"kde-konsole", true},
+        {"gtk+-demo_2", true},
+        {"", false},
+        {".hidden", false},
+        {"-option", false},
+        {"../etc/passwd", false},
+        {"a/b", false},
+        {"with space", false},
+        {std::string("nul\0id", 6), false},
+        {"caf\xc3\xa9", false},
+        {std::string(255, 'a'), true},
+        {std::string(256, 'a'), false},
+    };
+    for (const auto& [id, safe] : cases)
+        EXPECT_EQ(DesktopEntry::isSafeId(id), safe) << id;
+}
+
+TEST(FlatpakInfo, TheApplicationName) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"[Application]\nname=org.example.Editor\nruntime=x\n", "org.example.Editor"},
+        {"[Application]\r\nname=org.example.Editor\r\n", "org.example.Editor"},
+        {"[Instance]\nname=wrong\n[Application]\nname=org.example.Right\n", "org.example.Right"},
+        {"[Application]\n[Instance]\nname=org.example.Instance\n", std::nullopt},
+        {"name=org.example.NoGroup\n", std::nullopt},
+        {"[Application]\nname=../../etc/passwd\n", std::nullopt},
+        {"[Application]\nname=\n", std::nullopt},
+        {"[Application]\nname=\xff\xfe\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [info, id] : cases)
+        EXPECT_EQ(FlatpakInfo::appId(info), id) << info;
+}
+
+TEST(ExecutableMatch, WrapperSuffixes) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"/opt/office/program/soffice.bin", "/opt/office/program/soffice"},
+        {"/usr/lib/app/app-bin", "/usr/lib/app/app"},
+        {"/usr/bin/tool.real", "/usr/bin/tool"},
+        {"/nix/store/x/bin/.tool-wrapped", "/nix/store/x/bin/.tool"},
+        {"/usr/bin/.bin", std::nullopt},
+        {"/usr/bin/soffice", std::nullopt},
+        {"/usr/bin/bin", std::nullopt},
+        {"/usr/bin/cabin", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [executable, plain] : cases)
+        EXPECT_EQ(ExecutableMatch::unwrapped(executable), plain) << executable;
 }
 
 TEST(DesktopAppLookup, FindsTheEntryOfTheExecutable) {

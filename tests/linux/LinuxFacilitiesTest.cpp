@@ -109,14 +109,14 @@ TEST(JournalLogSink, FallsBackOnStandardError) {
     ASSERT_TRUE(stream);
     JournalLogSink sink(stream);
     EXPECT_FALSE(sink.usesJournal());
-    sink.write("KeyTap", "Event tap started");
+    sink.write("KeyTap", "Key tap started");
     sink.write("Decision", "100% sure %s %n"); // never read as a format
     std::rewind(stream);
     char buffer[256] = {};
     const size_t size = std::fread(buffer, 1, sizeof buffer - 1, stream);
     std::fclose(stream);
     EXPECT_EQ(std::string(buffer, size),
-              "tavelle[KeyTap]: Event tap started\ntavelle[Decision]: 100% sure %s %n\n");
+              "tavelle[KeyTap]: Key tap started\ntavelle[Decision]: 100% sure %s %n\n");
 }
 
 TEST(LinuxTypingPlatform, KeyboardLanguageOfTheActiveLayout) {

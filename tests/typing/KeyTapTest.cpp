@@ -434,10 +434,10 @@ TEST(KeyTap, ComesBackOnAfterBeingSwitchedOffWhileAccessRemains) {
     for (const auto& line : scripted.platform.log.lines)
         lines.push_back(line.category + ": " + line.text);
     EXPECT_EQ(lines, (std::vector<std::string>{
-                         "KeyTap: Event tap started",
-                         "KeyTap: Event tap was turned off (timeout); turning it back on",
-                         "KeyTap: Event tap was turned off without access; removing it",
-                         "KeyTap: Event tap started",
+                         "KeyTap: Key tap started",
+                         "KeyTap: Key tap was turned off (timeout); turning it back on",
+                         "KeyTap: Key tap was turned off without access; removing it",
+                         "KeyTap: Key tap started",
                      }));
 }
 

@@ -269,9 +269,9 @@ TEST(QuoteDecider, TheLogLineFollowsItsFormat) {
     decision.rule = Decision::Rule::curly;
     decision.language = QuoteLanguage::german;
     CursorContext context;
-    context.role = "AXTextArea";
+    context.role = "text";
     EXPECT_EQ(QuoteDecider::logLine(report, decision, context, "\""),
-              "Sample Notes AXTextArea: curly de from detected, signals [], text accessibility 42 "
+              "Sample Notes text: curly de from detected, signals [], text accessibility 42 "
               "chars, typed double");
 
     decision.rule = Decision::Rule::code;

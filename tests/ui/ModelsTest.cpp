@@ -361,7 +361,7 @@ TEST(DecisionTextLines, TheSampleReportReadsLineByLine) {
     DecisionReport report;
     report.appName = "Sample Notes";
     report.bundleID = "com.example.Notes";
-    report.fieldRole = "AXTextArea";
+    report.fieldRole = "text";
     report.rule = Decision::Rule::curly;
     report.language = QuoteLanguage::german;
     report.languageSource = "detected";
@@ -369,7 +369,7 @@ TEST(DecisionTextLines, TheSampleReportReadsLineByLine) {
     report.textSource = TextSource::accessibility;
     report.characters = 42;
     EXPECT_EQ(decisionText::lastDecisionLines(report, QLocale(QLocale::English)),
-              (QStringList{"App: Sample Notes", "com.example.Notes", "Field: AXTextArea",
+              (QStringList{"App: Sample Notes", "com.example.Notes", "Field: text",
                            "Result: curly", "Language: German from detected", "Confidence: 98%",
                            "Code signals: none", "Text: 42 characters from Accessibility"}));
     EXPECT_EQ(decisionText::lastDecisionLines(std::nullopt), QStringList{"No quote typed yet"});

@@ -34,7 +34,10 @@ int runApp(const Invocation& invocation) {
     const AppInfo info = apps.appFor(pid);
     TerminalDetector terminals(processes);
     nlohmann::ordered_json answer;
-    answer["bundleID"] = info.bundleID ? nlohmann::ordered_json(*info.bundleID) : nullptr;
+    // The desktop id under its Linux name; bundleID stays for the scripts that read it.
+    const auto id = info.bundleID ? nlohmann::ordered_json(*info.bundleID) : nullptr;
+    answer["bundleID"] = id;
+    answer["desktopID"] = id;
     answer["name"] = info.name;
     answer["isTerminal"] = terminals.isTerminal(pid, Clock::system().wallNow());
     invocation.out << answer.dump() << '\n';

@@ -136,12 +136,14 @@ Example:
 constexpr std::string_view appHelp = R"(usage: tavelle-cli app PID
 
 Which application Tavelle sees for a running process, and whether it counts as a terminal.
-Answer: {"bundleID": string or null, "name": string, "isTerminal": true or false}.
+Answer: {"bundleID": string or null, "desktopID": string or null, "name": string,
+"isTerminal": true or false}. desktopID is the application's desktop id; bundleID, the
+same, is kept for older scripts.
 Exit status: 0 answered; 1 no such process; 2 wrong arguments.
 
 Example:
   $ tavelle-cli app $$
-  {"bundleID":null,"name":"pid 8803","isTerminal":false}
+  {"bundleID":null,"desktopID":null,"name":"pid 8803","isTerminal":false}
 )";
 
 constexpr std::string_view rulesHelp = R"(usage: tavelle-cli rules check FILE|-

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Unicode.h"
 #include "typing/KeyboardLayout.h"
 
 #include <cstdint>
@@ -52,15 +53,9 @@ struct SurroundingText {
     bool operator==(const SurroundingText&) const = default;
 };
 
-// Where code point `index` of a UTF-8 text starts: surrounding-text positions count code
-// points. The text's size when it is shorter.
-inline size_t codePointOffset(std::string_view text, int64_t index) {
-    size_t at = 0;
-    for (int64_t seen = 0; at < text.size(); ++at)
-        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 && seen++ == index)
-            break;
-    return at;
-}
+// Surrounding-text positions count code points; the input-method code still names the core's
+// routine unqualified.
+using unicode::codePointOffset;
 
 // The client that has the input method's focus: a text field of some application.
 class InputContext {

@@ -1,5 +1,7 @@
 #include "platform/linux/ibus/InputMethodAccessibility.h"
 
+#include "core/Unicode.h"
+
 #include <algorithm>
 
 namespace tavelle {
@@ -23,8 +25,8 @@ public:
         if (!surrounding_ || range.location < 0 || range.length < 0)
             return std::nullopt;
         const std::string_view all = surrounding_->text;
-        const size_t from = codePointOffset(all, range.location);
-        const size_t to = codePointOffset(all, range.location + range.length);
+        const size_t from = unicode::codePointOffset(all, range.location);
+        const size_t to = unicode::codePointOffset(all, range.location + range.length);
         return std::string(all.substr(from, to - from));
     }
     // The client may report only a part of the field.

@@ -23,7 +23,7 @@ public:
 
     explicit DesktopEntriesWatch(
         DesktopAppLookup& apps,
-        std::vector<std::string> dataDirs = DesktopAppLookup::defaultDataDirs(),
+        std::vector<std::string> dataDirs = DesktopEntryIndex::defaultDataDirs(),
         QObject* parent = nullptr);
 
     QStringList watchedFolders() const { return watcher_.directories(); }

@@ -42,7 +42,7 @@ std::vector<AppEntry> WorkspaceAppDirectory::runningApps() {
 std::vector<AppEntry> WorkspaceAppDirectory::installedApps() {
     const auto locales = DesktopAppLookup::defaultLocales();
     std::vector<AppInfo> apps;
-    for (const auto& [id, path] : DesktopAppLookup::entryFiles(dataDirs_)) {
+    for (const auto& [id, path] : DesktopEntryIndex::entryFiles(dataDirs_)) {
         QFile file(QString::fromStdString(path));
         if (file.size() > qint64(DesktopEntry::sizeLimit) || !file.open(QIODevice::ReadOnly))
             continue;

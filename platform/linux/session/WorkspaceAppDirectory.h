@@ -18,7 +18,7 @@ public:
     using NameLookup = std::function<std::optional<std::string>(const std::string& id)>;
 
     WorkspaceAppDirectory(AppLookup& apps, NameLookup names, std::unique_ptr<X11Windows> windows,
-                          std::vector<std::string> dataDirs = DesktopAppLookup::defaultDataDirs());
+                          std::vector<std::string> dataDirs = DesktopEntryIndex::defaultDataDirs());
     // The names of the lookup's own index of desktop entries and the display of $DISPLAY.
     explicit WorkspaceAppDirectory(DesktopAppLookup& apps);
 
