@@ -41,6 +41,14 @@ const LaunchEnvironment& launchEnvironment() {
     return launch;
 }
 
+std::optional<LaunchScenario> launchScenario() {
+    return launchEnvironment().scenario;
+}
+
+bool launchedByAutomation() {
+    return launchEnvironment().automation;
+}
+
 std::shared_ptr<UserDefaults> launchDefaults() {
     static std::once_flag once;
     static std::shared_ptr<UserDefaults> defaults;

@@ -43,6 +43,8 @@ struct LaunchEnvironment {
 
 // The launch environment of this process, computed once on first use.
 const LaunchEnvironment& launchEnvironment();
+std::optional<LaunchScenario> launchScenario();
+bool launchedByAutomation();
 std::shared_ptr<UserDefaults> launchDefaults();
 
 } // namespace tavelle

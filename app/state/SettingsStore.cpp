@@ -9,6 +9,7 @@ namespace tavelle {
 
 SettingsStore::SettingsStore(std::shared_ptr<UserDefaults> defaults, QObject* parent)
     : QObject(parent), defaults_(std::move(defaults)) {
+    defaults_->remove(QString::fromLatin1(obsoleteUndoHistoryKey));
     // A value that does not decode is left for the next change to replace.
     if (auto stored = defaults_->data(QString::fromLatin1(key)))
         if (auto settings = decode(*stored))

@@ -18,6 +18,8 @@ class SettingsStore : public QObject {
 
 public:
     static constexpr const char* key = "detectionSettings";
+    // Left behind by earlier versions; nothing reads it.
+    static constexpr const char* obsoleteUndoHistoryKey = "undoHistory";
     using ChangeCallback = std::function<void(const DetectionSettings&)>;
 
     explicit SettingsStore(std::shared_ptr<UserDefaults> defaults, QObject* parent = nullptr);

@@ -29,6 +29,14 @@ TEST_F(SettingsFixture, FirstLaunchGivesDefaultsAndWritesNothing) {
     EXPECT_FALSE(defaults->values.contains("detectionSettings"));
 }
 
+TEST_F(SettingsFixture, UndoHistoryIsRemovedAtConstruction) {
+    defaults->values.insert("undoHistory", QByteArray("anything"));
+    defaults->values.insert("other", 1);
+    auto store = makeStore();
+    EXPECT_FALSE(defaults->values.contains("undoHistory"));
+    EXPECT_TRUE(defaults->values.contains("other"));
+}
+
 TEST_F(SettingsFixture, StoredValuesDecodeWithDefaultsForMissingMembers) {
     struct Case {
         QVariant stored;
