@@ -32,29 +32,30 @@ void bringToFront(QWidget* window) {
 TavelleApp::TavelleApp(Setup setup, QObject* parent)
     : QObject(parent), launch_(std::move(setup.launch)), defaults_(std::move(setup.defaults)),
       desktop_(std::move(setup.desktop)), showsTray_(setup.showsTray) {
-    // 1–3: the launch's defaults, the settings store on them, the application model.
+    // The application model on the launch's defaults, with the settings store it shares.
     auto settingsStore = std::make_shared<SettingsStore>(defaults_);
     model_ = std::make_unique<AppModel>(
         AppModel::Setup{launch_, settingsStore, defaults_, std::move(setup.services),
                         desktop_.isGranted, std::move(setup.typing), 2000, desktop_.accessWatch});
     model_->setInputMethodSession(desktop_.isInputMethodSession);
-    // 4–5.
+    // The General and Apps panes' models; the Apps pane offers the languages General lists.
     general_ = std::make_unique<GeneralSettingsModel>(model_->settingsStore(), model_->loginItem(),
                                                       model_->updater());
     apps_ = std::make_unique<AppsSettingsModel>(model_->rulesStore(), model_->appDirectory());
     apps_->setUsersLanguages([general = general_.get()] { return general->languages(); });
-    // 6–7: in a launch scenario access is never there, whatever the session says.
+    // The Permissions pane's model: in a launch scenario access is never there, whatever the
+    // session says.
     std::function<bool()> accessCheck = desktop_.isGranted;
     if (launch_.scenario)
         accessCheck = [] { return false; };
     permissions_ = std::make_unique<PermissionsSettingsModel>(accessCheck, desktop_.accessWatch);
-    // 8–9.
+    // The Advanced pane's and the debug-log window's models.
     advanced_ = std::make_unique<AdvancedSettingsModel>(model_->settingsStore());
     debugLog_ = std::make_unique<DebugLogModel>(model_->debugLog());
-    // 10.
-    std::function<bool()> smartQuotes = desktop_.isSmartQuotesOn;
-    if (launch_.scenario)
-        smartQuotes = [] { return true; };
+    // The welcome window's model. Linux desktops replace no quotes themselves, so Tavelle never
+    // competes with them; the launch scenarios still show that row.
+    const bool scenario = launch_.scenario.has_value();
+    std::function<bool()> smartQuotes = [scenario] { return scenario; };
     welcome_ = std::make_unique<WelcomeModel>(WelcomeModel::Checks{
         accessCheck, [this] { requestAccess(); }, smartQuotes, desktop_.isInputMethodSession,
         [this] { return model_->isInputMethodServing(); }, desktop_.accessWatch});
@@ -63,7 +64,7 @@ TavelleApp::TavelleApp(Setup setup, QObject* parent)
             if (welcome_->isWatching())
                 welcome_->checkOnce();
         });
-    // 11.
+    // The welcome window greets a launch without access, and every input-method session.
     if (launch_.scenario)
         showsWelcome_ = *launch_.scenario == LaunchScenario::welcome;
     else
@@ -100,7 +101,7 @@ void TavelleApp::start(bool startedAtLogin) {
     else if (showsTray_ && !startedAtLogin && !QSystemTrayIcon::isSystemTrayAvailable())
         // Without a tray there would be no way in at all.
         openSettings();
-    // 12.
+    // The model's run starts once the event loop does: it waits for access, then types.
     QTimer::singleShot(0, model_.get(), &AppModel::run);
 }
 

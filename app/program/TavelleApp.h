@@ -31,7 +31,6 @@ public:
         std::function<bool()> isGranted;
         // The user's consent to switching accessibility on; false when it could not be done.
         std::function<bool()> requestAccess;
-        std::function<bool()> isSmartQuotesOn;
         // Opens the desktop's accessibility (true) or keyboard (false) settings; false when the
         // desktop has none.
         std::function<bool(bool accessibility)> openSettingsPage;

@@ -3,7 +3,6 @@
 #include "app/program/TavelleApp.h"
 #include "app/services/MainAppLoginItem.h"
 #include "app/services/SingleInstance.h"
-#include "app/services/SmartQuotes.h"
 #include "app/services/SystemSettings.h"
 #include "app/state/AppIdentity.h"
 #include "app/state/LaunchEnvironment.h"
@@ -147,10 +146,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Saved sessions leave it out: a restore would start it beside the autostart entry's.
-    QObject::connect(&app, &QGuiApplication::saveStateRequest, &app,
-                     [](QSessionManager& manager) {
-                         manager.setRestartHint(QSessionManager::RestartNever);
-                     });
+    QObject::connect(&app, &QGuiApplication::saveStateRequest, &app, [](QSessionManager& manager) {
+        manager.setRestartHint(QSessionManager::RestartNever);
+    });
 
     // SIGTERM, SIGINT and SIGHUP end the event loop from the main thread, so that the keyboard is
     // released by the same code that took it; "Quit Tavelle" ends the same loop.
@@ -188,7 +186,6 @@ int main(int argc, char** argv) {
                (AccessibilityAccess::isAccessibilityBusEnabled() ||
                 AccessibilityAccess::enableAccessibilityBus());
     };
-    desktop.isSmartQuotesOn = [] { return isSmartQuoteSubstitutionEnabled(); };
     desktop.openSettingsPage = [](bool accessibility) {
         return SystemSettings::open(accessibility ? SystemSettings::Page::accessibility
                                                   : SystemSettings::Page::keyboard);

@@ -1,7 +1,6 @@
 #include "app/services/AppDirectory.h"
 #include "app/services/LoginItem.h"
 #include "app/services/MainAppLoginItem.h"
-#include "app/services/SmartQuotes.h"
 #include "platform/fake/FakeProcessTable.h"
 #include "platform/linux/DesktopAppLookup.h"
 #include "platform/linux/session/DesktopEntriesWatch.h"
@@ -213,10 +212,6 @@ TEST(DesktopEntriesWatch, AnInstalledApplicationIsReadWhenItsFolderChanges) {
     EXPECT_TRUE(watch.watchedFolders().contains(home + "/applications/kde"));
     QFile::remove(data + "/applications/org.example.Editor.desktop");
     EXPECT_TRUE(until([&] { return !lookup.displayName("org.example.Editor").has_value(); }));
-}
-
-TEST(SmartQuotes, LinuxHasNoSystemWideSubstitution) {
-    EXPECT_FALSE(isSmartQuoteSubstitutionEnabled());
 }
 
 } // namespace

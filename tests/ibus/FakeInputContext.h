@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Unicode.h"
 #include "platform/fake/FakeTextField.h"
 #include "platform/linux/ibus/InputContext.h"
 #include "platform/linux/ibus/InputMethodKeySource.h"
@@ -74,7 +75,7 @@ struct FakeInputContext final : InputContext {
     // a stray continuation byte counting as one.
     uint32_t charactersInLastBytes(uint32_t bytes) {
         const std::string text = field.text();
-        const size_t caret = codePointOffset(text, field.caret());
+        const size_t caret = unicode::codePointOffset(text, field.caret());
         size_t at = caret - std::min<size_t>(bytes, caret);
         uint32_t count = 0;
         for (; at < caret; ++count) {

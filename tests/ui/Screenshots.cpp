@@ -37,7 +37,7 @@ std::unique_ptr<TavelleApp> makeApp(LaunchScenario scenario) {
     launch.scenario = scenario;
     auto defaults = std::make_shared<testing::InMemoryDefaults>();
     static QuietBackend backend;
-    TavelleApp::Desktop desktop{[] { return false; }, [] { return false; }, [] { return false; },
+    TavelleApp::Desktop desktop{[] { return false; }, [] { return false; },
                                 [](bool) { return true; }};
     auto app = std::make_unique<TavelleApp>(
         TavelleApp::Setup{launch, defaults, AppServices::forLaunch(launch, defaults, backend),

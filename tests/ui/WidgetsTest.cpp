@@ -40,7 +40,6 @@ struct Views : ::testing::Test {
         LaunchEnvironment launch;
         launch.scenario = scenario;
         TavelleApp::Desktop desktop{[] { return false; }, [] { return false; },
-                                    [] { return false; },
                                     [this](bool accessibility) {
                                         settingsPagesOpened.push_back(accessibility);
                                         return true;
@@ -249,7 +248,7 @@ TEST_F(Views, TheLanguagesYouWriteFeedTheChoices) {
     auto* fallback = app->settingsWindow()->findChild<QComboBox*>("fallbackLanguage");
     ASSERT_TRUE(written && fallback);
     ASSERT_EQ(written->count(), 20);
-    EXPECT_EQ(written->item(0)->checkState(), Qt::Checked);  // German
+    EXPECT_EQ(written->item(0)->checkState(), Qt::Checked); // German
     EXPECT_EQ(written->item(2)->text(), QString::fromUtf8("Français"));
     EXPECT_EQ(fallback->findText(QString::fromUtf8("Polski")), -1);
     written->item(9)->setCheckState(Qt::Checked); // Polish
@@ -261,7 +260,8 @@ TEST_F(Views, TheLanguagesYouWriteFeedTheChoices) {
     EXPECT_EQ(app->model().settingsStore().detection().fallbackLanguage, QuoteLanguage::polish);
 
     app->apps().addApp({"com.example.Mail", "Sample Mail"});
-    auto* language = qobject_cast<QComboBox*>(app->settingsWindow()->appsPane()->table()->cellWidget(0, 2));
+    auto* language =
+        qobject_cast<QComboBox*>(app->settingsWindow()->appsPane()->table()->cellWidget(0, 2));
     ASSERT_TRUE(language);
     EXPECT_GE(language->findText(QString::fromUtf8("Polski")), 0);
 }

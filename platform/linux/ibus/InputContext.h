@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/Unicode.h"
 #include "typing/KeyboardLayout.h"
 
 #include <cstdint>
@@ -52,10 +51,6 @@ struct SurroundingText {
     uint32_t anchor = 0; // the other end of the selection; equals cursor without one
     bool operator==(const SurroundingText&) const = default;
 };
-
-// Surrounding-text positions count code points; the input-method code still names the core's
-// routine unqualified.
-using unicode::codePointOffset;
 
 // The client that has the input method's focus: a text field of some application.
 class InputContext {

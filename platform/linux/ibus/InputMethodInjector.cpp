@@ -17,8 +17,8 @@ void InputMethodInjector::followKey(InputContext& context) {
     const std::optional<SurroundingText> surrounding = context.surroundingText();
     forwarding_ = !surrounding || keepsForwardedKeysInOrder(context.clientName());
     if (surrounding)
-        before_ =
-            surrounding->text.substr(0, codePointOffset(surrounding->text, surrounding->cursor));
+        before_ = surrounding->text.substr(
+            0, unicode::codePointOffset(surrounding->text, surrounding->cursor));
 }
 
 bool InputMethodInjector::keepsForwardedKeysInOrder(std::string_view clientName) {
@@ -89,19 +89,15 @@ bool InputMethodInjector::typeCharacter(std::string_view character) {
     }
     if (!typesForwardedCharacters(context->clientName()))
         return false;
+    // Broken UTF-8 is refused rather than typed as U+FFFD.
+    if (!unicode::isWellFormed(character))
+        return false;
     std::vector<uint32_t> keyvals;
-    for (size_t at = 0; at < character.size();) {
-        size_t end = at + 1;
-        while (end < character.size() &&
-               (static_cast<unsigned char>(character[end]) & 0xC0) == 0x80)
-            ++end;
-        const int32_t scalar = unicode::firstScalar(character.substr(at, end - at));
-        const uint32_t keyval =
-            scalar < 0 ? XKB_KEY_NoSymbol : xkb_utf32_to_keysym(uint32_t(scalar));
+    for (const int32_t scalar : unicode::scalars(character)) {
+        const uint32_t keyval = xkb_utf32_to_keysym(uint32_t(scalar));
         if (keyval == XKB_KEY_NoSymbol)
             return false;
         keyvals.push_back(keyval);
-        at = end;
     }
     focus_.forwardedDuringKey();
     for (const uint32_t keyval : keyvals) {

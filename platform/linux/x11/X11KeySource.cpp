@@ -52,7 +52,6 @@ bool X11KeySource::start(KeySink& sink) {
     if (!thread->open(DisplayString(core_)))
         return false;
     sink_ = &sink;
-    paused_ = false;
     thread_ = std::move(thread);
     thread_->start();
     // The main loop watches one descriptor for the source's whole life.
@@ -70,12 +69,11 @@ void X11KeySource::stop() {
 }
 
 bool X11KeySource::isRunning() const {
-    return thread_ != nullptr && !paused_;
+    return thread_ != nullptr;
 }
 
-void X11KeySource::resume() {
-    paused_ = false;
-}
+// The grab thread never stops delivering on its own: it is running or it is gone.
+void X11KeySource::resume() {}
 
 bool X11KeySource::probeAccess() {
     if (!core_)
@@ -104,7 +102,7 @@ int32_t X11KeySource::focusPid() {
 // libatspi hands its events over inside any call to it, so a notice may come while the sink
 // reads the field for a key: it waits until that key is answered, one sink call at a time.
 void X11KeySource::focusMoved(bool toSecureField) {
-    if (!sink_ || paused_)
+    if (!sink_)
         return;
     focusMove_ = focusMove_.value_or(false) || toSecureField;
     if (!inSink_)
@@ -113,7 +111,7 @@ void X11KeySource::focusMoved(bool toSecureField) {
 
 void X11KeySource::deliverFocusMove() {
     const std::optional<bool> move = std::exchange(focusMove_, std::nullopt);
-    if (move && sink_ && !paused_)
+    if (move && sink_)
         sink_->focusChanged(*move);
 }
 
@@ -150,8 +148,7 @@ bool X11KeySource::dispatchItem(const X11KeyItem& item) {
         if (deadState_)
             xkb_compose_state_reset(deadState_.get());
         pendingDeadKey_ = 0; // the grab thread dropped it
-        if (!paused_)
-            sink_->pointerDown();
+        sink_->pointerDown();
         break;
     case X11KeyItem::Kind::held:
         handleHeld(item);
@@ -192,8 +189,6 @@ void X11KeySource::handleKey(const X11KeyItem& item) {
     event.window = item.window;
     event.delivery = KeyDelivery::observed;
     event.isSecureInput = item.isSecureInput;
-    if (paused_)
-        return;
     sink_->keyDown(event);
     // A key observed while the keyboard was frozen reaches the application only when the
     // verdict on the held key is carried out; what the tap types in answer must come after it.
@@ -207,7 +202,7 @@ void X11KeySource::handleHeld(const X11KeyItem& item) {
     event.pid = processes_.pidOf(item.window);
     event.window = item.window;
     event.delivery = KeyDelivery::held;
-    const KeyVerdict verdict = paused_ ? KeyVerdict::pass : sink_->keyDown(event);
+    const KeyVerdict verdict = sink_->keyDown(event);
     if (!thread_)
         return;
 

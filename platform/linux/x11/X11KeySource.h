@@ -78,7 +78,6 @@ private:
     std::unique_ptr<X11GrabThread> thread_;
     std::unique_ptr<BackspaceLanding> landing_;
     int itemsFd_ = -1;
-    bool paused_ = false;
     uint64_t focusSerial_ = 0;
     uint64_t injectorKeymap_ = 0;   // the keymap change the spare keycodes were mapped for
     uint32_t pendingDeadKey_ = 0;   // the keysym of a dead key kept from the application
