@@ -93,7 +93,8 @@ struct FakeInputContext final : InputContext {
         if (!offersSurroundingText)
             return std::nullopt;
         const TextRange selection = field.selection();
-        return SurroundingText{field.text(), uint32_t(selection.location + selection.length),
+        return SurroundingText{WipedString(field.text()),
+                               uint32_t(selection.location + selection.length),
                                uint32_t(selection.location)};
     }
     InputPurpose purpose() override { return fieldPurpose; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/WipingAllocator.h"
 #include "typing/KeyboardLayout.h"
 
 #include <cstdint>
@@ -46,7 +47,7 @@ enum class InputPurpose : uint32_t {
 // The text around the caret as the client reports it. Positions count code points within
 // `text`, which may be only a part of the field.
 struct SurroundingText {
-    std::string text;
+    WipedString text; // the field's text: wiped when it goes
     uint32_t cursor = 0;
     uint32_t anchor = 0; // the other end of the selection; equals cursor without one
     bool operator==(const SurroundingText&) const = default;

@@ -55,7 +55,7 @@ private:
     ReadsBytes readsBytes_;
     uint64_t serial_ = 0;
     bool forwarding_ = false;
-    std::string before_;
+    WipedString before_; // the field's text before the caret: wiped when it goes
 };
 
 } // namespace tavelle
