@@ -85,15 +85,7 @@ AdvancedPane::AdvancedPane(AdvancedSettingsModel& model, UiActions actions, QWid
     connect(keepsLog_, &QCheckBox::clicked, this, [this](bool on) { model_.setKeepsDebugLog(on); });
     connect(show, &QPushButton::clicked, this, [this] { actions_.showDebugLog(); });
     connect(&model_, &AdvancedSettingsModel::changed, this, &AdvancedPane::showValues);
-    // Above everything: what is shown may not outlive Tavelle.
-    auto* saveProblem = ui::problemLabel(this);
-    saveProblem->setObjectName(QStringLiteral("saveProblem"));
-    layout->insertWidget(0, saveProblem);
-    const auto showSaveProblem = [this, saveProblem] {
-        ui::showProblem(saveProblem, model_.saveProblem());
-    };
-    connect(&model_, &AdvancedSettingsModel::saveProblemChanged, saveProblem, showSaveProblem);
-    showSaveProblem();
+    ui::addSaveProblem(this, layout, model_, &AdvancedSettingsModel::saveProblemChanged);
     showValues();
 }
 

@@ -83,15 +83,7 @@ AppsPane::AppsPane(AppsSettingsModel& model, QWidget* parent) : QWidget(parent),
     connect(&model_, &AppsSettingsModel::pendingRemovalChanged, this, &AppsPane::showRemoval);
     connect(&model_, &AppsSettingsModel::pendingImportChanged, this, &AppsPane::showImport);
     connect(&model_, &AppsSettingsModel::importProblemChanged, this, &AppsPane::showProblem);
-    // Above everything: what is shown may not outlive Tavelle.
-    auto* saveProblem = ui::problemLabel(this);
-    saveProblem->setObjectName(QStringLiteral("saveProblem"));
-    layout->insertWidget(0, saveProblem);
-    const auto showSaveProblem = [this, saveProblem] {
-        ui::showProblem(saveProblem, model_.saveProblem());
-    };
-    connect(&model_, &AppsSettingsModel::saveProblemChanged, saveProblem, showSaveProblem);
-    showSaveProblem();
+    ui::addSaveProblem(this, layout, model_, &AppsSettingsModel::saveProblemChanged);
     showRows();
 }
 

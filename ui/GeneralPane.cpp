@@ -126,15 +126,7 @@ GeneralPane::GeneralPane(GeneralSettingsModel& model, UiActions actions, QWidget
     layout->addWidget(updates);
     layout->addStretch();
 
-    // Above everything: what is shown may not outlive Tavelle.
-    auto* saveProblem = ui::problemLabel(this);
-    saveProblem->setObjectName(QStringLiteral("saveProblem"));
-    layout->insertWidget(0, saveProblem);
-    const auto showSaveProblem = [this, saveProblem] {
-        ui::showProblem(saveProblem, model_.saveProblem());
-    };
-    connect(&model_, &GeneralSettingsModel::saveProblemChanged, saveProblem, showSaveProblem);
-    showSaveProblem();
+    ui::addSaveProblem(this, layout, model_, &GeneralSettingsModel::saveProblemChanged);
     showLogin();
     showDetection();
     showUpdates();
@@ -153,9 +145,9 @@ void GeneralPane::showDetection() {
         const QSignalBlocker quiet(written_);
         for (int row = 0; row < written_->count(); ++row) {
             QListWidgetItem* item = written_->item(row);
-            const bool writes = std::ranges::find(languages, QuoteLanguage(item->data(Qt::UserRole)
-                                                                               .toInt())) !=
-                                languages.end();
+            const bool writes =
+                std::ranges::find(languages, QuoteLanguage(item->data(Qt::UserRole).toInt())) !=
+                languages.end();
             item->setCheckState(writes ? Qt::Checked : Qt::Unchecked);
         }
     }

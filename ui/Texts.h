@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QBoxLayout>
 #include <QColor>
 #include <QIcon>
 #include <QLabel>
@@ -20,6 +21,17 @@ QColor secondaryTextColor(const QPalette& palette);
 // its text is empty (see showProblem).
 QLabel* problemLabel(QWidget* parent = nullptr);
 void showProblem(QLabel* label, const QString& problem);
+// A pane's save problem above everything it shows (what is shown may not outlive Tavelle),
+// following the model's saveProblem() through its change signal.
+template <typename Model, typename Signal>
+void addSaveProblem(QWidget* pane, QBoxLayout* layout, const Model& model, Signal changed) {
+    auto* label = problemLabel(pane);
+    label->setObjectName(QStringLiteral("saveProblem"));
+    layout->insertWidget(0, label);
+    const auto show = [label, &model] { showProblem(label, model.saveProblem()); };
+    QObject::connect(&model, changed, label, show);
+    show();
+}
 // A theme icon, else the style's own of that kind, so that every desktop shows one.
 QIcon themeIcon(const char* themeName, QStyle::StandardPixmap fallback);
 // Tavelle's own icon: the installed one, else the one built into the program.
