@@ -583,11 +583,11 @@ def accessibility_launcher_stalled():
                "quotes while the launcher answers nothing")
 
 
-@case
-def watchdog_releases_stalled_keyboard():
+def quotes_past_a_stalled_main_thread(mode, what):
+    """Types a"b"c while the stalling key source's main thread answers nothing (in `mode`)."""
     with session() as s:
         app = zenity_entry(s)
-        stall = s.spawn([os.path.join(OPTIONS.tools, "tavelle-e2e-stall")],
+        stall = s.spawn([os.path.join(OPTIONS.tools, "tavelle-e2e-stall")] + mode,
                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         line = stall.stdout.readline().decode().strip()
         expect(line, "ready", "the stalling key source")
@@ -596,32 +596,23 @@ def watchdog_releases_stalled_keyboard():
         received = app.finish()
         stall.send_signal(signal.SIGTERM)
         report = stall.communicate(timeout=10)[0].decode()
-        # The held quotes come through unchanged and in order, although nobody answered.
-        expect(received, 'a"b"c', "keys behind a stalled main thread")
+        expect(received, 'a"b"c', what)
         if "timeouts 2" not in report:
             raise Failure("the stalled sink was not told about both timeouts: " + report)
         expect(leftovers(s), "", "left behind by the stalled source")
+
+
+@case
+def watchdog_releases_stalled_keyboard():
+    # The held quotes come through unchanged and in order, although nobody answered.
+    quotes_past_a_stalled_main_thread([], "keys behind a stalled main thread")
 
 
 @case
 def claimed_key_released_from_stalled_main_thread():
-    with session() as s:
-        app = zenity_entry(s)
-        stall = s.spawn([os.path.join(OPTIONS.tools, "tavelle-e2e-stall"), "claimed"],
-                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        line = stall.stdout.readline().decode().strip()
-        expect(line, "ready", "the stalling key source")
-        s.focus(app.window)
-        s.type('a"b"c', delay=30)
-        received = app.finish()
-        stall.send_signal(signal.SIGTERM)
-        report = stall.communicate(timeout=10)[0].decode()
-        # The main thread stalled after claiming each quote: the grab thread passed them on
-        # unchanged, and the answers that came too late (a BackSpace) were not carried out.
-        expect(received, 'a"b"c', "keys behind a main thread stalled after its claim")
-        if "timeouts 2" not in report:
-            raise Failure("the stalled sink was not told about both timeouts: " + report)
-        expect(leftovers(s), "", "left behind by the stalled source")
+    # The main thread stalled after claiming each quote: the grab thread passed them on
+    # unchanged, and the answers that came too late (a BackSpace) were not carried out.
+    quotes_past_a_stalled_main_thread(["claimed"], "keys behind a main thread stalled after its claim")
 
 
 @case
