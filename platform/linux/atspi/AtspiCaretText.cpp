@@ -44,8 +44,7 @@ struct Reader {
     const AtspiCallTime& time;
     int objects = 0;
 
-    template <class T, class Body>
-    std::optional<T> call(AtspiAccessible* object, Body&& body) {
+    template <class T, class Body> std::optional<T> call(AtspiAccessible* object, Body&& body) {
         const auto limit = time.arm();
         if (!limit || unresponsive.contains(pid))
             return std::nullopt;
@@ -67,8 +66,8 @@ struct Reader {
         if (!iface)
             return std::nullopt;
         auto result = call<std::string>(object, [&](GError** error) -> std::optional<std::string> {
-            gchar* read = atspi_text_get_text(iface, static_cast<gint>(from),
-                                              static_cast<gint>(to), error);
+            gchar* read =
+                atspi_text_get_text(iface, static_cast<gint>(from), static_cast<gint>(to), error);
             if (!read)
                 return std::nullopt;
             std::string text(read);

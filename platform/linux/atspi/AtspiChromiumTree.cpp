@@ -15,8 +15,8 @@ std::string toolkitOf(DBusConnection* bus, const char* busName, const AtspiCallT
     const auto limit = time.arm();
     if (!limit)
         return {};
-    DBusMessage* ask = dbus_message_new_method_call(busName, rootPath,
-                                                    "org.freedesktop.DBus.Properties", "Get");
+    DBusMessage* ask =
+        dbus_message_new_method_call(busName, rootPath, "org.freedesktop.DBus.Properties", "Get");
     if (!ask)
         return {};
     const char* interface = "org.a11y.atspi.Application";

@@ -1,6 +1,7 @@
 """The end-to-end cases in Chromium: a text area of a local page, in a fresh profile, with the
-renderer's accessibility forced on; and a text area holding text already, in a Chromium started
-as a user starts it, which builds its pages' accessible tree only once Tavelle asks."""
+renderer's accessibility forced on; and, in a Chromium started as a user starts it, which builds
+its pages' accessible tree only once Tavelle asks, a text area holding text already and a
+rich-text field (contenteditable) that text is pasted into."""
 
 import os
 import sys
@@ -43,6 +44,10 @@ class ChromiumStartedPlainly(Chromium):
     forces_accessibility = False
 
 
+class ChromiumRichText(ChromiumStartedPlainly):
+    page = appcases.RICH_TEXT_PAGE
+
+
 def text_there_before(s, app):
     # The text was in the field before the first key: only the field can tell it is German
     # (Tavelle runs in English). The click below the text puts the caret at its end.
@@ -59,4 +64,6 @@ EXPECTED_FAILURES = {
 }
 
 if __name__ == "__main__":
-    sys.exit(appcases.main(Chromium, EXPECTED_FAILURES, {"text_there_before": text_there_before}))
+    sys.exit(appcases.main(Chromium, EXPECTED_FAILURES, {
+        "text_there_before": text_there_before,
+        "pasted_into_rich_text": appcases.rich_text_case(ChromiumRichText)}))

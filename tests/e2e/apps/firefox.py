@@ -3,7 +3,6 @@ search box (<input type=search>) of another page; and a rich-text field (content
 web mail) that text is pasted into."""
 
 import os
-import subprocess
 import sys
 
 sys.dont_write_bytecode = True
@@ -13,9 +12,6 @@ from harness import expect  # noqa: E402
 
 SEARCH_PAGE = ("<!doctype html><title>Tavelle</title><input type=search autofocus "
                "style='width:95vw;height:90vh;font-size:24px'>")
-
-RICH_TEXT_PAGE = ("<!doctype html><title>Tavelle</title><div contenteditable autofocus "
-                  "style='width:95vw;height:90vh'></div>")
 
 PREFERENCES = {
     "browser.shell.checkDefaultBrowser": False,
@@ -67,7 +63,7 @@ class FirefoxSearch(Firefox):
 
 
 class FirefoxRichText(Firefox):
-    page = RICH_TEXT_PAGE
+    page = appcases.RICH_TEXT_PAGE
 
 
 def search_box(s, app):
@@ -80,27 +76,10 @@ search_box.lang = "de_DE.UTF-8"
 search_box.layout = None
 search_box.editor_class = FirefoxSearch
 
-def pasted_into_rich_text(s, app):
-    # Two paragraphs pasted as a web page copies them: the field holds one element per
-    # paragraph, and only their text tells that the quote is German (Tavelle runs in English).
-    pasted = "<p>Wir gehen heute mit den <b>Kindern</b> in die Berge.</p><p>Dort sagen wir</p>"
-    subprocess.run(["xclip", "-selection", "clipboard", "-t", "text/html", "-i"],
-                   input=pasted.encode(), env=s.env, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, timeout=5, check=True)
-    s.key("ctrl+v")
-    app.wait_for_focused_field()
-    s.type(' "Hallo".', delay=appcases.TYPIST)
-    expect(app.read(), "Wir gehen heute mit den Kindern in die Berge.\n\nDort sagen wir „Hallo“.",
-           "text pasted into a rich-text field")
-
-
-pasted_into_rich_text.lang = "en_US.UTF-8"
-pasted_into_rich_text.layout = None
-pasted_into_rich_text.editor_class = FirefoxRichText
-
 EXPECTED_FAILURES = {
 }
 
 if __name__ == "__main__":
-    sys.exit(appcases.main(Firefox, EXPECTED_FAILURES, {"search_box": search_box,
-                                                         "pasted_into_rich_text": pasted_into_rich_text}))
+    sys.exit(appcases.main(Firefox, EXPECTED_FAILURES, {
+        "search_box": search_box,
+        "pasted_into_rich_text": appcases.rich_text_case(FirefoxRichText)}))
