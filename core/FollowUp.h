@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/WipingAllocator.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,9 +24,9 @@ public:
     bool isPending() const { return last_.has_value(); }
 
 private:
-    struct Edit {
-        std::string typed;
-        std::string inserted;
+    struct Edit { // typed text: wiped when it goes
+        WipedString typed;
+        WipedString inserted;
     };
     std::optional<Edit> last_;
 };

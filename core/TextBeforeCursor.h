@@ -29,7 +29,7 @@ public:
     explicit TextBeforeCursor(std::string_view text);
 
     const SegmentedText& characters() const { return text_; }
-    const std::string& text() const { return text_.utf8(); }
+    std::string_view text() const { return text_.utf8(); }
 
     TextSlice paragraph() const { return {&text_, paragraphStart_, text_.size()}; }
     TextSlice sentence() const;

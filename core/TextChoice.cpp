@@ -24,15 +24,15 @@ size_t matchingEnd(const SegmentedText& a, const SegmentedText& b, size_t limit)
 TextChoice::Result TextChoice::choose(const std::optional<std::string_view>& accessibility,
                                       std::string_view typed) {
     if (!accessibility)
-        return {std::string(typed), TextSource::typed};
+        return {WipedString(typed), TextSource::typed};
     if (typed.empty())
-        return {std::string(*accessibility), TextSource::accessibility};
+        return {WipedString(*accessibility), TextSource::accessibility};
     const SegmentedText field(*accessibility);
     const SegmentedText typedText(typed);
     const size_t needed = std::min(agreement, typedText.size());
     if (matchingEnd(field, typedText, needed) == needed)
-        return {field.utf8(), TextSource::accessibility};
-    return {typedText.utf8(), TextSource::typedOverAccessibility};
+        return {WipedString(field.utf8()), TextSource::accessibility};
+    return {WipedString(typedText.utf8()), TextSource::typedOverAccessibility};
 }
 
 size_t TextChoice::commonEndingLength(std::string_view a, std::string_view b) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/RawValues.h"
+#include "core/WipingAllocator.h"
 
 #include <optional>
 #include <string>
@@ -24,7 +25,7 @@ struct TextChoice {
     static constexpr size_t agreement = 12;
 
     struct Result {
-        std::string text;
+        WipedString text; // typed text among it: wiped when it goes
         TextSource source;
         bool operator==(const Result&) const = default;
     };

@@ -61,7 +61,7 @@ void TypedBuffer::append(std::string_view characters) {
         dropBytes(lengths_.back());
         lengths_.pop_back();
     }
-    tail.append(unicode::sanitized(characters));
+    unicode::appendSanitized(characters, tail);
     const SegmentedText segmented(tail);
     for (size_t i = 0; i < segmented.size(); ++i)
         lengths_.push_back(segmented[i].end - segmented[i].begin);

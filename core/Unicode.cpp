@@ -66,13 +66,16 @@ bool isWellFormed(std::string_view utf8) {
     return true;
 }
 
-std::string sanitized(std::string_view utf8) {
+namespace {
+
+template <class String> void appendSanitizedTo(std::string_view utf8, String& out) {
     if (utf8.size() > INT32_MAX)
         utf8 = utf8.substr(0, INT32_MAX);
-    if (isWellFormed(utf8))
-        return std::string(utf8);
-    std::string out;
-    out.reserve(utf8.size() + 8);
+    if (isWellFormed(utf8)) {
+        out.append(utf8);
+        return;
+    }
+    out.reserve(out.size() + utf8.size() + 8);
     const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
     const int32_t length = static_cast<int32_t>(utf8.size());
     for (int32_t i = 0; i < length;) {
@@ -84,7 +87,18 @@ std::string sanitized(std::string_view utf8) {
         else
             out.append(utf8.data() + start, static_cast<size_t>(i - start));
     }
+}
+
+} // namespace
+
+std::string sanitized(std::string_view utf8) {
+    std::string out;
+    appendSanitizedTo(utf8, out);
     return out;
+}
+
+void appendSanitized(std::string_view utf8, WipedString& out) {
+    appendSanitizedTo(utf8, out);
 }
 
 int32_t firstScalar(std::string_view utf8) {
@@ -172,7 +186,8 @@ size_t codePointCount(std::string_view utf8) {
 
 } // namespace unicode
 
-SegmentedText::SegmentedText(std::string_view utf8) : text_(unicode::sanitized(utf8)) {
+SegmentedText::SegmentedText(std::string_view utf8) {
+    unicode::appendSanitized(utf8, text_);
     if (text_.empty())
         return;
     characters_.reserve(text_.size());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/WipingAllocator.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,6 +15,8 @@ namespace unicode {
 
 // Ill-formed sequences become U+FFFD, so later passes never meet broken UTF-8.
 std::string sanitized(std::string_view utf8);
+// The same, appended to a string that wipes its memory: for typed text.
+void appendSanitized(std::string_view utf8, WipedString& out);
 bool isWellFormed(std::string_view utf8);
 
 // First scalar of a (well-formed) UTF-8 string; -1 when empty.
@@ -51,7 +55,7 @@ public:
     SegmentedText() = default;
     explicit SegmentedText(std::string_view utf8); // sanitizes when needed
 
-    const std::string& utf8() const { return text_; }
+    std::string_view utf8() const { return text_; }
     size_t size() const { return characters_.size(); }
     bool empty() const { return characters_.empty(); }
     const Character& operator[](size_t index) const { return characters_[index]; }
@@ -77,7 +81,7 @@ private:
         return scalar < 0x80 ? 1 : scalar < 0x800 ? 2 : scalar < 0x10000 ? 3 : 4;
     }
 
-    std::string text_;
+    WipedString text_; // typed text among it: wiped when it goes
     std::vector<Character> characters_;
 };
 

@@ -28,7 +28,9 @@ template <class T> struct WipingAllocator {
 
 using WipedString = std::basic_string<char, std::char_traits<char>, WipingAllocator<char>>;
 
-// Empties a string and zeroes all of its storage, the part past its end included.
+// Empties a string and zeroes all of its storage, the part past its end included; also for
+// a plain string that carried typed text across an interface.
 void wipeString(WipedString& text) noexcept;
+void wipeString(std::string& text) noexcept;
 
 } // namespace tavelle

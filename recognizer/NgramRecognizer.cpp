@@ -1,5 +1,6 @@
 #include "recognizer/NgramRecognizer.h"
 
+#include "core/WipingAllocator.h"
 #include "recognizer/NgramModel.h"
 
 #include <algorithm>
@@ -122,6 +123,13 @@ public:
         reset();
         decode(text);
         collectKeys();
+        // The text itself is not kept past its reading: only its n-grams' hashes are.
+        wipeMemory(scalars_.data(), scalars_.capacity() * sizeof(UChar32));
+        wipeMemory(word_.data(), word_.capacity() * sizeof(UChar32));
+        wipeMemory(utf8_.data(), utf8_.capacity() * sizeof(Encoded));
+        scalars_.clear();
+        word_.clear();
+        utf8_.clear();
         model_.addBonuses(keys_, bonus_);
         model_.addBonuses(wordKeys_, wordBonus_);
     }
@@ -184,13 +192,25 @@ private:
             unicode.append(c);
         UErrorCode status = U_ZERO_ERROR;
         icu::UnicodeString composed = normalizer->normalize(unicode, status);
+        wipe(unicode);
         if (U_FAILURE(status))
             return;
+        wipeMemory(scalars_.data(), scalars_.capacity() * sizeof(UChar32));
         scalars_.clear();
         for (int32_t i = 0; i < composed.length();) {
             const UChar32 c = composed.char32At(i);
             scalars_.push_back(c);
             i += U16_LENGTH(c);
+        }
+        wipe(composed);
+    }
+
+    // ICU frees a string's buffer without zeroing it.
+    static void wipe(icu::UnicodeString& text) {
+        const int32_t capacity = text.getCapacity();
+        if (char16_t* buffer = text.getBuffer(capacity)) {
+            wipeMemory(buffer, size_t(capacity) * sizeof(char16_t));
+            text.releaseBuffer(0);
         }
     }
 
@@ -263,13 +283,14 @@ private:
     std::vector<int32_t> bonus_;
     std::vector<int32_t> wordBonus_; // of whole words, which weigh differently
     std::array<int32_t, NgramModel::featureKinds> counts_{};
-    std::vector<UChar32> scalars_;
-    std::vector<UChar32> word_;
+    // The text read, a word of it and its UTF-8: wiped when they grow, and after each reading.
+    std::vector<UChar32, WipingAllocator<UChar32>> scalars_;
+    std::vector<UChar32, WipingAllocator<UChar32>> word_;
     struct Encoded {
         uint8_t bytes[U8_MAX_LENGTH];
         uint8_t size;
     };
-    std::vector<Encoded> utf8_; // per character of word_
+    std::vector<Encoded, WipingAllocator<Encoded>> utf8_; // per character of word_
     size_t longestOrder_ = 0;
     std::vector<uint32_t> keys_;
     std::vector<uint32_t> wordKeys_;

@@ -10,7 +10,7 @@ namespace {
 
 // At most `count` code points from the end of a UTF-8 text: more than was asked for is
 // never passed on.
-std::string lastCodePoints(const std::string& text, int64_t count) {
+std::string_view lastCodePoints(std::string_view text, int64_t count) {
     size_t start = text.size();
     for (int64_t seen = 0; start > 0;) {
         --start;
@@ -97,13 +97,16 @@ std::optional<CursorContext> ContextReader::read(int32_t pid) {
             return std::nullopt;
         // Generous for platforms whose positions are not code points, yet bounded.
         context.before = lastCodePoints(*before, range.length * 8);
+        wipeString(*before);
     }
 
     const TextRange next{location + length, 1};
-    if (auto after = gated([&](Timeout t) { return focused->text(next, t); });
-        after && !after->empty())
-        context.after =
-            std::string(SegmentedText(std::string_view(*after).substr(0, 256)).character(0));
+    if (auto after = gated([&](Timeout t) { return focused->text(next, t); })) {
+        if (!after->empty())
+            context.after =
+                std::string(SegmentedText(std::string_view(*after).substr(0, 256)).character(0));
+        wipeString(*after);
+    }
 
     if (auto window = gated([&](Timeout t) { return accessibility_.focusedWindow(pid, t); }))
         context.window = std::to_string(pid) + "-" + *window;

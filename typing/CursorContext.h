@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/WipingAllocator.h"
 #include "typing/FieldFacts.h"
 
 #include <optional>
@@ -9,7 +10,7 @@ namespace tavelle {
 
 // What the focused field shows around the cursor.
 struct CursorContext {
-    std::string before;                // at most 300 code points before the cursor
+    WipedString before;                // at most 300 code points before the cursor
     std::optional<std::string> after;  // the first character after the selection
     std::optional<std::string> window; // "<pid>-<window token>": the resolver's memory key
     bool isSecureField = false;
@@ -17,7 +18,7 @@ struct CursorContext {
     std::string role;                // role and subrole, those present, joined by a space
     std::optional<FieldFacts> field; // absent in a password field
     std::optional<bool> isTerminal;  // the focused element is a terminal; absent: role unknown
-    bool isURLField = false; // the field takes a web or e-mail address
+    bool isURLField = false;         // the field takes a web or e-mail address
     bool operator==(const CursorContext&) const = default;
 };
 

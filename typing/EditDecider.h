@@ -33,6 +33,9 @@ public:
     virtual ~EditDecider() = default;
     // quote is "\"" or "'"; typed is the key tap's buffer.
     virtual Answer decide(std::string_view quote, std::string_view typed, int32_t pid) = 0;
+    // The typing run ended (a click, the focus moved, another application): nothing of what
+    // was typed is kept past it.
+    virtual void forgetTyped() {}
     // Whether the debug log is on now (read at the moment of logging).
     virtual bool keepsDebugLog() const = 0;
 };

@@ -108,6 +108,7 @@ void KeyTap::pointerDown() {
 
 void KeyTap::forget() {
     buffer_.reset();
+    decider_.forgetTyped();
     followUp_.reset();
     deadKeys_.reset();
     awaitsFocusNotice_ = false;
@@ -208,7 +209,7 @@ KeyVerdict KeyTap::keyDown(const KeyEvent& event) {
             const SegmentedText current(buffer_.text());
             const size_t count = std::min<size_t>(
                 static_cast<size_t>(std::max(edit->deleteCount, 0)), current.size());
-            const std::string deleted(current.slice(current.size() - count, current.size()));
+            WipedString deleted(current.slice(current.size() - count, current.size()));
             // Never more than the tap saw typed: what lies before that is not known to be ours.
             const int deletions = static_cast<int>(count);
             // An observed quote is already in the field: it is taken out first.
@@ -216,6 +217,7 @@ KeyVerdict KeyTap::keyDown(const KeyEvent& event) {
             const KeyInjector::Posted posted = carryOut(deletions, edit->insert, deletions, inField);
             if (posted == KeyInjector::Posted{}) {
                 // Nothing could be posted: the key types itself, as without Tavelle.
+                wipeString(deleted);
                 followUp_.reset();
                 buffer_.append(text);
                 return KeyVerdict::pass;
@@ -227,6 +229,7 @@ KeyVerdict KeyTap::keyDown(const KeyEvent& event) {
                 followUp_.edited(deleted, text, edit->insert);
             else
                 followUp_.reset();
+            wipeString(deleted);
             return KeyVerdict::swallow;
         }
     }

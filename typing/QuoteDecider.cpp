@@ -25,6 +25,8 @@ QuoteDecider::QuoteDecider(Platform platform, std::shared_ptr<LanguageDetector> 
 
 EditDecider::Answer QuoteDecider::decide(std::string_view quote, std::string_view typed,
                                          int32_t pid) {
+    if (typedOpening_ && typedOpening_->pid != pid)
+        typedOpening_.reset(); // another application's: nothing of it is kept
     const AppInfo app = reader_.app(pid);
     AppRule rule = AppRule::standard();
     if (app.bundleID)
@@ -59,6 +61,10 @@ EditDecider::Answer QuoteDecider::decide(std::string_view quote, std::string_vie
     const LanguageResolution resolution = resolver_.resolve(text, inputs);
 
     AppContext appContext;
+    // A field that cannot be read (an application without accessibility) may take a password:
+    // a quote within the run's first word keeps its key's character (see mayBeSecret).
+    appContext.isSecureInput =
+        readsField && !context && rule.quoteMode == QuoteMode::automatic && mayBeSecret(typed);
     appContext.appRule = rule;
     appContext.isTerminal = isTerminal;
     appContext.isSearchField = context && context->isSearchField;
@@ -81,10 +87,13 @@ EditDecider::Answer QuoteDecider::decide(std::string_view quote, std::string_vie
     } else if (decision.output.kind == Decision::Output::Kind::replace && decision.language &&
                decision.output.character ==
                    QuoteStyle::forLanguage(*decision.language).doubleOpen) {
-        const SegmentedText through(std::string(typed) + decision.output.character);
+        WipedString typedThrough(typed);
+        typedThrough += decision.output.character;
+        const SegmentedText through(typedThrough);
+        wipeString(typedThrough);
         typedOpening_ = TypedOpening{
             pid,
-            std::string(through.slice(
+            WipedString(through.slice(
                 through.size() - std::min(through.size(), openingTailCharacters), through.size()))};
     }
 
@@ -135,6 +144,22 @@ bool isCurlyQuote(const SegmentedText& text, size_t index) {
 }
 
 } // namespace
+
+bool QuoteDecider::mayBeSecret(std::string_view typed) {
+    // A password is one word typed since the focus came; text has a space before long. An
+    // opening quote of Tavelle's in the run means text, whose quotes must pair up.
+    const SegmentedText run(typed);
+    if (run.empty())
+        return false;
+    for (size_t i = 0; i < run.size(); ++i)
+        if (run.isWhitespace(i) || isCurlyQuote(run, i))
+            return false;
+    return true;
+}
+
+void QuoteDecider::forgetTyped() {
+    typedOpening_.reset();
+}
 
 // The opening quote was given a fallback language (the text before it was too short or
 // unclear to judge) and the engine closes in that language; the quoted words now make the

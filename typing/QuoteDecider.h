@@ -46,6 +46,7 @@ public:
                  ReportCallback reportDecision);
 
     Answer decide(std::string_view quote, std::string_view typed, int32_t pid) override;
+    void forgetTyped() override;
     bool keepsDebugLog() const override { return resolver_.settings().keepsDebugLog; }
 
     const Rules& rules() const { return rules_; }
@@ -64,6 +65,10 @@ public:
     static ChosenText chooseText(const std::optional<std::string_view>& accessibility,
                                  std::string_view typed);
 
+    // Whether the typing run may be a password being typed, for a field that cannot be read:
+    // one word with no quote of Tavelle's in it.
+    static bool mayBeSecret(std::string_view typed);
+
     // The "Decision" log line for a report.
     static std::string logLine(const DecisionReport& report, const Decision& decision,
                                const std::optional<CursorContext>& context, std::string_view quote);
@@ -79,10 +84,11 @@ private:
                                           const ChosenText& chosen, const LanguageResolution& now,
                                           const Decision& closing);
 
-    // The last opening double quote this decider typed: the end of the typed text through it.
+    // The last opening double quote this decider typed: the end of the typed text through it,
+    // kept for the typing run it belongs to.
     struct TypedOpening {
         int32_t pid;
-        std::string tail;
+        WipedString tail;
     };
     std::optional<TypedOpening> typedOpening_;
 

@@ -5,8 +5,9 @@ namespace tavelle {
 namespace {
 
 QString where(const QString& location) {
-    return location.isEmpty() ? QString() : ' ' + SaveProblem::tr("Check that %1 can be written.")
-                                                      .arg(location);
+    return location.isEmpty()
+               ? QString()
+               : ' ' + SaveProblem::tr("Check that %1 can be written.").arg(location);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/fake/FakeKeySource.h"
 
+#include "typing/Keysyms.h"
+
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 namespace tavelle {
@@ -12,7 +14,7 @@ bool FakeKeySource::start(KeySink& sink) {
 }
 
 bool FakeKeySource::x11Holding(const FakeKeySource& source, const KeyEvent& event) {
-    const bool isDeadKey = event.keysym >= XKB_KEY_dead_grave && event.keysym <= XKB_KEY_dead_greek;
+    const bool isDeadKey = keysyms::isDead(event.keysym);
     const bool completesDeadKey = source.composer && source.composer->isPending();
     return event.keysym == XKB_KEY_apostrophe || event.keysym == XKB_KEY_quotedbl || isDeadKey ||
            completesDeadKey;

@@ -110,6 +110,20 @@ std::optional<uint64_t> ProcfsProcessTable::startTime(int32_t pid) {
     return std::nullopt;
 }
 
+bool ProcfsProcessTable::mapsLibrary(int32_t pid, std::string_view library) const {
+    if (pid <= 0 || library.empty())
+        return false;
+    std::ifstream maps(root_ + "/" + std::to_string(pid) + "/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        const size_t slash = line.rfind('/');
+        if (slash != std::string::npos &&
+            std::string_view(line).substr(slash + 1).starts_with(library))
+            return true;
+    }
+    return false;
+}
+
 std::optional<std::string> ProcfsProcessTable::executable(int32_t pid) {
     if (pid <= 0)
         return std::nullopt;

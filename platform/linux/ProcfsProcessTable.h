@@ -22,6 +22,9 @@ public:
     // has no such files.
     std::optional<std::vector<ProcessRecord>> children(int32_t pid) override;
     bool holdsPseudoTerminalMaster(int32_t pid) override;
+    // The process has a shared library mapped whose file name starts with `library`
+    // ("libgtk-3.so"), from /proc/<pid>/maps.
+    bool mapsLibrary(int32_t pid, std::string_view library) const;
 
     struct Stat {
         ProcessRecord record;

@@ -94,7 +94,7 @@ TEST(TextChoice, Choose) {
         {"xyz", "", {"xyz", S::accessibility}},
         {"Hello world", "world", {"Hello world", S::accessibility}},
         {"Hello word", "world", {"world", S::typedOverAccessibility}},
-        {fieldEnd, twenty.c_str(), {fieldEnd, S::accessibility}},
+        {fieldEnd, twenty.c_str(), {WipedString(fieldEnd), S::accessibility}},
         {"", "a", {"a", S::typedOverAccessibility}},
         // Canonically equivalent spellings agree.
         {"Caf\u00E9", "Cafe\u0301", {"Caf\u00E9", S::accessibility}},

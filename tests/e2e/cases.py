@@ -564,6 +564,26 @@ def accessibility_switched_off_and_on():
 
 
 @case
+def accessibility_launcher_stalled():
+    # While the accessibility bus's launcher answers nothing on the session bus, no held quote
+    # waits for it: Tavelle learns of accessibility being switched off from its signal and asks
+    # it nothing while keys wait. The accessibility bus itself still answers.
+    words = ("one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten")
+    with session() as s:
+        s.start_tavelle()
+        app = zenity_entry(s)
+        s.type("He said")
+        os.kill(s.launcher.pid, signal.SIGSTOP)
+        try:
+            for word in words:
+                s.type(f' "{word}"', delay=80)
+        finally:
+            os.kill(s.launcher.pid, signal.SIGCONT)
+        expect(app.finish(), "He said" + "".join(f" “{w}”" for w in words),
+               "quotes while the launcher answers nothing")
+
+
+@case
 def watchdog_releases_stalled_keyboard():
     with session() as s:
         app = zenity_entry(s)
@@ -601,6 +621,28 @@ def claimed_key_released_from_stalled_main_thread():
         expect(received, 'a"b"c', "keys behind a main thread stalled after its claim")
         if "timeouts 2" not in report:
             raise Failure("the stalled sink was not told about both timeouts: " + report)
+        expect(leftovers(s), "", "left behind by the stalled source")
+
+
+@case
+def dead_key_kept_when_the_next_key_times_out():
+    with session(lang="en_US.UTF-8", layout=("us", "intl")) as s:
+        app = zenity_entry(s)
+        stall = s.spawn([os.path.join(OPTIONS.tools, "tavelle-e2e-stall"), "dead"],
+                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        line = stall.stdout.readline().decode().strip()
+        expect(line, "ready", "the stalling key source")
+        s.focus(app.window)
+        s.type("caf")
+        s.key("dead_acute", "e")
+        s.type(".")
+        received = app.finish()
+        stall.send_signal(signal.SIGTERM)
+        report = stall.communicate(timeout=10)[0].decode()
+        # The key after the dead key was passed on unanswered: the dead key went ahead of it.
+        expect(received, "café.", "a dead key before a key the watchdog passed on")
+        if "timeouts 1" not in report:
+            raise Failure("the stalled sink was not told about the timeout: " + report)
         expect(leftovers(s), "", "left behind by the stalled source")
 
 

@@ -98,6 +98,7 @@ class Session:
         self.groups = []  # process group ids to end
         self.tavelle = None
         self.tavelle_log = None
+        self.launcher = None  # the accessibility bus's launcher on the session bus
         self.tmp = None
         self.env = None
 
@@ -209,8 +210,8 @@ class Session:
         base["DBUS_SESSION_BUS_ADDRESS"] = self._read_line(bus_fd, 10, "no session bus")
         self.env = base
 
-        self.spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.launcher = self.spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self._wait(lambda: self.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus",
                                      "--object-path", "/org/a11y/bus", "--method",
                                      "org.a11y.Bus.GetAddress"], check=False,

@@ -2,13 +2,15 @@
 // the keys on by itself. Prints "ready" once the grabs are in place, and on SIGTERM how many
 // held keys it was told it had answered too late. With "claimed", the sink answers at once (a
 // BackSpace and the quote swallowed) and the main thread stalls after the key source claimed
-// the key, reading the field to see the BackSpace land.
+// the key, reading the field to see the BackSpace land. With "dead", a dead key is let through
+// at once and the key after it stalls.
 #include "platform/linux/XkbKeymaps.h"
 #include "platform/linux/x11/X11KeyInjector.h"
 #include "platform/linux/x11/X11KeySource.h"
 #include "platform/linux/x11/X11KeyboardLayout.h"
 #include "platform/linux/x11/X11WindowProcess.h"
 #include "typing/Accessibility.h"
+#include "typing/Keysyms.h"
 
 #include <X11/Xlib.h>
 #include <chrono>
@@ -28,13 +30,19 @@ namespace {
 
 class StallingSink final : public KeySink {
 public:
-    StallingSink(X11KeyInjector& injector, bool afterClaim)
-        : injector_(injector), afterClaim_(afterClaim) {}
+    enum class Stall { held, afterClaim, afterDeadKey };
+
+    StallingSink(X11KeyInjector& injector, Stall stall) : injector_(injector), stall_(stall) {}
 
     KeyVerdict keyDown(const KeyEvent& event) override {
         if (event.delivery != KeyDelivery::held)
             return KeyVerdict::pass;
-        if (afterClaim_) {
+        if (stall_ == Stall::afterDeadKey) {
+            if (!keysyms::isDead(event.keysym))
+                std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            return KeyVerdict::pass;
+        }
+        if (stall_ == Stall::afterClaim) {
             injector_.noteTypedBefore(typedBefore_);
             injector_.pressBackspace();
             return KeyVerdict::swallow;
@@ -51,7 +59,7 @@ public:
 
 private:
     X11KeyInjector& injector_;
-    bool afterClaim_;
+    Stall stall_;
     std::string typedBefore_ = "a"; // what the field shows before the BackSpace
 };
 
@@ -68,7 +76,10 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
-    const bool afterClaim = argc > 1 && std::string_view(argv[1]) == "claimed";
+    const std::string_view mode = argc > 1 ? argv[1] : "";
+    const StallingSink::Stall stall = mode == "claimed" ? StallingSink::Stall::afterClaim
+                                      : mode == "dead"  ? StallingSink::Stall::afterDeadKey
+                                                        : StallingSink::Stall::held;
     // Blocked before any thread starts, so that every thread leaves them to signalfd.
     sigset_t signals;
     sigemptyset(&signals);
@@ -86,9 +97,9 @@ int main(int argc, char** argv) {
     X11WindowProcess processes(core);
     X11KeySource source(core, layout, injector, processes,
                         XkbKeymaps::composeTable(XkbKeymaps::composeLocale()));
-    StallingSink sink(injector, afterClaim);
+    StallingSink sink(injector, stall);
     StallingAccessibility accessibility;
-    if (afterClaim)
+    if (stall == StallingSink::Stall::afterClaim)
         source.readFieldsThrough(&accessibility);
     if (!source.start(sink))
         return 4;

@@ -39,6 +39,8 @@ struct FakeInputContext final : InputContext {
     bool appliesLastOfEach = false;
     std::optional<uint32_t> pendingDeletion;
     std::optional<std::string> pendingCommit;
+    // Like GTK 3 there: the deletion's count is read as bytes before the caret.
+    bool readsDeletionsAsBytes = false;
 
     void commitText(std::string_view text) override {
         commits.emplace_back(text);
@@ -61,10 +63,25 @@ struct FakeInputContext final : InputContext {
     }
     // The engine has answered the key.
     void done() {
-        if (pendingDeletion)
+        if (pendingDeletion && readsDeletionsAsBytes)
+            deleteBefore(charactersInLastBytes(*std::exchange(pendingDeletion, std::nullopt)));
+        else if (pendingDeletion)
             deleteBefore(*std::exchange(pendingDeletion, std::nullopt));
         if (pendingCommit)
             field.insert(*std::exchange(pendingCommit, std::nullopt));
+    }
+    // GTK 3's reading of a byte count: the code points from that many bytes before the caret,
+    // a stray continuation byte counting as one.
+    uint32_t charactersInLastBytes(uint32_t bytes) {
+        const std::string text = field.text();
+        const size_t caret = codePointOffset(text, field.caret());
+        size_t at = caret - std::min<size_t>(bytes, caret);
+        uint32_t count = 0;
+        for (; at < caret; ++count) {
+            const unsigned char lead = static_cast<unsigned char>(text[at]);
+            at += lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        }
+        return count;
     }
     void deleteBefore(uint32_t count) {
         const int64_t caret = field.caret();

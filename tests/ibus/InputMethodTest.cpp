@@ -84,7 +84,7 @@ struct Engine {
     InputMethodFocus focus;
     InputMethodKeyboard keyboard{focus};
     InputMethodAccessibility accessibility{focus};
-    InputMethodInjector injector{focus};
+    InputMethodInjector injector{focus, [this](int32_t) { return client.readsDeletionsAsBytes; }};
     InputMethodAppLookup apps{focus, platform.apps};
     InputMethodKeySource keys{focus, DeadKeys([this] { return keyboard.keymap(); },
                                               XkbKeymaps::composeTable("en_US.UTF-8"))};
@@ -254,7 +254,8 @@ TEST(InputMethod, BackspaceTakesBackAReplacementInEveryKindOfClient) {
 
 // GNOME Shell is the IBus client of every Wayland application there and passes the engine's
 // edits on over text-input, where only the last deletion and the last commit before the
-// client's next state count: each edit goes as one of each.
+// client's next state count: each edit goes as one of each. It passes the deletion's count on
+// as it is, which GTK 3 reads as bytes and GTK 4 as characters.
 TEST(InputMethod, EveryEditArrivesWholeWhereOnlyTheLastOfEachCounts) {
     struct Case {
         LayoutName layout;
@@ -263,25 +264,25 @@ TEST(InputMethod, EveryEditArrivesWholeWhereOnlyTheLastOfEachCounts) {
     };
     const Case cases[] = {
         {{"de", ""}, "Sie meinte 'vielleicht'", "Sie meinte ‚vielleicht‘"},
+        {{"de", ""}, "Sie sagte 'schön'", "Sie sagte ‚schön‘"},
         {{"us", ""}, "he said 'maybe'", "he said ‘maybe’"},
         // The opening quote revisited at the closing one.
         {{"de", ""}, "\"ich sagte das nicht\"", "„ich sagte das nicht“"},
         // Backspace after a replacement and after a rewrite.
         {{"de", ""}, "Er sagte \"\bx und 'Hallo'\b ok", "Er sagte \"x und ’Hallo' ok"},
     };
+    for (const bool bytes : {false, true})
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.typed);
+        SCOPED_TRACE(c.typed + (bytes ? " (count read as bytes)" : ""));
         Engine engine(c.layout);
         engine.client.client = "gnome-shell";
         engine.client.appliesLastOfEach = true;
         engine.client.typesForwardedByKeycode = true;
-        for (const char ch : c.typed) {
+        engine.client.readsDeletionsAsBytes = bytes;
+        for (const char32_t ch : Engine::toUtf32(c.typed)) {
             const size_t commits = engine.client.commits.size();
             const size_t deletions = engine.client.deletions.size();
-            if (ch == '\b')
-                engine.press(XKB_KEY_BackSpace);
-            else
-                engine.type(std::string(1, ch));
+            engine.press(ch == U'\b' ? XKB_KEY_BackSpace : xkb_utf32_to_keysym(ch));
             EXPECT_LE(engine.client.commits.size(), commits + 1);
             EXPECT_LE(engine.client.deletions.size(), deletions + 1);
         }

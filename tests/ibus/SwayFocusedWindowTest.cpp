@@ -30,7 +30,8 @@ TEST(SwayFocusedWindow, TheFocusedNodeOfTheTree) {
         {"no focus", R"({"nodes":[{"pid":10}]})", 0},
         {"not a tree", R"(["focused"])", 0},
         {"a pid that is no number", R"({"nodes":[{"focused":true,"pid":"11"}]})", 0},
-        {"focused is no boolean", R"({"nodes":[{"focused":"yes","pid":11},{"focused":true,"pid":12}]})", 12},
+        {"focused is no boolean",
+         R"({"nodes":[{"focused":"yes","pid":11},{"focused":true,"pid":12}]})", 12},
         {"broken", R"({"nodes":[{"focused":true,"pid":11)", 0},
         {"empty", "", 0},
     };
@@ -44,8 +45,7 @@ namespace {
 // header may claim another length or type than the answer has.
 struct FakeCompositor {
     explicit FakeCompositor(std::string answer, bool answers = true,
-                            std::optional<uint32_t> claimedSize = std::nullopt,
-                            uint32_t type = 4)
+                            std::optional<uint32_t> claimedSize = std::nullopt, uint32_t type = 4)
         : path((std::filesystem::temp_directory_path() /
                 ("tavelle-sway-" + std::to_string(::getpid()) + ".sock"))
                    .string()) {

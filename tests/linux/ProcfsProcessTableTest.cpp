@@ -194,3 +194,24 @@ TEST(TerminalOnARealPty, ScriptIsATerminalAndItsParentIsNot) {
     TerminalDetector detector(table);
     EXPECT_TRUE(detector.isTerminal(script.pid, 0));
 }
+
+// The toolkit of an application by the libraries it has mapped.
+TEST(ProcfsProcessTable, MappedLibraries) {
+    namespace fs = std::filesystem;
+    char name[] = "/tmp/tavelle-proc-XXXXXX";
+    const fs::path root = ::mkdtemp(name);
+    fs::create_directories(root / "100");
+    std::ofstream(root / "100/maps")
+        << "7f00-7f10 r--p 00000000 fe:01 1 /usr/lib/x86_64-linux-gnu/libgtk-3.so.0.2404.29\n"
+           "7f20-7f30 r--p 00000000 00:00 0 [heap]\n";
+    const ProcfsProcessTable table(root.string());
+    EXPECT_TRUE(table.mapsLibrary(100, "libgtk-3.so"));
+    EXPECT_FALSE(table.mapsLibrary(100, "libgtk-4.so"));
+    EXPECT_FALSE(table.mapsLibrary(101, "libgtk-3.so"));
+    EXPECT_FALSE(table.mapsLibrary(0, "libgtk-3.so"));
+    // The real table: this test links no GTK.
+    EXPECT_FALSE(ProcfsProcessTable().mapsLibrary(::getpid(), "libgtk-3.so"));
+    EXPECT_TRUE(ProcfsProcessTable().mapsLibrary(::getpid(), "libc.so"));
+    std::error_code error;
+    fs::remove_all(root, error);
+}

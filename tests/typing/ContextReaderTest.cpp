@@ -61,7 +61,7 @@ TEST(ContextReader, ReadsAWindowOfTextBeforeTheCursor) {
         r.field.select({c.caret, c.selected});
         const auto context = r.reader.read(pid);
         ASSERT_TRUE(context);
-        EXPECT_EQ(context->before, c.before);
+        EXPECT_EQ(std::string_view(context->before), c.before);
         EXPECT_EQ(context->after, c.after);
         ASSERT_TRUE(context->field);
         EXPECT_EQ(context->field->cursor, c.caret);
@@ -160,7 +160,7 @@ TEST(ContextReader, TheBudgetBoundsEveryCallAndCutsSlowReads) {
     r.accessibility.callCost = 12ms;
     const auto context = r.reader.read(pid);
     ASSERT_TRUE(context);
-    EXPECT_EQ(context->before, digits(100));
+    EXPECT_EQ(std::string_view(context->before), digits(100));
     EXPECT_EQ(context->after, "0");
     EXPECT_FALSE(context->window);
     EXPECT_FALSE(context->field->characters);
@@ -260,8 +260,9 @@ TEST(ContextReader, NonsenseFromTheApplicationStaysBounded) {
         if (context) {
             EXPECT_LE(context->before.size(), 2401u);
             // Eight code points per position asked for, at most.
-            EXPECT_EQ(context->before, selection.location >= 300 ? "ä" + std::string(2399, 'y')
-                                                                 : std::string(40, 'y'));
+            EXPECT_EQ(std::string_view(context->before), selection.location >= 300
+                                                             ? "ä" + std::string(2399, 'y')
+                                                             : std::string(40, 'y'));
         }
     }
     EXPECT_EQ(reader.app(7), (AppInfo{std::nullopt, "pid 7"}));

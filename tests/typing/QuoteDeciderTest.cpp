@@ -2,8 +2,11 @@
 
 #include "core/Unicode.h"
 #include "platform/fake/FakePlatform.h"
+#include "recognizer/NgramRecognizer.h"
 #include "tests/typing/WordRecognizer.h"
 
+#include <cinttypes>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -278,4 +281,93 @@ TEST(QuoteDecider, TheLogLineFollowsItsFormat) {
     EXPECT_EQ(QuoteDecider::logLine(report, decision, std::nullopt, "'"),
               "Sample Notes -: code straight from detected, signals [terminal,codeDensity], text "
               "typed 42 chars, typed single");
+}
+
+namespace {
+
+// Whether the bytes are anywhere in the heap of the main thread's allocations: what a look at
+// the process's memory would find, freed blocks included.
+bool heapHolds(std::string_view bytes) {
+    std::FILE* maps = std::fopen("/proc/self/maps", "r");
+    if (!maps)
+        return false;
+    uintptr_t start = 0, end = 0;
+    char line[512];
+    while (std::fgets(line, sizeof line, maps))
+        if (std::string_view(line).find("[heap]") != std::string_view::npos &&
+            std::sscanf(line, "%" SCNxPTR "-%" SCNxPTR, &start, &end) == 2)
+            break;
+    std::fclose(maps);
+    if (end <= start)
+        return false;
+    return std::string_view(reinterpret_cast<const char*>(start), end - start).find(bytes) !=
+           std::string_view::npos;
+}
+
+} // namespace
+
+TEST(QuoteDecider, NothingTypedStaysInMemoryPastTheDecision) {
+    // A word made at run time, so that no constant holds it; decided from the typed text alone
+    // (no field is read for these processes) by the real recognizer.
+    char word[] = "Qbttxpsuwfshf"; // short enough to stay on the stack
+    for (char* c = word; *c; ++c)
+        *c = char(*c - 1);
+    Decider d;
+    QuoteDecider decider{d.platform.deciderPlatform(), makeLanguageDetector(), nullptr};
+    const int32_t editor = d.platform.pid + 1, browser = d.platform.pid + 2;
+    WipedString typed = "Sie sagte ganz leise ";
+    typed += word;
+    typed += " und ";
+    // The opening quote typed after it is remembered for its typing run, with the word.
+    EXPECT_EQ(decider.decide("\"", typed, editor), (FollowUp::Rewrite{0, "„"}));
+    wipeString(typed);
+    EXPECT_TRUE(heapHolds(word)) << "the opening quote's run is remembered";
+    // A quote in another application: nothing of the first one is kept.
+    decider.decide("'", "it", browser);
+    EXPECT_FALSE(heapHolds(word)) << "a copy of the typed text was left behind";
+
+    // The end of a typing run lets go of it too.
+    typed = "Sie sagte ganz leise ";
+    typed += word;
+    typed += " und ";
+    decider.decide("\"", typed, editor);
+    wipeString(typed);
+    decider.forgetTyped();
+    EXPECT_FALSE(heapHolds(word)) << "a copy of the typed text was left behind";
+}
+
+TEST(QuoteDecider, AFieldThatCannotBeReadKeepsQuotesInTheRunsFirstWord) {
+    // No field answers for this process: the decision rests on the typed text, and a password
+    // is one word.
+    struct Case {
+        const char* typed;
+        const char* quote;
+        std::optional<FollowUp::Rewrite> edit;
+    };
+    const Case cases[] = {
+        {"geheim", "'", std::nullopt},           // a password's quote keeps its character
+        {"pa55\"w", "\"", std::nullopt},         // also the second one
+        {"it", "'", std::nullopt},               // the cost: a first word's apostrophe
+        {"", "\"", FollowUp::Rewrite{0, "“"}},   // an opening quote at the start
+        {"“It", "'", FollowUp::Rewrite{0, "’"}}, // inside a quotation Tavelle opened
+        {"She said it", "'", FollowUp::Rewrite{0, "’"}},
+    };
+    for (const Case& c : cases) {
+        Decider d;
+        const auto answer = d.decider.decide(c.quote, c.typed, d.platform.pid + 1);
+        EXPECT_EQ(answer.edit, c.edit) << c.typed;
+        EXPECT_FALSE(answer.isSecureField) << c.typed; // nothing says it is one
+        ASSERT_EQ(d.reports.size(), 1u);
+        EXPECT_EQ(d.reports[0].rule == Decision::Rule::secureInput, !c.edit) << c.typed;
+    }
+    // A field that is read is judged by its text, and an app's own rule stands.
+    Decider read;
+    read.platform.field.setText("it");
+    EXPECT_EQ(read.decider.decide("'", "it", read.platform.pid), (FollowUp::Rewrite{0, "’"}));
+    Decider curly;
+    curly.decider.setRules(
+        {{"org.example.Other", AppRule{QuoteMode::alwaysCurly, std::nullopt, false}}});
+    curly.platform.apps.apps[curly.platform.pid + 1] = AppInfo{"org.example.Other", "Other"};
+    EXPECT_EQ(curly.decider.decide("'", "geheim", curly.platform.pid + 1),
+              (FollowUp::Rewrite{0, "’"}));
 }

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <csignal>
 #include <dbus/dbus.h>
-#include <gio/gio.h>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -37,58 +36,40 @@ std::string identityOf(AtspiAccessible* object) {
 AtspiAccessibility::AtspiAccessibility(WindowToken windowToken)
     : windowToken_(std::move(windowToken)),
       search_(
-          unresponsive_, [this](int32_t pid, AtspiAccessible* found) { setFocus(pid, found, false); },
+          unresponsive_,
+          [this](int32_t pid, AtspiAccessible* found) { setFocus(pid, found, false); },
           [this](int32_t pid) { searchFinished(pid); }) {}
 
 AtspiAccessibility::~AtspiAccessibility() {
     close();
 }
 
-bool AtspiAccessibility::isEnabled() {
-    GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (!bus) {
-        if (error)
-            g_error_free(error);
-        return false;
-    }
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Get",
-        g_variant_new("(ss)", "org.a11y.Status", "IsEnabled"), G_VARIANT_TYPE("(v)"),
-        G_DBUS_CALL_FLAGS_NO_AUTO_START, statusTimeoutMs, nullptr, &error);
-    bool enabled = false;
-    if (reply) {
-        GVariant* value = nullptr;
-        g_variant_get(reply, "(v)", &value);
-        enabled = value && g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) &&
-                  g_variant_get_boolean(value);
-        if (value)
-            g_variant_unref(value);
-        g_variant_unref(reply);
-    }
-    if (error)
-        g_error_free(error);
-    g_object_unref(bus);
-    return enabled;
-}
-
 bool AtspiAccessibility::isAvailable() const {
     DBusConnection* bus = listener_ ? atspi_get_a11y_bus() : nullptr;
-    return bus && dbus_connection_get_is_connected(bus) && isEnabled();
+    return bus && dbus_connection_get_is_connected(bus) && status_.isEnabled();
 }
 
 bool AtspiAccessibility::open() {
     if (listener_)
         return true;
-    if (!isEnabled())
+    // One question now; after it the launcher's signals tell.
+    if (!status_.watch(
+            [this] {
+                if (onStatusChanged)
+                    onStatusChanged();
+            },
+            statusTimeoutMs) ||
+        !status_.isEnabled()) {
+        status_.stop();
         return false;
+    }
     // Once per process: libatspi does not come back cleanly from atspi_exit().
     static const int initialized = atspi_init();
-    if (initialized > 1)
+    DBusConnection* bus = initialized > 1 ? nullptr : atspi_get_a11y_bus();
+    if (!bus || !dbus_connection_get_is_connected(bus)) {
+        status_.stop();
         return false;
-    DBusConnection* bus = atspi_get_a11y_bus();
-    if (!bus || !dbus_connection_get_is_connected(bus))
-        return false;
+    }
     listener_ = atspi_event_listener_new(&AtspiAccessibility::onFocus, this, nullptr);
     GError* error = nullptr;
     if (!atspi_event_listener_register(listener_, focusEvent, &error) ||
@@ -97,12 +78,14 @@ bool AtspiAccessibility::open() {
             g_error_free(error);
         g_object_unref(listener_);
         listener_ = nullptr;
+        status_.stop();
         return false;
     }
     return true;
 }
 
 void AtspiAccessibility::close() {
+    status_.stop();
     if (listener_) {
         atspi_event_listener_deregister(listener_, focusEvent, nullptr);
         atspi_event_listener_deregister(listener_, activeEvent, nullptr);

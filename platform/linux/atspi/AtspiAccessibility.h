@@ -2,6 +2,7 @@
 
 #include "platform/linux/atspi/AtspiBusProcesses.h"
 #include "platform/linux/atspi/AtspiChromiumTree.h"
+#include "platform/linux/atspi/AtspiStatus.h"
 #include "platform/linux/atspi/AtspiTreeSearch.h"
 #include "platform/linux/atspi/AtspiUnresponsiveApps.h"
 #include "typing/Accessibility.h"
@@ -45,10 +46,11 @@ public:
     bool open();
     void close();
     bool isOpen() const { return listener_ != nullptr; }
-    // The accessibility bus is still there and switched on.
+    // The accessibility bus is still there and switched on; asks nothing (see AtspiStatus).
     bool isAvailable() const;
-    // Whether the session says accessibility is on (org.a11y.Status IsEnabled).
-    static bool isEnabled();
+    // Called on the main loop when accessibility was switched on or off, or its launcher came
+    // or went, while open.
+    std::function<void()> onStatusChanged;
 
     std::unique_ptr<AccessibleElement> focusedElement(int32_t pid, Timeout timeout) override;
     std::optional<std::string> focusedWindow(int32_t pid, Timeout timeout) override;
@@ -91,6 +93,7 @@ private:
 
     WindowToken windowToken_;
     AtspiEventListener* listener_ = nullptr;
+    AtspiStatus status_;
     std::unordered_map<int32_t, Focus> focused_;
     AtspiUnresponsiveApps unresponsive_;
     AtspiBusProcesses processes_;

@@ -31,9 +31,11 @@ size_t byteOffset(std::string_view text, int64_t count) {
 }
 
 // At most `count` code points from the end of the text.
-std::string lastCodePoints(std::string_view text, int64_t count) {
+WipedString lastCodePoints(std::string_view text, int64_t count) {
     const auto length = static_cast<int64_t>(unicode::codePointCount(text));
-    return std::string(text.substr(byteOffset(text, std::max<int64_t>(0, length - count))));
+    const std::string_view last =
+        text.substr(byteOffset(text, std::max<int64_t>(0, length - count)));
+    return WipedString(last.begin(), last.end());
 }
 
 // One field's reads: each within the time, counted for the application's responsiveness, and
@@ -59,18 +61,19 @@ struct Reader {
         return result;
     }
 
-    std::optional<std::string> text(AtspiAccessible* object, int64_t from, int64_t to) {
+    std::optional<WipedString> text(AtspiAccessible* object, int64_t from, int64_t to) {
         if (!time.arm())
             return std::nullopt;
         AtspiText* iface = atspi_accessible_get_text_iface(object);
         if (!iface)
             return std::nullopt;
-        auto result = call<std::string>(object, [&](GError** error) -> std::optional<std::string> {
+        auto result = call<WipedString>(object, [&](GError** error) -> std::optional<WipedString> {
             gchar* read =
                 atspi_text_get_text(iface, static_cast<gint>(from), static_cast<gint>(to), error);
             if (!read)
                 return std::nullopt;
-            std::string text(read);
+            WipedString text(read);
+            wipeMemory(read, text.size());
             g_free(read);
             return text;
         });
@@ -156,10 +159,10 @@ struct Reader {
 
     // The text with its objects' text in place of their characters; `start` is the offset of
     // the text in the holder. Objects inside objects are followed `depth` levels down.
-    std::string expand(AtspiAccessible* holder, std::string_view text, int64_t start, int depth) {
+    WipedString expand(AtspiAccessible* holder, std::string_view text, int64_t start, int depth) {
         if (text.find(replacementUtf8) == std::string_view::npos)
-            return std::string(text);
-        std::string result;
+            return WipedString(text.begin(), text.end());
+        WipedString result;
         int64_t index = start;
         for (size_t at = 0; at < text.size();) {
             size_t next = at + 1;
@@ -237,14 +240,14 @@ AtspiCaretText::Found AtspiCaretText::find(AtspiUnresponsiveApps& unresponsive, 
     Found found;
     found.caret = offset;
     // The text before the caret's element, from the innermost holder out to the field.
-    std::string before;
+    WipedString before;
     int64_t need = window - offset;
     for (auto step = path.rbegin(); step != path.rend() && need > 0; ++step) {
         const int64_t from = std::max<int64_t>(0, step->offset - need);
         const auto raw = read.text(step->holder.get(), from, step->offset);
         if (!raw)
             break;
-        std::string level = read.expand(step->holder.get(), *raw, from, 2);
+        WipedString level = read.expand(step->holder.get(), *raw, from, 2);
         if (step->innerIsBlock && !level.empty() && level.back() != '\n')
             level += '\n';
         before.insert(0, level);
@@ -256,11 +259,15 @@ AtspiCaretText::Found AtspiCaretText::find(AtspiUnresponsiveApps& unresponsive, 
     return found;
 }
 
-std::string AtspiCaretText::expand(AtspiUnresponsiveApps& unresponsive, int32_t pid,
-                                   AtspiAccessible* holder, std::string text, int64_t start,
-                                   const AtspiCallTime& time) {
+void AtspiCaretText::expand(AtspiUnresponsiveApps& unresponsive, int32_t pid,
+                            AtspiAccessible* holder, std::string& text, int64_t start,
+                            const AtspiCallTime& time) {
+    if (text.find(replacementUtf8) == std::string::npos)
+        return;
     Reader read{unresponsive, pid, time};
-    return read.expand(holder, text, start, 1);
+    const WipedString expanded = read.expand(holder, text, start, 1);
+    wipeString(text);
+    text.assign(expanded.begin(), expanded.end());
 }
 
 } // namespace tavelle

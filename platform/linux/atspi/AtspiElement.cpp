@@ -1,5 +1,6 @@
 #include "platform/linux/atspi/AtspiElement.h"
 
+#include "core/WipingAllocator.h"
 #include "platform/linux/atspi/AtspiCallTime.h"
 #include "platform/linux/atspi/AtspiUnresponsiveApps.h"
 #include "typing/ContextReader.h"
@@ -53,15 +54,18 @@ bool keepsSpacesAsNoBreak(AtspiAccessible* object) {
     }
 }
 
-void replaceNoBreakSpaces(std::string& text) {
-    constexpr std::string_view noBreakSpace = "\xC2\xA0";
-    for (size_t at = text.find(noBreakSpace); at != std::string::npos;
-         at = text.find(noBreakSpace, at))
-        text.replace(at, noBreakSpace.size(), " ");
+void replaceNoBreakSpaces(WipedString& text) {
+    size_t out = 0;
+    for (size_t in = 0; in < text.size(); ++in, ++out) {
+        const bool noBreak = text[in] == '\xC2' && in + 1 < text.size() && text[in + 1] == '\xA0';
+        text[out] = noBreak ? ' ' : text[in];
+        in += noBreak ? 1 : 0;
+    }
+    text.resize(out); // shrinks in place
 }
 
 // The code points [from, to) of a UTF-8 text.
-std::string codePoints(std::string_view text, int64_t from, int64_t to) {
+WipedString codePoints(std::string_view text, int64_t from, int64_t to) {
     size_t start = text.size(), end = text.size();
     int64_t index = 0;
     for (size_t at = 0; at < text.size(); ++at) {
@@ -75,13 +79,18 @@ std::string codePoints(std::string_view text, int64_t from, int64_t to) {
         }
         ++index;
     }
-    return start < end ? std::string(text.substr(start, end - start)) : std::string();
+    return start < end ? WipedString(text.begin() + static_cast<std::ptrdiff_t>(start),
+                                     text.begin() + static_cast<std::ptrdiff_t>(end))
+                       : WipedString();
 }
 
+// The field's text, typed text among it: libatspi's copy is wiped before it is freed. The
+// caller wipes the one it is given.
 std::optional<std::string> takeString(gchar* text) {
     if (!text)
         return std::nullopt;
     std::string result(text);
+    wipeMemory(text, result.size());
     g_free(text);
     return result;
 }
@@ -100,7 +109,7 @@ AtspiElement::~AtspiElement() {
 
 void AtspiElement::setCaret(std::optional<AtspiCaretText::Found> found) {
     if (caret_)
-        g_object_unref(caret_->leaf);
+        g_object_unref(caret_->leaf); // its text wipes itself
     caret_ = std::move(found);
 }
 
@@ -181,11 +190,11 @@ bool AtspiElement::isSearchBox(const AtspiCallTime& time) {
     if (const auto limit = time.arm(); limit && !unresponsive_.contains(pid_)) {
         const AtspiApplication* app = ATSPI_OBJECT(object_)->app;
         const char* path = ATSPI_OBJECT(object_)->path;
-        DBusMessage* ask = app && app->bus && app->bus_name && path
-                               ? dbus_message_new_method_call(app->bus_name, path,
-                                                              "org.a11y.atspi.Accessible",
-                                                              "GetRoleName")
-                               : nullptr;
+        DBusMessage* ask =
+            app && app->bus && app->bus_name && path
+                ? dbus_message_new_method_call(app->bus_name, path, "org.a11y.atspi.Accessible",
+                                               "GetRoleName")
+                : nullptr;
         if (ask) {
             DBusError error;
             dbus_error_init(&error);
@@ -194,8 +203,8 @@ bool AtspiElement::isSearchBox(const AtspiCallTime& time) {
                 app->bus, ask, AtspiCallTime::halfInMilliseconds(*limit), &error);
             dbus_message_unref(ask);
             const char* name = nullptr;
-            const bool read = reply && dbus_message_get_args(reply, &error, DBUS_TYPE_STRING,
-                                                             &name, DBUS_TYPE_INVALID);
+            const bool read = reply && dbus_message_get_args(reply, &error, DBUS_TYPE_STRING, &name,
+                                                             DBUS_TYPE_INVALID);
             unresponsive_.callEnded(pid_, object_, !read, Steady::now() - start, *limit);
             const bool search = read && name && std::string_view(name) == "search box";
             if (reply)
@@ -287,7 +296,7 @@ std::optional<std::string> AtspiElement::text(TextRange range, Timeout timeout) 
     };
     const int64_t split = beforeLength();
     const int64_t end = range.location + range.length;
-    std::string result;
+    WipedString result;
     if (caret_ && range.location < split)
         result = codePoints(caret_->before, range.location, std::min(end, split));
     if (end > split) {
@@ -305,13 +314,14 @@ std::optional<std::string> AtspiElement::text(TextRange range, Timeout timeout) 
             return std::nullopt;
         // Links and other objects inside the text stand there as one character each.
         if (left() > Timeout::zero() && hasHypertext(element))
-            *read = AtspiCaretText::expand(unresponsive_, pid_, element, std::move(*read), from,
-                                           AtspiCallTime::within(left()));
+            AtspiCaretText::expand(unresponsive_, pid_, element, *read, from,
+                                   AtspiCallTime::within(left()));
         result += *read;
+        wipeString(*read);
     }
     if (AtspiCallTime::within(left()).arm() && keepsSpacesAsNoBreak(object_))
         replaceNoBreakSpaces(result);
-    return result;
+    return std::string(result.begin(), result.end()); // the caller wipes it
 }
 
 std::optional<int64_t> AtspiElement::characterCount(Timeout timeout) {
@@ -352,8 +362,7 @@ AtspiText* AtspiElement::textOf(Timeout timeout, AtspiAccessible* object) {
     return atspi_accessible_get_text_iface(object ? object : object_);
 }
 
-template <class T, class Call>
-std::optional<T> AtspiElement::call(Timeout timeout, Call&& body) {
+template <class T, class Call> std::optional<T> AtspiElement::call(Timeout timeout, Call&& body) {
     if (unresponsive_.contains(pid_) || timeout <= Timeout::zero())
         return std::nullopt;
     AtspiCallTime::limitNextCall(timeout);
@@ -361,9 +370,10 @@ std::optional<T> AtspiElement::call(Timeout timeout, Call&& body) {
     const auto start = Steady::now();
     std::optional<T> result = body(&error);
     unresponsive_.callEnded(pid_, object_, error != nullptr, Steady::now() - start, timeout);
-    if (error)
-        g_error_free(error);
-    return error ? std::nullopt : result;
+    if (!error)
+        return result; // moved: a copy of a text would be freed unwiped
+    g_error_free(error);
+    return std::nullopt;
 }
 
 } // namespace tavelle

@@ -158,8 +158,8 @@ AtspiAccessible* AtspiTreeSearch::search(int32_t pid, AtspiAccessible* app,
         return nullptr;
     AtspiAccessible* found = inPlace ? carryOn(time) : nullptr;
     if (!found && search_ && !search_->finished && !search_->source)
-        search_->source =
-            g_timeout_add_full(G_PRIORITY_DEFAULT_IDLE, 1, &AtspiTreeSearch::onSlice, this, nullptr);
+        search_->source = g_timeout_add_full(G_PRIORITY_DEFAULT_IDLE, 1, &AtspiTreeSearch::onSlice,
+                                             this, nullptr);
     return found;
 }
 
@@ -263,8 +263,8 @@ int AtspiTreeSearch::onSlice(void* self) {
     const guint source = me->search_->source;
     me->search_->source = 0; // this slice's own source: ended by the return below
     const int32_t pid = me->search_->pid;
-    if (AtspiAccessible* found = me->carryOn(
-            AtspiCallTime::startingUntil(Steady::now() + slice, sliceCallTimeout))) {
+    if (AtspiAccessible* found =
+            me->carryOn(AtspiCallTime::startingUntil(Steady::now() + slice, sliceCallTimeout))) {
         me->found_(pid, found);
         return G_SOURCE_REMOVE;
     }

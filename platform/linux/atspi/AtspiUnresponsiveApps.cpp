@@ -23,9 +23,8 @@ void AtspiUnresponsiveApps::callEnded(int32_t pid, AtspiAccessible* object, bool
                                       std::chrono::steady_clock::duration took, Timeout timeout) {
     // libatspi was given half the time; a failure after most of that is the app not answering.
     const auto given = std::chrono::milliseconds(AtspiCallTime::halfInMilliseconds(timeout));
-    if (failed &&
-        took >= std::chrono::duration_cast<std::chrono::steady_clock::duration>(given *
-                                                                                timedOutShare))
+    if (failed && took >= std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              given * timedOutShare))
         mark(pid, object);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/linux/ibus/InputMethodInjector.h"
 
 #include "core/Unicode.h"
+#include "platform/linux/ProcfsProcessTable.h"
 
 #include <algorithm>
 #include <vector>
@@ -28,17 +29,24 @@ bool InputMethodInjector::typesForwardedCharacters(std::string_view clientName) 
     return keepsForwardedKeysInOrder(clientName) || clientName == "QIBusInputContext";
 }
 
-uint32_t InputMethodInjector::takeBefore(int count) {
-    uint32_t codePoints = 0;
+bool InputMethodInjector::passesDeletionsOnUnconverted(std::string_view clientName) {
+    return clientName == "gnome-shell";
+}
+
+bool InputMethodInjector::isGtk3Process(int32_t pid) {
+    return ProcfsProcessTable().mapsLibrary(pid, "libgtk-3.so");
+}
+
+uint32_t InputMethodInjector::takeBefore(int count, bool inBytes) {
     if (count <= 0)
         return 0;
     const SegmentedText characters(before_);
     const size_t known = std::min(characters.size(), static_cast<size_t>(count));
     const size_t keep = characters.size() - known;
     const std::string_view taken = characters.slice(keep, characters.size());
-    codePoints = static_cast<uint32_t>(unicode::codePointCount(taken));
+    const size_t units = inBytes ? taken.size() : unicode::codePointCount(taken);
     before_.resize(characters.slice(0, keep).size());
-    return codePoints + static_cast<uint32_t>(static_cast<size_t>(count) - known);
+    return static_cast<uint32_t>(units + (static_cast<size_t>(count) - known));
 }
 
 bool InputMethodInjector::pressBackspace() {
@@ -98,8 +106,11 @@ KeyInjector::Posted InputMethodInjector::replaceBefore(int deletions, std::strin
     deletions = std::max(deletions, 0);
     const size_t characters = SegmentedText(insert).size();
     if (!forwarding_) {
-        if (deletions > 0)
-            context->deleteBeforeCursor(takeBefore(deletions));
+        if (deletions > 0) {
+            const bool inBytes = passesDeletionsOnUnconverted(context->clientName()) &&
+                                 readsBytes_ && readsBytes_(focus_.pid());
+            context->deleteBeforeCursor(takeBefore(deletions, inBytes));
+        }
         if (!insert.empty()) {
             context->commitText(insert);
             before_.append(insert);

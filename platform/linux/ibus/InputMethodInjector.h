@@ -3,6 +3,8 @@
 #include "platform/linux/ibus/InputMethodFocus.h"
 #include "typing/KeyInjector.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace tavelle {
@@ -18,7 +20,13 @@ namespace tavelle {
 // last deletion and the last commit before the client's next state.
 class InputMethodInjector final : public KeyInjector {
 public:
-    explicit InputMethodInjector(InputMethodFocus& focus) : focus_(focus) {}
+    // Whether the application of a process reads a deletion's count that reaches it over
+    // Wayland's text-input as bytes (GTK 3 does, as the protocol says; GTK 4.8 reads
+    // characters).
+    using ReadsBytes = std::function<bool(int32_t pid)>;
+
+    explicit InputMethodInjector(InputMethodFocus& focus, ReadsBytes readsBytes = isGtk3Process)
+        : focus_(focus), readsBytes_(std::move(readsBytes)) {}
 
     bool pressBackspace() override;
     bool typeCharacter(std::string_view character) override;
@@ -30,14 +38,20 @@ public:
     // character the engine forwards does not have.
     static bool typesForwardedCharacters(std::string_view clientName);
 
+    // The client hands a deletion's count on over Wayland's text-input as it is (GNOME
+    // Shell 43), where applications read it in units of their own.
+    static bool passesDeletionsOnUnconverted(std::string_view clientName);
+    static bool isGtk3Process(int32_t pid);
+
 private:
     // The text before the caret as this key's edit leaves it, from the client's last report.
     void followKey(InputContext& context);
-    // Takes the last `count` user-perceived characters off that text: the code points they
-    // hold, one for each character beyond it.
-    uint32_t takeBefore(int count);
+    // Takes the last `count` user-perceived characters off that text: the code points (or
+    // bytes) they hold, one for each character beyond it.
+    uint32_t takeBefore(int count, bool inBytes = false);
 
     InputMethodFocus& focus_;
+    ReadsBytes readsBytes_;
     uint64_t serial_ = 0;
     bool forwarding_ = false;
     std::string before_;

@@ -1,6 +1,7 @@
 #include "platform/linux/ibus/InputMethodKeySource.h"
 
 #include "typing/KeyEvent.h"
+#include "typing/Keysyms.h"
 
 #include <xkbcommon/xkbcommon.h>
 
@@ -25,14 +26,8 @@ uint32_t InputMethodKeySource::modifiers(uint32_t state) {
     return bits;
 }
 
-bool InputMethodKeySource::isModifierKey(uint32_t keyval) {
-    return (keyval >= XKB_KEY_Shift_L && keyval <= XKB_KEY_Hyper_R) ||
-           (keyval >= XKB_KEY_ISO_Lock && keyval <= XKB_KEY_ISO_Last_Group_Lock) ||
-           keyval == XKB_KEY_Mode_switch || keyval == XKB_KEY_Num_Lock;
-}
-
 bool InputMethodKeySource::startsSequence(uint32_t keyval) {
-    return (keyval >= XKB_KEY_dead_grave && keyval <= 0xfe93) || keyval == XKB_KEY_Multi_key;
+    return keysyms::isDead(keyval) || keyval == XKB_KEY_Multi_key;
 }
 
 std::string InputMethodKeySource::keyText(uint32_t keyval) {
@@ -54,7 +49,7 @@ void InputMethodKeySource::clientReset() {
 
 bool InputMethodKeySource::processKey(uint32_t keyval, uint32_t keycode, uint32_t state) {
     // Releases, and keys while nobody listens, go to the client as they are.
-    if (!sink_ || (state & KeyState::release) || isModifierKey(keyval))
+    if (!sink_ || (state & KeyState::release) || keysyms::isModifier(keyval))
         return false;
     focus_.nextKey();
 

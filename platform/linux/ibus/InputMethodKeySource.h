@@ -41,8 +41,6 @@ public:
 
     // The Modifier bits of a framework key state.
     static uint32_t modifiers(uint32_t state);
-    // Keys that only change the modifiers.
-    static bool isModifierKey(uint32_t keyval);
     // Dead keys and the Compose key start a sequence without typing anything.
     static bool startsSequence(uint32_t keyval);
     // The text a keyval types on its own (UTF-8); empty for keys that type none.

@@ -21,8 +21,7 @@ public:
     static constexpr const char* objectPath = "/org/tavelle/Tavelle";
 
     // Calls openSettings on the main loop when a second start asks; an empty one does nothing.
-    explicit SessionBusInstance(std::function<void()> openSettings = {},
-                                QObject* parent = nullptr);
+    explicit SessionBusInstance(std::function<void()> openSettings = {}, QObject* parent = nullptr);
     ~SessionBusInstance() override;
 
     enum class Claim {

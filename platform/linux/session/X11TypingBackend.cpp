@@ -90,6 +90,9 @@ bool X11TypingBackend::open() {
         if (source_ && source_->focusPid() == pid)
             source_->focusMoved(isPassword);
     };
+    // Told by the bus, not asked on a timer: a blocking question on this thread would hold
+    // the keys up.
+    accessibility_->onStatusChanged = [this] { checkAccessibility(); };
     if (!accessibility_->open()) {
         qCWarning(appLog, "The accessibility bus is not available");
         return false;
@@ -112,13 +115,11 @@ bool X11TypingBackend::open() {
         },
         this);
 
-    accessWatch_ = g_timeout_add_seconds(
+    entriesWatch_ = g_timeout_add_seconds(
         2,
         [](gpointer self) {
-            auto* backend = static_cast<X11TypingBackend*>(self);
             // Off the key path: a lookup made while a key waits never reads the entries.
-            backend->linux_.apps().refreshEntries();
-            backend->checkAccessibility();
+            static_cast<X11TypingBackend*>(self)->linux_.apps().refreshEntries();
             return gboolean(G_SOURCE_CONTINUE);
         },
         this);
@@ -172,9 +173,9 @@ void X11TypingBackend::checkAccessibility() {
 }
 
 void X11TypingBackend::close() {
-    if (accessWatch_)
-        g_source_remove(accessWatch_);
-    accessWatch_ = 0;
+    if (entriesWatch_)
+        g_source_remove(entriesWatch_);
+    entriesWatch_ = 0;
     if (keysWatch_)
         g_source_remove(keysWatch_);
     keysWatch_ = 0;

@@ -59,7 +59,7 @@ private:
     std::unique_ptr<Accessibility> othersAccessibility_;
     unsigned keysWatch_ = 0;
     unsigned coreWatch_ = 0;
-    unsigned accessWatch_ = 0;
+    unsigned entriesWatch_ = 0;
     std::optional<TypingPlatform> platform_;
 };
 

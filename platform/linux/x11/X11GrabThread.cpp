@@ -4,6 +4,7 @@
 #include "platform/linux/x11/X11ErrorTrap.h"
 #include "platform/linux/x11/X11KeyInjector.h"
 #include "platform/linux/x11/X11Timing.h"
+#include "typing/Keysyms.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib-xcb.h>
@@ -148,7 +149,10 @@ void X11GrabThread::post(X11KeyItem item) {
 int X11GrabThread::pollTimeout() const {
     const auto now = Clock::now();
     std::optional<std::chrono::milliseconds> timeout = handshake_.timeLeft(now);
-    if (const auto deadKey = deadKey_.timeLeft(now))
+    // A dead key's time is looked at only while no key is held (checkDeadKey()): one that ran
+    // out meanwhile must not make the thread spin.
+    const auto deadKey = handshake_.isHolding() ? std::nullopt : deadKey_.timeLeft(now);
+    if (deadKey)
         timeout = std::min(timeout.value_or(*deadKey), *deadKey);
     return timeout ? static_cast<int>(timeout->count()) : -1;
 }
@@ -195,14 +199,10 @@ void X11GrabThread::runCommands() {
 }
 
 void X11GrabThread::applyCommand(const X11KeyCommand& command) {
-    if (!handshake_.answer(command.id)) {
-        // The watchdog carried out the verdict already: what was to be typed still is.
-        if (!command.keys.empty()) {
-            auto lock = injector_.hold();
-            injector_.post(dpy_, command.keys, {});
-        }
+    // A key passed on meanwhile refuses its verdict (send() said so to the main thread): what
+    // it would type must not follow the key it was to replace.
+    if (!handshake_.answer(command.id))
         return;
-    }
     switch (command.action) {
     case X11KeyCommand::Action::replay:
         if (!command.keys.empty() || command.awaitsLanding) {
@@ -552,10 +552,7 @@ bool X11GrabThread::isModifier(uint32_t keycode) const {
     const int count = xkb_keymap_key_get_syms_by_level(keymap_, keycode, 0, 0, &syms);
     if (count <= 0)
         return false;
-    const xkb_keysym_t keysym = syms[0];
-    return (keysym >= XKB_KEY_Shift_L && keysym <= XKB_KEY_Hyper_R) ||
-           (keysym >= XKB_KEY_ISO_Lock && keysym <= XKB_KEY_ISO_Last_Group_Lock) ||
-           keysym == XKB_KEY_Mode_switch || keysym == XKB_KEY_Num_Lock;
+    return keysyms::isModifier(syms[0]);
 }
 
 // After this, every event the server sent before now has been read. Modifiers passed on the

@@ -1,5 +1,7 @@
 #include "platform/linux/x11/X11KeyboardLayout.h"
 
+#include "typing/Keysyms.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
 #include <algorithm>
@@ -22,12 +24,6 @@ std::vector<std::string> splitCommas(const std::string& text) {
             parts.back() += c;
     }
     return parts;
-}
-
-bool isModifierKeysym(xkb_keysym_t keysym) {
-    return (keysym >= XKB_KEY_Shift_L && keysym <= XKB_KEY_Hyper_R) ||
-           (keysym >= XKB_KEY_ISO_Lock && keysym <= XKB_KEY_ISO_Last_Group_Lock) ||
-           keysym == XKB_KEY_Mode_switch || keysym == XKB_KEY_Num_Lock;
 }
 
 // A key-down without a keymap: only its keycode is known.
@@ -219,7 +215,7 @@ bool X11KeyboardLayout::isModifierKey(uint32_t keycode) const {
         return false;
     const xkb_keysym_t* syms = nullptr;
     const int count = xkb_keymap_key_get_syms_by_level(keymap_.get(), keycode, 0, 0, &syms);
-    return count > 0 && isModifierKeysym(syms[0]);
+    return count > 0 && keysyms::isModifier(syms[0]);
 }
 
 } // namespace tavelle

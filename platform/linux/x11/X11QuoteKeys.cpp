@@ -1,5 +1,7 @@
 #include "platform/linux/x11/X11QuoteKeys.h"
 
+#include "typing/Keysyms.h"
+
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -14,10 +16,6 @@ namespace {
 
 bool isStraightQuote(xkb_keysym_t keysym) {
     return keysym == XKB_KEY_apostrophe || keysym == XKB_KEY_quotedbl;
-}
-
-bool isDeadKeysym(xkb_keysym_t keysym) {
-    return keysym >= XKB_KEY_dead_grave && keysym <= 0xfeff;
 }
 
 std::string composed(xkb_compose_table* table, xkb_keysym_t first, xkb_keysym_t second) {
@@ -38,7 +36,7 @@ std::string composed(xkb_compose_table* table, xkb_keysym_t first, xkb_keysym_t 
 } // namespace
 
 bool X11QuoteKeys::deadKeyMakesQuote(uint32_t keysym, xkb_compose_table* compose) {
-    if (!compose || !isDeadKeysym(keysym))
+    if (!compose || !keysyms::isDead(keysym))
         return false;
     for (xkb_keysym_t next : {xkb_keysym_t(XKB_KEY_space), xkb_keysym_t(keysym)}) {
         const std::string text = composed(compose, keysym, next);

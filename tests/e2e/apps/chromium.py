@@ -1,10 +1,12 @@
 """The end-to-end cases in Chromium: a text area of a local page, in a fresh profile, with the
-renderer's accessibility forced on; and, in a Chromium started as a user starts it, which builds
+renderer's accessibility forced on; a password field of another page in a Chromium that exposes
+nothing over the accessibility bus; and, in a Chromium started as a user starts it, which builds
 its pages' accessible tree only once Tavelle asks, a text area holding text already and a
 rich-text field (contenteditable) that text is pasted into."""
 
 import os
 import sys
+import time
 import urllib.parse
 
 sys.dont_write_bytecode = True
@@ -13,16 +15,22 @@ from harness import expect  # noqa: E402
 
 PAGE = ("<!doctype html><title>Tavelle</title><textarea autofocus "
         "style='width:95vw;height:90vh'></textarea>")
+
+# The field's value shows in the window's title: a password field lets nothing be copied.
+PASSWORD_PAGE = ("<!doctype html><title>=</title><input type=password autofocus "
+                 "oninput='document.title=\"=\"+this.value' style='width:95vw;height:90vh'>")
 FILLED_PAGE = ("<!doctype html><title>Tavelle</title><textarea autofocus "
                "style='width:95vw;height:90vh'>Wir gehen heute mit den Kindern in die Berge und "
                "sagen </textarea>")
+
 
 class Chromium(appcases.Editor):
     name = "Chromium"
     tools = ["chromium"]
     announces_focus = True
     page = PAGE
-    forces_accessibility = True
+    accessible = True
+    extra_arguments = []
 
     def command(self):
         args = ["chromium"]
@@ -31,17 +39,42 @@ class Chromium(appcases.Editor):
         profile = os.path.join(self.session.tmp, "chromium")
         return args + ["--no-first-run", "--disable-background-networking",
                        "--disable-component-update", "--disable-sync", "--disable-gpu",
-                       "--password-store=basic", f"--user-data-dir={profile}"] + \
-            (["--force-renderer-accessibility"] if self.forces_accessibility else []) + \
-            ["--app=data:text/html," + urllib.parse.quote(self.page)]
+                       "--password-store=basic", f"--user-data-dir={profile}",
+                       "--app=data:text/html," + urllib.parse.quote(self.page)] + \
+            (["--force-renderer-accessibility"] if self.accessible else []) + self.extra_arguments
 
     def focus_field(self):
         self.click_middle()
 
 
+class ChromiumPassword(Chromium):
+    """Started normally, Chromium shows Tavelle no field: the password is judged by what is
+    typed alone."""
+    page = PASSWORD_PAGE
+    accessible = False
+    # Tavelle asks a Chromium started normally for its pages' tree; this one refuses.
+    extra_arguments = ["--disable-renderer-accessibility"]
+    announces_focus = False
+
+    def read(self):
+        time.sleep(0.5)
+        title = self.session.run(["xdotool", "getwindowname", self.window]).stdout.strip()
+        return title[1:] if title.startswith("=") else title
+
+
+def unreadable_password(s, app):
+    s.type("Mein'Pass\"wort'", delay=appcases.TYPIST)
+    expect(app.read(), "Mein'Pass\"wort'", "a password in a field Tavelle cannot read")
+
+
+unreadable_password.lang = "de_DE.UTF-8"
+unreadable_password.layout = None
+unreadable_password.editor_class = ChromiumPassword
+
+
 class ChromiumStartedPlainly(Chromium):
     page = FILLED_PAGE
-    forces_accessibility = False
+    accessible = False
 
 
 class ChromiumRichText(ChromiumStartedPlainly):
@@ -65,5 +98,6 @@ EXPECTED_FAILURES = {
 
 if __name__ == "__main__":
     sys.exit(appcases.main(Chromium, EXPECTED_FAILURES, {
+        "unreadable_password": unreadable_password,
         "text_there_before": text_there_before,
         "pasted_into_rich_text": appcases.rich_text_case(ChromiumRichText)}))
