@@ -1,6 +1,13 @@
 #include "core/DetectionSettings.h"
 
+#include <algorithm>
+
 namespace tavelle {
+
+namespace {
+// A language code with a script and a region ("sr-Latn-RS") is well below this.
+constexpr size_t maximumCodeLength = 35;
+} // namespace
 
 Json toJson(const DetectionSettings& s) {
     Json json = Json::object();
@@ -13,6 +20,8 @@ Json toJson(const DetectionSettings& s) {
     if (s.fallbackLanguage)
         json["fallbackLanguage"] = toJson(*s.fallbackLanguage);
     json["keepsDebugLog"] = s.keepsDebugLog;
+    if (!s.languages.empty())
+        json["languages"] = s.languages;
     return json;
 }
 
@@ -78,9 +87,39 @@ Expected<DetectionSettings> detectionSettingsFromJson(const Json& json) {
             return Result::failure(value.error());
         settings.fallbackLanguage = *value;
     }
+    if (const Json* languages = read.member("languages")) {
+        if (!languages->is_array())
+            return Result::failure("\"languages\" must be a list of language codes");
+        for (const Json& code : *languages) {
+            if (!code.is_string() || !quoteLanguageFromCode(code.get<std::string>()) ||
+                code.get<std::string>().size() > maximumCodeLength)
+                return Result::failure("\"languages\" holds a language Tavelle does not know");
+            settings.languages.push_back(code.get<std::string>());
+        }
+    }
     if (!read.error.empty())
         return Result::failure(read.error);
     return settings;
+}
+
+std::vector<std::string> effectiveLanguages(const std::vector<std::string>& stored,
+                                            const std::vector<std::string>& systemLanguages) {
+    if (!stored.empty())
+        return stored;
+    std::vector<std::string> languages;
+    std::vector<QuoteLanguage> seen;
+    auto add = [&](const std::string& code) {
+        const auto language = quoteLanguageFromCode(code);
+        if (!language || std::ranges::find(seen, *language) != seen.end())
+            return;
+        seen.push_back(*language);
+        languages.push_back(code);
+    };
+    for (const std::string& code : systemLanguages)
+        add(code);
+    add("de");
+    add("en");
+    return languages;
 }
 
 } // namespace tavelle

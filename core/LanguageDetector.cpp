@@ -1,5 +1,7 @@
 #include "core/LanguageDetector.h"
 
+#include <algorithm>
+
 namespace tavelle {
 
 namespace {
@@ -9,16 +11,20 @@ constexpr size_t hypothesesAsked = 10;
 LanguageDetector::LanguageDetector(std::unique_ptr<LanguageRecognizer> recognizer)
     : recognizer_(std::move(recognizer)) {}
 
-LanguageGuess LanguageDetector::guess(std::string_view text) {
+LanguageGuess LanguageDetector::guess(std::string_view text,
+                                      std::span<const QuoteLanguage> candidates) {
     const SegmentedText segmented(text);
-    return guess(segmented.utf8(), TextSlice{&segmented, 0, segmented.size()}.letters());
+    return guess(segmented.utf8(), TextSlice{&segmented, 0, segmented.size()}.letters(),
+                 candidates);
 }
 
-LanguageGuess LanguageDetector::guess(const TextSlice& text) {
-    return guess(text.utf8(), text.letters());
+LanguageGuess LanguageDetector::guess(const TextSlice& text,
+                                      std::span<const QuoteLanguage> candidates) {
+    return guess(text.utf8(), text.letters(), candidates);
 }
 
-LanguageGuess LanguageDetector::guess(std::string_view utf8, size_t letters) {
+LanguageGuess LanguageDetector::guess(std::string_view utf8, size_t letters,
+                                      std::span<const QuoteLanguage> candidates) {
     LanguageGuess result;
     result.letters = letters;
     if (!recognizer_)
@@ -26,13 +32,34 @@ LanguageGuess LanguageDetector::guess(std::string_view utf8, size_t letters) {
     recognizer_->reset();
     recognizer_->processString(utf8);
     const auto hypotheses = recognizer_->languageHypotheses(hypothesesAsked);
-    auto probability = [&](const char* code) {
-        auto found = hypotheses.find(code);
+    auto probability = [&](QuoteLanguage language) {
+        auto found = hypotheses.find(std::string(rawValue(language)));
         return found == hypotheses.end() ? 0.0 : found->second;
     };
-    const double german = probability("de"), english = probability("en");
-    result.language = german > english ? QuoteLanguage::german : QuoteLanguage::english;
-    result.confidence = std::max(german, english);
+    // English wins a tie when it is a candidate, else the first candidate does.
+    bool chosen = false;
+    double total = 0;
+    for (QuoteLanguage language : candidates) {
+        const double p = probability(language);
+        total += p;
+        if (!chosen || p > result.confidence ||
+            (p == result.confidence && language == QuoteLanguage::english)) {
+            result.language = language;
+            result.confidence = p;
+            chosen = true;
+        }
+    }
+    // Beyond German and English the recognizer spreads a text over its relatives that the
+    // user does not write (Afrikaans over Dutch, Bokmål over Danish): the guess is how likely
+    // the language is among the user's own. German and English alone keep the recognizer's
+    // own probability, as they always have.
+    const bool germanAndEnglishOnly =
+        candidates.size() <= 2 &&
+        std::ranges::all_of(candidates, [](QuoteLanguage l) {
+            return l == QuoteLanguage::german || l == QuoteLanguage::english;
+        });
+    if (!germanAndEnglishOnly && total > 0)
+        result.confidence /= total;
     return result;
 }
 

@@ -1,5 +1,6 @@
 #include "core/LanguageResolver.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -23,13 +24,19 @@ bool passesShort(const LanguageGuess& g, const DetectionSettings& s) {
 
 LanguageResolver::LanguageResolver(DetectionSettings settings,
                                    std::shared_ptr<LanguageDetector> detector)
-    : settings_(std::move(settings)), detector_(std::move(detector)) {}
+    : settings_(std::move(settings)),
+      candidates_(QuoteStyles(settings_.languages).languages()), detector_(std::move(detector)) {}
 
 void LanguageResolver::setSettings(const DetectionSettings& settings) {
     if (settings == settings_)
         return;
     settings_ = settings;
+    candidates_ = QuoteStyles(settings_.languages).languages();
     sticky_.clear();
+}
+
+bool LanguageResolver::isCandidate(QuoteLanguage language) const {
+    return std::ranges::find(candidates_, language) != candidates_.end();
 }
 
 LanguageResolution LanguageResolver::resolve(std::string_view before,
@@ -38,11 +45,11 @@ LanguageResolution LanguageResolver::resolve(std::string_view before,
 }
 
 LanguageResolver::Detection LanguageResolver::detect(const TextBeforeCursor& text) {
-    const LanguageGuess lastWords = detector_->guess(text.lastWords(lastWordsCount));
+    const LanguageGuess lastWords = detector_->guess(text.lastWords(lastWordsCount), candidates_);
     if (passesNormal(lastWords, settings_) || passesShort(lastWords, settings_))
         return {lastWords.language, lastWords.confidence};
 
-    const LanguageGuess paragraph = detector_->guess(text.paragraph());
+    const LanguageGuess paragraph = detector_->guess(text.paragraph(), candidates_);
     std::optional<double> paragraphConfidence;
     if (paragraph.letters >= static_cast<size_t>(std::max(settings_.minimumLetters, 0)))
         paragraphConfidence = paragraph.confidence;
@@ -71,10 +78,12 @@ LanguageResolution LanguageResolver::resolve(const TextBeforeCursor& text,
         return {*inputs.appDefault, LanguageSource::appDefault, paragraphConfidence};
     if (settings_.fallbackLanguage)
         return {*settings_.fallbackLanguage, LanguageSource::fallbackSetting, paragraphConfidence};
+    // The system's and the keyboard's languages count when the user writes in them.
     for (const std::string& tag : inputs.systemLanguages)
-        if (auto language = quoteLanguageFromCode(tag))
+        if (auto language = quoteLanguageFromCode(tag); language && isCandidate(*language))
             return {*language, LanguageSource::systemLanguage, paragraphConfidence};
-    if (settings_.useKeyboardLayout && inputs.keyboardLanguage)
+    if (settings_.useKeyboardLayout && inputs.keyboardLanguage &&
+        isCandidate(*inputs.keyboardLanguage))
         return {*inputs.keyboardLanguage, LanguageSource::keyboardLayout, paragraphConfidence};
     return {QuoteLanguage::english, LanguageSource::systemLanguage, paragraphConfidence};
 }

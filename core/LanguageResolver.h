@@ -3,6 +3,7 @@
 #include "core/DetectionSettings.h"
 #include "core/LanguageDetector.h"
 #include "core/QuoteLanguage.h"
+#include "core/QuoteStyles.h"
 #include "core/RawValues.h"
 
 #include <cstdint>
@@ -64,6 +65,8 @@ public:
     LanguageResolver(DetectionSettings settings, std::shared_ptr<LanguageDetector> detector);
 
     const DetectionSettings& settings() const { return settings_; }
+    // The languages recognised and taken from the system and the keyboard.
+    const std::vector<QuoteLanguage>& languages() const { return candidates_; }
     // A different value empties the window memory.
     void setSettings(const DetectionSettings& settings);
 
@@ -92,7 +95,10 @@ private:
     void remember(QuoteLanguage language, const LanguageInputs& inputs);
     static std::string keyOf(const std::string& window);
 
+    bool isCandidate(QuoteLanguage language) const;
+
     DetectionSettings settings_;
+    std::vector<QuoteLanguage> candidates_; // the settings' languages, recognised alone
     std::shared_ptr<LanguageDetector> detector_;
     std::unordered_map<std::string, Remembered> sticky_;
     uint64_t nextOrder_ = 0;

@@ -13,6 +13,30 @@ Decision keep(Decision::Rule rule, std::vector<CodeSignal> signals = {}) {
     return decision;
 }
 
+bool isPlainSpace(std::string_view c) { return c == " " || c == "\u00A0"; }
+
+// A double mark of a style with a space inside (French « »): the opening types the mark and
+// the space, the closing the space and the mark, and a plain space typed just before the
+// closing becomes that space when it may be retyped.
+Decision::Output doubleMark(const QuoteStyle& style, std::string_view mark,
+                            const TextBeforeCursor& text, int rewritable) {
+    if (style.innerSpace.empty())
+        return Decision::Output::replace(std::string(mark));
+    std::string spaced(mark);
+    if (mark != style.doubleOpen || style.opensAndClosesAlike()) {
+        const auto last = text.lastCharacter();
+        if (last && *last == style.innerSpace)
+            return Decision::Output::replace(std::string(mark));
+        spaced.insert(0, style.innerSpace);
+        if (last && isPlainSpace(*last))
+            return rewritable >= 1 ? Decision::Output::rewrite(1, std::move(spaced))
+                                   : Decision::Output::replace(std::string(mark));
+        return Decision::Output::replace(std::move(spaced));
+    }
+    spaced += style.innerSpace;
+    return Decision::Output::replace(std::move(spaced));
+}
+
 } // namespace
 
 Decision QuoteEngine::decide(std::string_view typed, std::string_view before,
@@ -66,11 +90,11 @@ Decision QuoteEngine::decide(std::string_view typed, const TextBeforeCursor& tex
     decision.language = language;
     decision.languageSource = source;
 
-    const QuoteStyle& style = QuoteStyle::forLanguage(language);
+    const QuoteStyle& style = styles_.of(language);
     std::optional<std::string_view> after;
     if (context.characterAfter)
         after = *context.characterAfter;
-    const QuotePlacement placement(style, text, after);
+    const QuotePlacement placement(style, text, after, styles_, language);
 
     if (!isDouble) {
         if (auto rewrite = placement.pairingRewrite(context.rewritableCharacters)) {
@@ -79,32 +103,44 @@ Decision QuoteEngine::decide(std::string_view typed, const TextBeforeCursor& tex
         }
     }
 
+    // With spaces inside the marks, a plain space typed before the closing one still closes.
+    const bool spacedClosing = isDouble && !style.innerSpace.empty() && text.lastCharacter() &&
+                               isPlainSpace(*text.lastCharacter()) &&
+                               text.openDoubleMark(styles_, language) == style.doubleOpen;
+
     std::string_view candidate;
     std::optional<QuoteLanguage> open;
     if (isDouble) {
-        candidate = placement.opensDouble() ? style.doubleOpen : style.doubleClose;
-        open = text.openDoubleQuoteLanguage();
+        candidate =
+            placement.opensDouble() && !spacedClosing ? style.doubleOpen : style.doubleClose;
+        open = text.openDoubleQuoteLanguage(styles_, language);
     } else {
         candidate = placement.singleQuote();
-        open = text.openSingleQuoteLanguage();
+        open = text.openSingleQuoteLanguage(styles_, language);
     }
 
     // Close a quote in the language it was opened in, unless the language was forced.
     if (source == Source::detection && open && *open != language) {
-        const QuoteStyle& openStyle = QuoteStyle::forLanguage(*open);
-        const QuotePlacement openPlacement(openStyle, text, after);
+        const QuoteStyle& openStyle = styles_.of(*open);
+        const QuotePlacement openPlacement(openStyle, text, after, styles_, *open);
+        const bool openSpacedClosing = isDouble && !openStyle.innerSpace.empty() &&
+                                       text.lastCharacter() && isPlainSpace(*text.lastCharacter());
         const std::string_view second =
-            isDouble ? (openPlacement.opensDouble() ? openStyle.doubleOpen : openStyle.doubleClose)
+            isDouble ? (openPlacement.opensDouble() && !openSpacedClosing ? openStyle.doubleOpen
+                                                                          : openStyle.doubleClose)
                      : openPlacement.singleQuote();
         if (second == openStyle.doubleClose || second == openStyle.singleClose) {
-            decision.output = Decision::Output::replace(std::string(second));
+            decision.output =
+                isDouble ? doubleMark(openStyle, second, text, context.rewritableCharacters)
+                         : Decision::Output::replace(std::string(second));
             decision.language = *open;
             decision.languageSource = Source::openingQuote;
             return decision;
         }
     }
 
-    decision.output = Decision::Output::replace(std::string(candidate));
+    decision.output = isDouble ? doubleMark(style, candidate, text, context.rewritableCharacters)
+                               : Decision::Output::replace(std::string(candidate));
     return decision;
 }
 

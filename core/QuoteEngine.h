@@ -3,6 +3,7 @@
 #include "core/AppContext.h"
 #include "core/CodeCheckTuning.h"
 #include "core/Decision.h"
+#include "core/QuoteStyles.h"
 
 #include <string_view>
 
@@ -12,10 +13,14 @@ namespace tavelle {
 // Pure: the same inputs always give the same decision.
 class QuoteEngine {
 public:
-    explicit QuoteEngine(CodeCheckTuning tuning = CodeCheckTuning::standard())
-        : tuning_(std::move(tuning)) {}
+    explicit QuoteEngine(CodeCheckTuning tuning = CodeCheckTuning::standard(),
+                         QuoteStyles styles = QuoteStyles::standard())
+        : tuning_(std::move(tuning)), styles_(std::move(styles)) {}
 
     const CodeCheckTuning& tuning() const { return tuning_; }
+    // Each language's quotes for this user.
+    const QuoteStyles& styles() const { return styles_; }
+    void setStyles(QuoteStyles styles) { styles_ = std::move(styles); }
 
     Decision decide(std::string_view typed, std::string_view before,
                     const AppContext& context) const;
@@ -25,6 +30,7 @@ public:
 
 private:
     CodeCheckTuning tuning_;
+    QuoteStyles styles_;
 };
 
 } // namespace tavelle

@@ -48,8 +48,14 @@ bool QuotePlacement::isInOpeningSet(std::string_view c) {
 }
 
 QuotePlacement::QuotePlacement(const QuoteStyle& style, const TextBeforeCursor& text,
-                               std::optional<std::string_view> after)
-    : style_(style), text_(text), after_(after) {}
+                               std::optional<std::string_view> after, const QuoteStyles& styles,
+                               std::optional<QuoteLanguage> language)
+    : style_(style), text_(text), after_(after), styles_(styles), language_(language) {}
+
+// Is a double quote open that this style's opening mark opened?
+bool QuotePlacement::styleQuoteIsOpen() const {
+    return text_.openDoubleMark(styles_, language_) == style_.doubleOpen;
+}
 
 bool QuotePlacement::opensAfter(std::string_view c) const {
     return (unicode::isWhitespace(unicode::firstScalar(c))) || isInOpeningSet(c) ||
@@ -88,19 +94,17 @@ bool QuotePlacement::opens() const {
 }
 
 bool QuotePlacement::opensDouble() const {
-    const QuoteLanguage language =
-        style_ == QuoteStyle::german ? QuoteLanguage::german : QuoteLanguage::english;
     if (opens())
-        return !slashEndsToken() || text_.openDoubleQuoteLanguage() != language;
+        return !slashEndsToken() || !styleQuoteIsOpen();
     const SegmentedText& chars = text_.characters();
     const size_t n = chars.size();
     if (n < 2 || !chars.isLetter(n - 2))
         return false;
     // A colon glued to a word in prose (He said:"Hello") and, in German, the hyphen of a
     // compound (Linux-„Kernel“) open, unless a quote of the style is open and ends there.
-    const bool glued =
-        chars.is(n - 1, ':') || (language == QuoteLanguage::german && chars.is(n - 1, '-'));
-    return glued && text_.openDoubleQuoteLanguage() != language;
+    const bool lowOpening = style_.doubleOpen == QuoteStyle::german.doubleOpen;
+    const bool glued = chars.is(n - 1, ':') || (lowOpening && chars.is(n - 1, '-'));
+    return glued && !styleQuoteIsOpen();
 }
 
 std::string_view QuotePlacement::singleQuote() const {
@@ -118,6 +122,9 @@ std::string_view QuotePlacement::singleQuote() const {
 }
 
 std::optional<Decision::Output> QuotePlacement::pairingRewrite(int rewritable) const {
+    // Where the apostrophe is the opening mark too (Swedish ’…’) there is nothing to rewrite.
+    if (style_.singleOpen == style_.apostrophe)
+        return std::nullopt;
     // After the slash that ends a path the quote before the path closes (‘src/main/’).
     if ((opens() && !slashEndsToken()) || isInsideWord())
         return std::nullopt;
@@ -135,7 +142,7 @@ std::optional<Decision::Output> QuotePlacement::pairingRewrite(int rewritable) c
             // An elision ('80s, 'n') opens nothing, and a quote opened before it stays open.
             if (!startsElision(chars, k, line.to, quoting))
                 candidate = i;
-        } else if (c == "\u201A" || c == "\u2018") {
+        } else if (c == "\u201A" || c == "\u2018" || c == style_.singleOpen) {
             candidate = none;
             quoting = true;
         }

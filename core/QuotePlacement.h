@@ -18,8 +18,11 @@ public:
     // How far back the pairing rewrite looks, at most.
     static constexpr int rewriteReach = 80;
 
+    // `styles` tells which marks the text may hold, `language` whose style this is.
     QuotePlacement(const QuoteStyle& style, const TextBeforeCursor& text,
-                   std::optional<std::string_view> after);
+                   std::optional<std::string_view> after,
+                   const QuoteStyles& styles = QuoteStyles::standard(),
+                   std::optional<QuoteLanguage> language = std::nullopt);
 
     bool opens() const;
     // Where a double quote opens: as opens(), and after a colon glued to a word or the hyphen
@@ -36,9 +39,13 @@ private:
     bool isInsideWord() const;
     bool lastIsLetter() const;
 
+    bool styleQuoteIsOpen() const;
+
     const QuoteStyle& style_;
     const TextBeforeCursor& text_;
     std::optional<std::string_view> after_;
+    const QuoteStyles& styles_;
+    std::optional<QuoteLanguage> language_;
 };
 
 } // namespace tavelle

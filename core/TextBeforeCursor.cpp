@@ -201,55 +201,101 @@ bool TextBeforeCursor::isBetweenLetters(size_t index, size_t from) const {
            text_.isLetter(index + 1);
 }
 
-std::optional<TextBeforeCursor::OpenQuote> TextBeforeCursor::openDoubleQuote() const {
-    std::optional<OpenQuote> state;
+// One walk over the paragraph: a mark that closes the open quote in a style that opened it
+// so ends it; an opening mark opens; any other closing mark ends the open quote. The
+// apostrophe ends none: between letters it belongs to the word, and elsewhere only a style
+// whose opening it closes ends at it.
+std::optional<TextBeforeCursor::OpenMark>
+TextBeforeCursor::openMark(bool isDouble, const QuoteStyles& styles,
+                           std::optional<QuoteLanguage> preferred) const {
+    const std::vector<QuoteLanguage>& languages = styles.languages();
+    const size_t count = languages.size() + (preferred ? 1 : 0);
+    auto styleAt = [&](size_t k) -> const QuoteStyle& {
+        return styles.of(k < languages.size() ? languages[k] : *preferred);
+    };
+    auto openOf = [&](const QuoteStyle& s) { return isDouble ? s.doubleOpen : s.singleOpen; };
+    auto closeOf = [&](const QuoteStyle& s) { return isDouble ? s.doubleClose : s.singleClose; };
+
+    std::optional<OpenMark> state;
     for (size_t i = paragraphStart_; i < text_.size(); ++i) {
-        if (text_.is(i, 0x201E))
-            state = OpenQuote{i, QuoteLanguage::german};
-        else if (text_.is(i, 0x201C))
-            state = state && state->language == QuoteLanguage::german
-                        ? std::nullopt
-                        : std::optional(OpenQuote{i, QuoteLanguage::english});
-        else if (text_.is(i, 0x201D))
+        const std::string_view c = text_.character(i);
+        // Every mark is one character of two or three bytes.
+        if (c.size() < 2 || c.size() > 3)
+            continue;
+        const bool apostrophe = c == "\u2019";
+        if (!isDouble && apostrophe && isBetweenLetters(i, paragraphStart_))
+            continue;
+        bool closes = false, opens = false, closesAny = false;
+        for (size_t k = 0; k < count; ++k) {
+            const QuoteStyle& style = styleAt(k);
+            if (closeOf(style) == c) {
+                closesAny = true;
+                closes = closes || (state && openOf(style) == state->mark);
+            }
+            opens = opens || openOf(style) == c;
+        }
+        if (closes)
+            state.reset();
+        else if (opens)
+            state = OpenMark{i, c};
+        else if (closesAny && !apostrophe)
             state.reset();
     }
     return state;
 }
 
-std::optional<TextBeforeCursor::OpenQuote> TextBeforeCursor::openSingleQuote() const {
-    std::optional<OpenQuote> state;
-    for (size_t i = paragraphStart_; i < text_.size(); ++i) {
-        if (text_.is(i, 0x201A)) {
-            state = OpenQuote{i, QuoteLanguage::german};
-        } else if (text_.is(i, 0x2018)) {
-            state = state && state->language == QuoteLanguage::german
-                        ? std::nullopt
-                        : std::optional(OpenQuote{i, QuoteLanguage::english});
-        } else if (text_.is(i, 0x2019)) {
-            if (!isBetweenLetters(i, paragraphStart_) && state &&
-                state->language == QuoteLanguage::english)
-                state.reset();
-        }
-    }
-    return state;
+std::optional<std::string_view>
+TextBeforeCursor::openDoubleMark(const QuoteStyles& styles,
+                                 std::optional<QuoteLanguage> preferred) const {
+    const auto open = openMark(true, styles, preferred);
+    return open ? std::optional(open->mark) : std::nullopt;
 }
 
-std::optional<QuoteLanguage> TextBeforeCursor::openDoubleQuoteLanguage() const {
-    const auto open = openDoubleQuote();
+std::optional<TextBeforeCursor::OpenQuote>
+TextBeforeCursor::openDoubleQuote(const QuoteStyles& styles,
+                                  std::optional<QuoteLanguage> preferred) const {
+    const auto open = openMark(true, styles, preferred);
+    if (!open)
+        return std::nullopt;
+    const auto language = styles.openedBy(open->mark, true, preferred);
+    return language ? std::optional(OpenQuote{open->index, *language}) : std::nullopt;
+}
+
+std::optional<TextBeforeCursor::OpenQuote>
+TextBeforeCursor::openSingleQuote(const QuoteStyles& styles,
+                                  std::optional<QuoteLanguage> preferred) const {
+    const auto open = openMark(false, styles, preferred);
+    if (!open)
+        return std::nullopt;
+    const auto language = styles.openedBy(open->mark, false, preferred);
+    return language ? std::optional(OpenQuote{open->index, *language}) : std::nullopt;
+}
+
+std::optional<QuoteLanguage>
+TextBeforeCursor::openDoubleQuoteLanguage(const QuoteStyles& styles,
+                                          std::optional<QuoteLanguage> preferred) const {
+    const auto open = openDoubleQuote(styles, preferred);
     return open ? std::optional(open->language) : std::nullopt;
 }
 
-std::optional<QuoteLanguage> TextBeforeCursor::openSingleQuoteLanguage() const {
-    const auto open = openSingleQuote();
+std::optional<QuoteLanguage>
+TextBeforeCursor::openSingleQuoteLanguage(const QuoteStyles& styles,
+                                          std::optional<QuoteLanguage> preferred) const {
+    const auto open = openSingleQuote(styles, preferred);
     return open ? std::optional(open->language) : std::nullopt;
 }
 
 bool TextBeforeCursor::hasOpenSingleQuote(const QuoteStyle& style) const {
     bool open = false;
     const bool closeIsApostrophe = style.singleClose == style.apostrophe;
+    const bool alike = style.singleOpen == style.singleClose;
     for (size_t i = paragraphStart_; i < text_.size(); ++i) {
         const std::string_view c = text_.character(i);
-        if (c == style.singleOpen)
+        // Marks that open and close alike (Swedish ’…’) take turns.
+        if (alike && c == style.singleOpen) {
+            if (!(closeIsApostrophe && isBetweenLetters(i, paragraphStart_)))
+                open = !open;
+        } else if (c == style.singleOpen)
             open = true;
         else if (c == style.singleClose &&
                  !(closeIsApostrophe && isBetweenLetters(i, paragraphStart_)))

@@ -2,6 +2,7 @@
 
 #include "core/QuoteLanguage.h"
 #include "core/QuoteStyle.h"
+#include "core/QuoteStyles.h"
 #include "core/Unicode.h"
 
 #include <optional>
@@ -43,20 +44,40 @@ public:
     bool isInURL() const;
     int densityScore() const;
 
-    // A curly quote still open at the end of the text: where it stands and whose it is.
+    // A curly quote still open at the end of the text: where it stands and whose it is. The
+    // marks looked for are those of the styles' languages and of `preferred`, the language
+    // chosen for the key, which also owns an opening its style shares with another language.
     struct OpenQuote {
         size_t index;
         QuoteLanguage language;
         bool operator==(const OpenQuote&) const = default;
     };
-    std::optional<OpenQuote> openDoubleQuote() const;
-    std::optional<OpenQuote> openSingleQuote() const;
-    std::optional<QuoteLanguage> openDoubleQuoteLanguage() const;
-    std::optional<QuoteLanguage> openSingleQuoteLanguage() const;
+    std::optional<OpenQuote>
+    openDoubleQuote(const QuoteStyles& styles = QuoteStyles::standard(),
+                    std::optional<QuoteLanguage> preferred = std::nullopt) const;
+    std::optional<OpenQuote>
+    openSingleQuote(const QuoteStyles& styles = QuoteStyles::standard(),
+                    std::optional<QuoteLanguage> preferred = std::nullopt) const;
+    std::optional<QuoteLanguage>
+    openDoubleQuoteLanguage(const QuoteStyles& styles = QuoteStyles::standard(),
+                            std::optional<QuoteLanguage> preferred = std::nullopt) const;
+    std::optional<QuoteLanguage>
+    openSingleQuoteLanguage(const QuoteStyles& styles = QuoteStyles::standard(),
+                            std::optional<QuoteLanguage> preferred = std::nullopt) const;
+    // The mark that opened the double quote still open, whatever its language.
+    std::optional<std::string_view>
+    openDoubleMark(const QuoteStyles& styles = QuoteStyles::standard(),
+                   std::optional<QuoteLanguage> preferred = std::nullopt) const;
     bool hasOpenSingleQuote(const QuoteStyle& style) const;
 
 private:
     bool isBetweenLetters(size_t index, size_t from) const;
+    struct OpenMark {
+        size_t index;
+        std::string_view mark;
+    };
+    std::optional<OpenMark> openMark(bool isDouble, const QuoteStyles& styles,
+                                     std::optional<QuoteLanguage> preferred) const;
 
     SegmentedText text_;
     size_t paragraphStart_ = 0;

@@ -214,7 +214,8 @@ KeyVerdict KeyTap::keyDown(const KeyEvent& event) {
             const int deletions = static_cast<int>(count);
             // An observed quote is already in the field: it is taken out first.
             const std::string_view inField = held ? std::string_view() : text;
-            const KeyInjector::Posted posted = carryOut(deletions, edit->insert, deletions, inField);
+            const KeyInjector::Posted posted =
+                carryOut(deletions, edit->insert, deletions, inField);
             if (posted == KeyInjector::Posted{}) {
                 // Nothing could be posted: the key types itself, as without Tavelle.
                 wipeString(deleted);
@@ -240,7 +241,7 @@ KeyVerdict KeyTap::keyDown(const KeyEvent& event) {
 }
 
 KeyInjector::Posted KeyTap::carryOut(int deletions, std::string_view insert, int loggedDeletions,
-                                    std::string_view inField) {
+                                     std::string_view inField) {
     const SegmentedText characters(insert);
     if (loggedDeletions > 0)
         log("Rewrite: deleted " + std::to_string(loggedDeletions) + ", typed " +

@@ -23,6 +23,17 @@ QuoteDecider::QuoteDecider(Platform platform, std::shared_ptr<LanguageDetector> 
           [apps = &platform_.apps](int32_t pid) { return apps->appFor(pid); }),
       terminals_(platform_.processes), reportDecision_(std::move(reportDecision)) {}
 
+void QuoteDecider::setSettings(const DetectionSettings& settings) {
+    DetectionSettings effective = settings;
+    effective.languages = effectiveLanguages(
+        settings.languages, platform_.preferredLanguages ? platform_.preferredLanguages()
+                                                         : std::vector<std::string>());
+    QuoteStyles styles(effective.languages);
+    if (!(styles == engine_.styles()))
+        engine_.setStyles(std::move(styles));
+    resolver_.setSettings(effective);
+}
+
 EditDecider::Answer QuoteDecider::decide(std::string_view quote, std::string_view typed,
                                          int32_t pid) {
     if (typedOpening_ && typedOpening_->pid != pid)
@@ -85,8 +96,8 @@ EditDecider::Answer QuoteDecider::decide(std::string_view quote, std::string_vie
         decision = revision->decision;
         typedOpening_.reset();
     } else if (decision.output.kind == Decision::Output::Kind::replace && decision.language &&
-               decision.output.character ==
-                   QuoteStyle::forLanguage(*decision.language).doubleOpen) {
+               decision.output.character.starts_with(
+                   engine_.styles().of(*decision.language).doubleOpen)) {
         WipedString typedThrough(typed);
         typedThrough += decision.output.character;
         const SegmentedText through(typedThrough);
@@ -137,7 +148,7 @@ EditDecider::Answer QuoteDecider::decide(std::string_view quote, std::string_vie
 namespace {
 
 bool isCurlyQuote(const SegmentedText& text, size_t index) {
-    for (int32_t quote : {0x201E, 0x201C, 0x201D, 0x201A, 0x2018})
+    for (int32_t quote : {0x201E, 0x201C, 0x201D, 0x201A, 0x2018, 0x00AB, 0x00BB, 0x2039, 0x203A})
         if (text.is(index, quote))
             return true;
     return false;
@@ -174,7 +185,7 @@ QuoteDecider::reviseOpening(std::string_view typed, int32_t pid, const ChosenTex
         return std::nullopt;
     const TextBeforeCursor& text = chosen.text;
     const SegmentedText& characters = text.characters();
-    const auto open = text.openDoubleQuote();
+    const auto open = text.openDoubleQuote(engine_.styles(), now.language);
     if (!open || open->language == now.language)
         return std::nullopt;
     // The opening must lie in what the key tap saw typed, as for the pairing rewrite, and be
@@ -197,13 +208,15 @@ QuoteDecider::reviseOpening(std::string_view typed, int32_t pid, const ChosenTex
         return std::nullopt;
     // Words before the opening that lean to its language: text of that language quoting
     // words of the other one on purpose, like a German sentence naming an English title.
-    const LanguageGuess lean = detector_->guess(before.paragraph());
+    const LanguageGuess lean = detector_->guess(before.paragraph(), resolver_.languages());
     if (lean.letters > 0 && lean.language == open->language)
         return std::nullopt;
 
     // The engine placed a closing quote of the opening's style; with no quote inside the
     // pair the place closes in every style, so the rule and the code signals stand.
-    const QuoteStyle& style = QuoteStyle::forLanguage(now.language);
+    const QuoteStyle& style = engine_.styles().of(now.language);
+    if (!style.innerSpace.empty() || !engine_.styles().of(open->language).innerSpace.empty())
+        return std::nullopt; // spaced marks are left as the engine placed them
     Decision revised = closing;
     revised.output = Decision::Output::replace(std::string(style.doubleClose));
     revised.language = now.language;

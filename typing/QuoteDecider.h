@@ -52,6 +52,10 @@ public:
     const Rules& rules() const { return rules_; }
     void setRules(Rules rules) { rules_ = std::move(rules); }
     LanguageResolver& resolver() { return resolver_; }
+    // The user's settings, their languages completed from the system's (DetectionSettings'
+    // effectiveLanguages): the languages recognised and the quote style of each.
+    void setSettings(const DetectionSettings& settings);
+    const QuoteStyles& styles() const { return engine_.styles(); }
     ContextReader& reader() { return reader_; }
     TerminalDetector& terminals() { return terminals_; }
 

@@ -37,13 +37,15 @@ AdvancedPane::AdvancedPane(AdvancedSettingsModel& model, UiActions actions, QWid
     auto* layout = new QVBoxLayout(this);
     auto* detection = new QGroupBox(tr("Language Detection"), this);
     auto* form = new QFormLayout(detection);
-    lettersLabel_ = new QLabel(detection);
+    // The stepper shows its value itself.
+    lettersLabel_ = new QLabel(tr("Minimum Letters"), detection);
     letters_ = new QSpinBox(detection);
     letters_->setObjectName(QStringLiteral("minimumLetters"));
     letters_->setRange(AdvancedSettingsModel::lettersMinimum,
                        AdvancedSettingsModel::lettersMaximum);
     letters_->setSingleStep(AdvancedSettingsModel::lettersStep);
     letters_->setButtonSymbols(QAbstractSpinBox::PlusMinus);
+    letters_->setAccessibleName(lettersLabel_->text());
     form->addRow(lettersLabel_, letters_);
     confidence_ = new PercentSpinBox(detection);
     confidence_->setObjectName(QStringLiteral("minimumConfidence"));
@@ -97,8 +99,6 @@ AdvancedPane::AdvancedPane(AdvancedSettingsModel& model, UiActions actions, QWid
 
 void AdvancedPane::showValues() {
     const QSignalBlocker lettersBlocker(letters_), confidenceBlocker(confidence_);
-    lettersLabel_->setText(tr("Minimum Letters: %1").arg(model_.minimumLetters()));
-    letters_->setAccessibleName(lettersLabel_->text());
     letters_->setValue(model_.minimumLetters());
     confidence_->setValue(model_.minimumConfidence());
     keepsLog_->setChecked(model_.keepsDebugLog());

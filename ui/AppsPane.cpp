@@ -106,7 +106,9 @@ void AppsPane::showRows() {
         const AppRule rule = model_.currentRule(row);
         table_->setItem(r, 0, new QTableWidgetItem(name(row)));
 
-        auto* quotes = new QComboBox;
+        // Made in the table, so that their width is measured in the font they are shown in.
+        auto* quotes = new QComboBox(table_->viewport());
+        quotes->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         for (QuoteMode mode : allCases<QuoteMode>())
             quotes->addItem(decisionText::quoteModeWord(mode), int(mode));
         quotes->setCurrentIndex(quotes->findData(int(rule.quoteMode)));
@@ -116,18 +118,18 @@ void AppsPane::showRows() {
         });
         table_->setCellWidget(r, 1, quotes);
 
-        auto* language = new QComboBox;
-        language->addItem(tr("Detect"));
-        language->addItem(tr("German"));
-        language->addItem(tr("English"));
-        language->setCurrentIndex(!rule.defaultLanguage                            ? 0
-                                  : *rule.defaultLanguage == QuoteLanguage::german ? 1
-                                                                                   : 2);
+        auto* language = new QComboBox(table_->viewport());
+        language->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        language->addItem(tr("Detect"), -1);
+        for (QuoteLanguage choice : model_.languageChoices(row))
+            language->addItem(decisionText::ruleLanguageWord(choice), int(choice));
+        language->setCurrentIndex(
+            language->findData(rule.defaultLanguage ? int(*rule.defaultLanguage) : -1));
         language->setAccessibleName(tr("Language in %1").arg(name(row)));
-        connect(language, &QComboBox::activated, this, [this, row](int index) {
-            model_.setDefaultLanguage(row, index == 1   ? std::optional(QuoteLanguage::german)
-                                           : index == 2 ? std::optional(QuoteLanguage::english)
-                                                        : std::nullopt);
+        connect(language, &QComboBox::activated, this, [this, row, language](int index) {
+            const int chosen = language->itemData(index).toInt();
+            model_.setDefaultLanguage(row, chosen < 0 ? std::nullopt
+                                                      : std::optional(QuoteLanguage(chosen)));
         });
         table_->setCellWidget(r, 2, language);
 
@@ -160,10 +162,29 @@ void AppsPane::showSelection() {
 }
 
 void AppsPane::fillAddMenu() {
+    // clear() leaves submenus, which the menu owns as children.
+    for (QMenu* submenu : addMenu_->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+        submenu->deleteLater();
     addMenu_->clear();
-    for (const AppEntry& app : model_.addableApps())
-        addMenu_->addAction(QString::fromStdString(app.name), this,
-                            [this, app] { model_.addApp(app); });
+    auto add = [this](QMenu* menu, const AppEntry& app) {
+        menu->addAction(QString::fromStdString(app.name), this,
+                        [this, app] { model_.addApp(app); });
+    };
+    // The running apps first; the installed ones also when none of them runs.
+    const auto running = model_.addableApps();
+    const auto installed = model_.addableInstalledApps();
+    for (const AppEntry& app : running)
+        add(addMenu_, app);
+    QMenu* others = addMenu_;
+    if (!running.empty() && !installed.empty()) {
+        addMenu_->addSeparator();
+        others = addMenu_->addMenu(tr("Other Installed Apps"));
+        others->setObjectName(QStringLiteral("installedApps"));
+    }
+    for (const AppEntry& app : installed)
+        add(others, app);
+    if (running.empty() && installed.empty())
+        addMenu_->addAction(tr("No Apps to Add"))->setEnabled(false);
 }
 
 void AppsPane::showRemoval() {

@@ -2,6 +2,7 @@
 
 #include "ui/EmptyViewPlaceholder.h"
 #include "ui/Texts.h"
+#include "ui/WindowAccessibility.h"
 
 #include <QAbstractTableModel>
 #include <QClipboard>
@@ -100,6 +101,7 @@ private:
 
 DebugLogWindow::DebugLogWindow(DebugLogModel& model, QWidget* parent)
     : QWidget(parent), model_(model) {
+    ui::reportAsWindow(*this);
     setObjectName(QStringLiteral("debugLog"));
     setWindowTitle(tr("Debug Log"));
     setWindowIcon(ui::appIcon());

@@ -1,13 +1,17 @@
 #include "ui/GeneralPane.h"
 
+#include "app/models/DecisionText.h"
 #include "ui/Texts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tavelle {
 
@@ -34,11 +38,23 @@ GeneralPane::GeneralPane(GeneralSettingsModel& model, UiActions actions, QWidget
 
     auto* language = new QGroupBox(tr("Language"), this);
     auto* form = new QFormLayout(language);
+    written_ = new QListWidget(language);
+    written_->setObjectName(QStringLiteral("writtenLanguages"));
+    written_->setAccessibleName(tr("Languages You Write"));
+    for (QuoteLanguage each : allCases<QuoteLanguage>()) {
+        auto* item = new QListWidgetItem(decisionText::ruleLanguageWord(each), written_);
+        item->setData(Qt::UserRole, int(each));
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+    }
+    written_->setMaximumHeight(written_->sizeHintForRow(0) * 5 + 2 * written_->frameWidth());
+    form->addRow(tr("Languages You Write"), written_);
+    connect(written_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        model_.setWritesIn(QuoteLanguage(item->data(Qt::UserRole).toInt()),
+                           item->checkState() == Qt::Checked);
+        showDetection(); // the last language stays checked
+    });
     fallback_ = new QComboBox(language);
     fallback_->setObjectName(QStringLiteral("fallbackLanguage"));
-    fallback_->addItem(tr("System Language"));
-    fallback_->addItem(tr("German"));
-    fallback_->addItem(tr("English"));
     form->addRow(tr("Language When Unsure"), fallback_);
     keyboardLayout_ = new QCheckBox(tr("Use Keyboard Layout Language"), language);
     keyboardLayout_->setObjectName(QStringLiteral("useKeyboardLayout"));
@@ -56,22 +72,27 @@ GeneralPane::GeneralPane(GeneralSettingsModel& model, UiActions actions, QWidget
         QStringLiteral("QPushButton { color: palette(link); text-align: left; }"));
     form->addRow(request);
     form->addRow(ui::secondaryLabel(
-        tr("Tavelle reads the language from the text you type. When there’s too little text, it "
-           "uses the window’s last language, then this language. The keyboard layout counts only "
-           "when your system’s language is neither German nor English."),
+        tr("Tavelle reads the language from the text you type, among the languages you write. "
+           "When there’s too little text, it uses the window’s last language, then this language. "
+           "The keyboard layout counts only when none of your system’s languages is one you "
+           "write."),
         language));
     layout->addWidget(language);
     connect(fallback_, &QComboBox::activated, this, [this](int index) {
-        model_.setFallbackLanguage(index == 1   ? std::optional(QuoteLanguage::german)
-                                   : index == 2 ? std::optional(QuoteLanguage::english)
-                                                : std::nullopt);
+        const int chosen = fallback_->itemData(index).toInt();
+        model_.setFallbackLanguage(chosen < 0 ? std::nullopt
+                                              : std::optional(QuoteLanguage(chosen)));
     });
     connect(keyboardLayout_, &QCheckBox::clicked, this,
             [this](bool on) { model_.setUseKeyboardLayout(on); });
     connect(sticky_, &QComboBox::activated, this,
             [this](int index) { model_.setStickyMinutes(sticky_->itemData(index).toInt()); });
-    connect(request, &QPushButton::clicked, this,
-            [this] { actions_.openUrl(GeneralSettingsModel::requestLanguageUrl()); });
+    connect(request, &QPushButton::clicked, this, [this] {
+        if (actions_.requestLanguage)
+            actions_.requestLanguage();
+        else
+            actions_.openUrl(GeneralSettingsModel::requestLanguageUrl());
+    });
     connect(&model_, &GeneralSettingsModel::detectionChanged, this, &GeneralPane::showDetection);
 
     auto* updates = new QGroupBox(tr("Updates"), this);
@@ -127,8 +148,23 @@ void GeneralPane::showLogin() {
 }
 
 void GeneralPane::showDetection() {
+    const std::vector<QuoteLanguage> languages = model_.languages();
+    {
+        const QSignalBlocker quiet(written_);
+        for (int row = 0; row < written_->count(); ++row) {
+            QListWidgetItem* item = written_->item(row);
+            const bool writes = std::ranges::find(languages, QuoteLanguage(item->data(Qt::UserRole)
+                                                                               .toInt())) !=
+                                languages.end();
+            item->setCheckState(writes ? Qt::Checked : Qt::Unchecked);
+        }
+    }
+    fallback_->clear();
+    fallback_->addItem(tr("System Language"), -1);
+    for (QuoteLanguage choice : model_.fallbackChoices())
+        fallback_->addItem(decisionText::ruleLanguageWord(choice), int(choice));
     const auto language = model_.fallbackLanguage();
-    fallback_->setCurrentIndex(!language ? 0 : *language == QuoteLanguage::german ? 1 : 2);
+    fallback_->setCurrentIndex(fallback_->findData(language ? int(*language) : -1));
     keyboardLayout_->setChecked(model_.useKeyboardLayout());
     // A stored value that is none of the choices marks none.
     sticky_->setCurrentIndex(sticky_->findData(model_.stickyMinutes()));

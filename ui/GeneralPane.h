@@ -8,6 +8,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QListWidget;
 
 namespace tavelle {
 
@@ -28,6 +29,7 @@ private:
     QCheckBox* launchAtLogin_;
     QLabel* approval_;
     QLabel* problem_;
+    QListWidget* written_;
     QComboBox* fallback_;
     QCheckBox* keyboardLayout_;
     QComboBox* sticky_;

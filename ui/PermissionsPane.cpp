@@ -27,7 +27,7 @@ PermissionsPane::PermissionsPane(PermissionsSettingsModel& model, UiActions acti
     valueLayout->addWidget(status_);
     valueLayout->addStretch();
     form->addRow(tr("Accessibility"), value);
-    auto* open = new QPushButton(tr("Open Privacy Settings"), group);
+    auto* open = new QPushButton(tr("Open Accessibility Settings"), group);
     open->setObjectName(QStringLiteral("openPrivacySettings"));
     form->addRow(QString(), open);
     layout->addWidget(group);
@@ -52,11 +52,14 @@ PermissionsPane::PermissionsPane(PermissionsSettingsModel& model, UiActions acti
 
 void PermissionsPane::showStatus() {
     const bool allowed = model_.hasAccessibility();
-    status_->setText(allowed ? tr("Allowed") : tr("Not Allowed"));
+    // What Tavelle finds in the session, in the words of the desktop's own switch.
+    status_->setText(allowed ? tr("On") : tr("Off"));
     symbol_->setPixmap((allowed ? ui::themeIcon("emblem-ok", QStyle::SP_DialogApplyButton)
                                 : ui::themeIcon("dialog-warning", QStyle::SP_MessageBoxWarning))
                            .pixmap(16));
-    status_->parentWidget()->setAccessibleName(status_->text());
+    // Read on its own, the status says what it is about.
+    status_->parentWidget()->setAccessibleName(
+        QStringLiteral("%1: %2").arg(tr("Accessibility"), status_->text()));
 }
 
 void PermissionsPane::showEvent(QShowEvent* event) {

@@ -5,6 +5,7 @@
 #include "ui/GeneralPane.h"
 #include "ui/PermissionsPane.h"
 #include "ui/Texts.h"
+#include "ui/WindowAccessibility.h"
 
 #include <QVBoxLayout>
 
@@ -19,6 +20,7 @@ constexpr const char* paneNames[] = {"general", "apps", "permissions", "advanced
 SettingsWindow::SettingsWindow(Models models, std::shared_ptr<UserDefaults> defaults,
                                UiActions actions, QWidget* parent)
     : QWidget(parent), defaults_(std::move(defaults)) {
+    ui::reportAsWindow(*this);
     setObjectName(QStringLiteral("settings"));
     setWindowTitle(tr("Tavelle Settings"));
     setWindowIcon(ui::appIcon());
@@ -31,7 +33,7 @@ SettingsWindow::SettingsWindow(Models models, std::shared_ptr<UserDefaults> defa
     tabs_->addTab(apps_, ui::themeIcon("applications-other", QStyle::SP_FileDialogListView),
                   tr("Apps"));
     tabs_->addTab(new PermissionsPane(models.permissions, actions, tabs_),
-                  ui::themeIcon("security-medium", QStyle::SP_FileDialogInfoView),
+                  ui::themeIcon("preferences-desktop-accessibility", QStyle::SP_FileDialogInfoView),
                   tr("Permissions"));
     tabs_->addTab(new AdvancedPane(models.advanced, actions, tabs_),
                   ui::themeIcon("preferences-other", QStyle::SP_FileDialogDetailedView),

@@ -1,6 +1,7 @@
 #include "ui/TrayMenu.h"
 
 #include "app/models/DecisionText.h"
+#include "app/state/AppIdentity.h"
 #include "ui/Texts.h"
 
 #include <QActionGroup>
@@ -11,8 +12,6 @@ TrayMenu::TrayMenu(AppModel& model, UiActions actions, QObject* parent)
     : QObject(parent), model_(model), actions_(std::move(actions)),
       menu_(std::make_unique<QMenu>()) {
     menu_->setTitle(QStringLiteral("Tavelle"));
-    icon_.setIcon(ui::appIcon());
-    icon_.setToolTip(QStringLiteral("Tavelle"));
     icon_.setContextMenu(menu_.get());
     rebuildTimer_.setSingleShot(true);
     rebuildTimer_.setInterval(0);
@@ -65,20 +64,29 @@ void TrayMenu::rebuild() {
     menu.addAction(tr("About Tavelle"), this, [this] { actions_.showAbout(); });
     QAction* settings = menu.addAction(tr("Settings…"), this, [this] { actions_.openSettings(); });
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    QAction* updates = menu.addAction(tr("Check for Updates…"), this,
-                                      [this] { model_.updater().checkForUpdates(); });
-    updates->setEnabled(model_.updater().canCheckForUpdates());
+    // A build without a release feed never checks: the General pane says where updates come from.
+    if (!tavelleUpdateFeedUrl.empty()) {
+        QAction* updates = menu.addAction(tr("Check for Updates…"), this,
+                                          [this] { model_.updater().checkForUpdates(); });
+        updates->setEnabled(model_.updater().canCheckForUpdates());
+    }
     menu.addSeparator();
 
+    QString status;
+    bool typing = false;
     if (model_.isInputMethodSession()) {
         // No key path but the input source's: access to the accessibility bus is no matter.
-        text(model_.isInputMethodServing()
-                 ? tr("Typing curly quotes through the Tavelle input source")
-                 : tr("Input source not served: IBus is not running"));
+        typing = model_.isInputMethodServing();
+        status = typing ? tr("Typing curly quotes through the Tavelle input source")
+                        : tr("Input source not served: IBus is not running");
+        text(status);
     } else if (model_.isRunning()) {
-        text(tr("Typing curly quotes"));
+        typing = true;
+        status = tr("Typing curly quotes");
+        text(status);
     } else {
-        text(tr("Needs Accessibility access to change quotes"));
+        status = tr("Needs Accessibility access to change quotes");
+        text(status);
         // Switching accessibility on changes a lasting desktop setting: only on the user's word.
         menu.addAction(tr("Turn On Accessibility…"), this, [this] { actions_.requestAccess(); });
     }
@@ -96,6 +104,16 @@ void TrayMenu::rebuild() {
 
     QAction* quit = menu.addAction(tr("Quit Tavelle"), this, [this] { actions_.quit(); });
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    showStatus(typing, status);
+}
+
+void TrayMenu::showStatus(bool typing, const QString& status) {
+    // The panel shows the icon, dimmed while no quotes are typed, and the status as its tooltip.
+    if (typing != typingShown_ || icon_.icon().isNull()) {
+        typingShown_ = typing;
+        icon_.setIcon(typing ? ui::appIcon() : ui::pausedAppIcon());
+    }
+    icon_.setToolTip(QStringLiteral("Tavelle – ") + status);
 }
 
 void TrayMenu::addQuotePicker(const AppInfo& app) {

@@ -24,18 +24,22 @@ public:
     // Brought up to date first when a change is still waiting.
     QMenu& menu();
     QSystemTrayIcon& icon() { return icon_; }
+    // Whether the icon shows that quotes are typed.
+    bool showsTyping() const { return typingShown_; }
     void rebuild();
 
 private:
     // Many changes in a row (a decision per quote key) make one rebuild, after them.
     void scheduleRebuild();
     void addQuotePicker(const AppInfo& app);
+    void showStatus(bool typing, const QString& status);
 
     AppModel& model_;
     UiActions actions_;
     std::unique_ptr<QMenu> menu_;
     QSystemTrayIcon icon_;
     QTimer rebuildTimer_;
+    bool typingShown_ = false;
 };
 
 } // namespace tavelle

@@ -16,6 +16,9 @@ struct UiActions {
     // The user's consent to switching accessibility on.
     std::function<void()> requestAccess;
     std::function<void(const QUrl&)> openUrl;
+    // A mail asking for another language, or the address to write to where there is no mail
+    // program.
+    std::function<void()> requestLanguage;
     std::function<void()> quit;
 };
 

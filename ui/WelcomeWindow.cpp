@@ -1,6 +1,7 @@
 #include "ui/WelcomeWindow.h"
 
 #include "ui/Texts.h"
+#include "ui/WindowAccessibility.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -13,6 +14,7 @@ namespace tavelle {
 
 WelcomeWindow::WelcomeWindow(WelcomeModel& model, UiActions actions, QWidget* parent)
     : QWidget(parent), model_(model), actions_(std::move(actions)) {
+    ui::reportAsWindow(*this);
     setObjectName(QStringLiteral("welcome"));
     setWindowTitle(tr("Welcome to Tavelle"));
     setWindowIcon(ui::appIcon());
@@ -77,10 +79,10 @@ WelcomeWindow::WelcomeWindow(WelcomeModel& model, UiActions actions, QWidget* pa
     showState();
 }
 
-void WelcomeWindow::addFeature(int row, const char* icon, QStyle::StandardPixmap fallback,
-                               const QString& title, const QString& description, QWidget* extra) {
+void WelcomeWindow::addFeature(int row, const QIcon& icon, const QString& title,
+                               const QString& description, QWidget* extra) {
     auto* symbol = new QLabel(features_);
-    symbol->setPixmap(ui::themeIcon(icon, fallback).pixmap(24));
+    symbol->setPixmap(icon.pixmap(24));
     symbol->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     auto* text = new QWidget(features_);
     auto* stack = new QVBoxLayout(text);
@@ -116,31 +118,34 @@ void WelcomeWindow::showState() {
     title_->setText(access ? tr("You’re All Set") : tr("Welcome to Tavelle"));
     int row = 0;
     if (!access) {
-        addFeature(row++, "format-text-bold", QStyle::SP_FileDialogContentsView,
+        addFeature(row++, ui::themeIcon("insert-text", QStyle::SP_FileDialogContentsView),
                    tr("Beautiful Quotes"),
                    tr("„Hallo“ in German, “Hello” in English, and plain quotes wherever you write "
                       "code."));
-        addFeature(row++, "preferences-desktop", QStyle::SP_FileDialogListView,
+        addFeature(row++, ui::themeIcon("applications-other", QStyle::SP_FileDialogListView),
                    tr("Made for Your Apps"), tr("Choose quotes and language for each app."));
         if (inputMethod) {
-            addFeature(row++, "input-keyboard", QStyle::SP_ComputerIcon,
+            addFeature(row++, ui::themeIcon("input-keyboard", QStyle::SP_ComputerIcon),
                        tr("Add Tavelle as an Input Source"),
                        tr("GNOME: Settings › Keyboard › Input Sources › + › your language › "
                           "“… (Tavelle)”.\nKDE Plasma: Virtual Keyboard “IBus Wayland”, then "
                           "ibus-setup › Input Method › Add › “Tavelle, …”.\nSwitch sources "
                           "with Super+Space (GNOME) or the IBus menu (KDE)."));
-            addFeature(row++, "security-high", QStyle::SP_DialogApplyButton,
+            addFeature(row++, ui::themeIcon("computer", QStyle::SP_ComputerIcon),
                        tr("Stays on Your Computer"),
                        tr("Tavelle types through its input source. What you type is never "
                           "saved or sent."));
         } else {
-            addFeature(row++, "security-high", QStyle::SP_DialogApplyButton,
-                       tr("Stays on Your Computer"),
+            addFeature(row++,
+                       ui::themeIcon("preferences-desktop-accessibility",
+                                     QStyle::SP_MessageBoxInformation),
+                       tr("Uses Accessibility"),
                        tr("Tavelle needs your desktop’s accessibility switched on. What you "
                           "type is never saved or sent."));
         }
     } else {
-        addFeature(row++, "user-desktop", QStyle::SP_DesktopIcon, tr("In Your Panel"),
+        // The icon it points to is Tavelle's own, in the panel.
+        addFeature(row++, ui::appIcon(), tr("In Your Panel"),
                    tr("Switch the language or turn quotes off for an app, any time."));
     }
     if (model_.smartQuotesOn()) {
@@ -150,7 +155,7 @@ void WelcomeWindow::showState() {
         keyboard->setCursor(Qt::PointingHandCursor);
         keyboard->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); }"));
         connect(keyboard, &QPushButton::clicked, this, [this] { actions_.openKeyboardSettings(); });
-        addFeature(row++, "dialog-information", QStyle::SP_MessageBoxInformation,
+        addFeature(row++, ui::themeIcon("dialog-information", QStyle::SP_MessageBoxInformation),
                    tr("Avoid Doubled Quotes"),
                    tr("Some apps replace quotes by themselves, which clashes with Tavelle. Turn "
                       "that off in them (LibreOffice: Tools > AutoCorrect Options > Localized "
@@ -163,11 +168,12 @@ void WelcomeWindow::showState() {
         primary_->setObjectName(QStringLiteral("welcomeClose"));
         break;
     case WelcomeModel::Primary::askForAccess:
-        primary_->setText(tr("Continue"));
+        // It changes a lasting desktop setting: the button says so.
+        primary_->setText(tr("Turn On Accessibility"));
         primary_->setObjectName(QStringLiteral("welcomeContinue"));
         break;
     case WelcomeModel::Primary::openPrivacySettings:
-        primary_->setText(tr("Open Privacy Settings"));
+        primary_->setText(tr("Open Accessibility Settings"));
         primary_->setObjectName(QStringLiteral("welcomeContinue"));
         break;
     case WelcomeModel::Primary::openKeyboardSettings:

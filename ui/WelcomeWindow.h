@@ -29,8 +29,8 @@ protected:
 
 private:
     void showState();
-    void addFeature(int row, const char* icon, QStyle::StandardPixmap fallback,
-                    const QString& title, const QString& description, QWidget* extra = nullptr);
+    void addFeature(int row, const QIcon& icon, const QString& title, const QString& description,
+                    QWidget* extra = nullptr);
 
     WelcomeModel& model_;
     UiActions actions_;

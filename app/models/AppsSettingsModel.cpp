@@ -9,6 +9,7 @@
 #include <QCollator>
 #include <QLocale>
 #include <algorithm>
+#include <set>
 
 namespace tavelle {
 
@@ -51,6 +52,17 @@ std::vector<AppEntry> AppsSettingsModel::addableApps() {
     std::vector<AppEntry> apps;
     for (AppEntry& app : directory_.runningApps())
         if (!store_.rules().count(app.bundleID))
+            apps.push_back(std::move(app));
+    return apps;
+}
+
+std::vector<AppEntry> AppsSettingsModel::addableInstalledApps() {
+    std::set<std::string> running;
+    for (const AppEntry& app : directory_.runningApps())
+        running.insert(app.bundleID);
+    std::vector<AppEntry> apps;
+    for (AppEntry& app : directory_.installedApps())
+        if (!store_.rules().count(app.bundleID) && !running.count(app.bundleID))
             apps.push_back(std::move(app));
     return apps;
 }
@@ -113,6 +125,16 @@ void AppsSettingsModel::setDefaultLanguage(const Row& row, std::optional<QuoteLa
     AppRule rule = currentRule(row);
     rule.defaultLanguage = language;
     storeRule(row, rule);
+}
+
+std::vector<QuoteLanguage> AppsSettingsModel::languageChoices(const Row& row) const {
+    std::vector<QuoteLanguage> choices =
+        usersLanguages_ ? usersLanguages_()
+                        : std::vector<QuoteLanguage>{QuoteLanguage::german, QuoteLanguage::english};
+    if (const auto own = currentRule(row).defaultLanguage;
+        own && std::ranges::find(choices, *own) == choices.end())
+        choices.push_back(*own);
+    return choices;
 }
 
 void AppsSettingsModel::setLockLanguage(const Row& row, bool on) {

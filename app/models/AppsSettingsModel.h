@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -40,7 +41,10 @@ public:
     // The directory's name, else the bundle identifier; cached either way.
     std::string displayName(const std::string& bundleID);
     bool hasRule(const std::string& bundleID) const { return store_.rules().count(bundleID) > 0; }
+    // Running applications without a rule.
     std::vector<AppEntry> addableApps();
+    // Installed applications without a rule that are not running.
+    std::vector<AppEntry> addableInstalledApps();
     void addApp(const AppEntry& app);
 
     const std::optional<std::string>& selection() const { return selection_; }
@@ -55,6 +59,12 @@ public:
     AppRule currentRule(const Row& row) const;
     void setQuoteMode(const Row& row, QuoteMode mode);
     void setDefaultLanguage(const Row& row, std::optional<QuoteLanguage> language);
+    // The languages a row's language may be: the user's (German and English unless told) and
+    // the row's own.
+    std::vector<QuoteLanguage> languageChoices(const Row& row) const;
+    void setUsersLanguages(std::function<std::vector<QuoteLanguage>()> languages) {
+        usersLanguages_ = std::move(languages);
+    }
     void setLockLanguage(const Row& row, bool on);
 
     // The rules file's bytes; "{}" when they cannot be made.
@@ -95,6 +105,7 @@ private:
     std::optional<Row> pendingRemoval_;
     std::optional<PendingImport> pendingImport_;
     std::optional<RulesFile::Problem> importProblem_;
+    std::function<std::vector<QuoteLanguage>()> usersLanguages_;
 };
 
 } // namespace tavelle

@@ -67,9 +67,7 @@ DebugLogModel::Row DebugLogModel::rowFor(const DebugLog::Entry& entry, const QLo
     QStringList signalNames;
     for (CodeSignal signal : r.codeSignals)
         signalNames << raw(rawValue(signal));
-    const QString code = !r.language                            ? QStringLiteral("straight")
-                         : *r.language == QuoteLanguage::german ? QStringLiteral("de")
-                                                                : QStringLiteral("en");
+    const QString code = r.language ? raw(rawValue(*r.language)) : QStringLiteral("straight");
     row.line = row.timeText + QLatin1Char(' ') + row.app + QLatin1Char(' ') + row.field +
                QStringLiteral(": ") + row.result + QLatin1Char(' ') + code +
                QStringLiteral(" from ") + source + QStringLiteral(", signals [") +

@@ -3,6 +3,7 @@
 #include "core/RawValues.h"
 
 #include <QCoreApplication>
+#include <unicode/locid.h>
 #include <unicode/numfmt.h>
 #include <unicode/unistr.h>
 
@@ -29,8 +30,18 @@ QString languageWord(std::optional<QuoteLanguage> language) {
 }
 
 QString ruleLanguageWord(QuoteLanguage language) {
-    return language == QuoteLanguage::german ? DecisionText::tr("German")
-                                             : DecisionText::tr("English");
+    if (language == QuoteLanguage::german)
+        return DecisionText::tr("German");
+    if (language == QuoteLanguage::english)
+        return DecisionText::tr("English");
+    // Every other language in its own name, as ICU writes it ("Français", "Polski").
+    const std::string code(rawValue(language));
+    icu::UnicodeString name;
+    icu::Locale(code.c_str()).getDisplayLanguage(icu::Locale(code.c_str()), name);
+    QString word = QString(reinterpret_cast<const QChar*>(name.getBuffer()), name.length());
+    if (word.isEmpty())
+        return raw(rawValue(language));
+    return word.left(1).toUpper() + word.mid(1);
 }
 
 QString quoteModeWord(QuoteMode mode) {

@@ -18,7 +18,8 @@ namespace decisionText {
 
 // "German", "English", or "straight quotes" without a language.
 QString languageWord(std::optional<QuoteLanguage> language);
-// "German" / "English" for a rule's language.
+// "German" / "English" for a rule's language, every other language in its own name
+// ("Français", "Svenska").
 QString ruleLanguageWord(QuoteLanguage language);
 // "Auto", "Always Curly", "Always Straight", "Off".
 QString quoteModeWord(QuoteMode mode);

@@ -4,6 +4,10 @@
 
 #include "app/state/AppIdentity.h"
 #include "app/state/Log.h"
+#include "core/QuoteStyles.h"
+
+#include <QLocale>
+#include <algorithm>
 
 #include <cmath>
 
@@ -66,6 +70,54 @@ QString GeneralSettingsModel::updateHost() const {
     return QUrl(QString::fromUtf8(tavelleUpdateFeedUrl.data(),
                                   qsizetype(tavelleUpdateFeedUrl.size())))
         .host();
+}
+
+namespace {
+
+std::vector<std::string> localeLanguages() {
+    std::vector<std::string> tags;
+    for (const QString& tag : QLocale::system().uiLanguages())
+        tags.push_back(tag.toStdString());
+    return tags;
+}
+
+} // namespace
+
+void GeneralSettingsModel::setSystemLanguages(std::vector<std::string> languages) {
+    systemLanguages_ = std::move(languages);
+    Q_EMIT detectionChanged();
+}
+
+std::vector<QuoteLanguage> GeneralSettingsModel::languages() const {
+    return QuoteStyles(effectiveLanguages(store_.detection().languages,
+                                          systemLanguages_ ? *systemLanguages_ : localeLanguages()))
+        .languages();
+}
+
+void GeneralSettingsModel::setWritesIn(QuoteLanguage language, bool on) {
+    const std::vector<std::string> current = effectiveLanguages(
+        store_.detection().languages, systemLanguages_ ? *systemLanguages_ : localeLanguages());
+    std::vector<std::string> next;
+    bool present = false;
+    for (const std::string& code : current) {
+        const bool same = quoteLanguageFromCode(code) == language;
+        present = present || same;
+        if (!same || on)
+            next.push_back(code);
+    }
+    if (on && !present)
+        next.emplace_back(rawValue(language));
+    if (next.empty() || next == current)
+        return;
+    store_.modify([&](DetectionSettings& d) { d.languages = next; });
+}
+
+std::vector<QuoteLanguage> GeneralSettingsModel::fallbackChoices() const {
+    std::vector<QuoteLanguage> choices = languages();
+    if (const auto stored = fallbackLanguage();
+        stored && std::ranges::find(choices, *stored) == choices.end())
+        choices.push_back(*stored);
+    return choices;
 }
 
 std::optional<QuoteLanguage> GeneralSettingsModel::fallbackLanguage() const {

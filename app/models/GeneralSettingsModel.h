@@ -8,6 +8,8 @@
 #include <QString>
 #include <QUrl>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace tavelle {
 
@@ -49,6 +51,16 @@ public:
     // The feed's host, named in the footer.
     QString updateHost() const;
 
+    // The languages the user writes in: the stored ones, or the system's with German and
+    // English. Only these are recognised.
+    std::vector<QuoteLanguage> languages() const;
+    // Adds a language at the end, or takes one out; the last one stays.
+    void setWritesIn(QuoteLanguage language, bool on);
+    // The system's languages as language tags; QLocale's unless given (tests).
+    void setSystemLanguages(std::vector<std::string> languages);
+    // The choices of "Language When Unsure": the user's languages and the stored one.
+    std::vector<QuoteLanguage> fallbackChoices() const;
+
     std::optional<QuoteLanguage> fallbackLanguage() const;
     void setFallbackLanguage(std::optional<QuoteLanguage> language);
     bool useKeyboardLayout() const;
@@ -79,6 +91,7 @@ private:
     QString loginProblem_;
     bool checksForUpdates_ = false;
     bool downloadsUpdates_ = false;
+    std::optional<std::vector<std::string>> systemLanguages_;
 };
 
 } // namespace tavelle

@@ -2,19 +2,27 @@
 
 namespace tavelle {
 
-PermissionsSettingsModel::PermissionsSettingsModel(AccessCheck isGranted, QObject* parent)
-    : QObject(parent), isGranted_(std::move(isGranted)), hasAccessibility_(isGranted_()) {
+PermissionsSettingsModel::PermissionsSettingsModel(AccessCheck isGranted, AccessWatch* watch,
+                                                   QObject* parent)
+    : QObject(parent), isGranted_(std::move(isGranted)), hasAccessibility_(isGranted_()),
+      watch_(watch) {
     timer_.setInterval(watchMilliseconds);
     connect(&timer_, &QTimer::timeout, this, &PermissionsSettingsModel::checkOnce);
 }
 
 void PermissionsSettingsModel::startWatching() {
     checkOnce();
-    timer_.start();
+    if (!watch_)
+        timer_.start();
+    else if (!watching_)
+        watching_ =
+            connect(watch_, &AccessWatch::changed, this, &PermissionsSettingsModel::checkOnce);
 }
 
 void PermissionsSettingsModel::stopWatching() {
     timer_.stop();
+    disconnect(watching_);
+    watching_ = {};
 }
 
 void PermissionsSettingsModel::checkOnce() {

@@ -37,11 +37,17 @@ WelcomeModel::Primary WelcomeModel::pressPrimary() {
 
 void WelcomeModel::startWatching() {
     checkOnce();
-    timer_.start();
+    if (!checks_.accessWatch)
+        timer_.start();
+    else if (!watching_)
+        watching_ =
+            connect(checks_.accessWatch, &AccessWatch::changed, this, &WelcomeModel::checkOnce);
 }
 
 void WelcomeModel::stopWatching() {
     timer_.stop();
+    disconnect(watching_);
+    watching_ = {};
 }
 
 void WelcomeModel::checkOnce() {

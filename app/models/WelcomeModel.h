@@ -1,14 +1,17 @@
 #pragma once
 
+#include "app/services/AccessWatch.h"
+
 #include <QObject>
 #include <QTimer>
 #include <functional>
 
 namespace tavelle {
 
-// The welcome window: leads through switching access on and notices by itself, once a second
-// while it is shown, when access is there. In an input-method session (Wayland) it leads to the
-// keyboard settings, where the user adds Tavelle's input source, instead.
+// The welcome window: leads through switching access on and notices by itself while it is shown
+// when access is there: at every notice of the access watch (once a second without one). In an
+// input-method session (Wayland) it leads to the keyboard settings, where the user adds Tavelle's
+// input source, instead.
 class WelcomeModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool hasAccess READ hasAccess NOTIFY changed)
@@ -29,6 +32,8 @@ public:
         bool isInputMethodSession = false;
         // Tavelle's input sources are offered to the session's IBus daemon.
         std::function<bool()> isInputMethodServing = [] { return false; };
+        // Tells when to ask the checks again; without one they are polled.
+        AccessWatch* accessWatch = nullptr;
     };
 
     explicit WelcomeModel(Checks checks, QObject* parent = nullptr);
@@ -45,7 +50,7 @@ public:
 
     void startWatching();
     void stopWatching();
-    bool isWatching() const { return timer_.isActive(); }
+    bool isWatching() const { return timer_.isActive() || bool(watching_); }
     void checkOnce();
 
 Q_SIGNALS:
@@ -58,6 +63,7 @@ private:
     bool inputMethodServing_;
     bool hasAsked_ = false;
     QTimer timer_;
+    QMetaObject::Connection watching_;
 };
 
 } // namespace tavelle

@@ -4,6 +4,7 @@
 #include "app/state/Log.h"
 
 #include <QPointer>
+#include <array>
 
 namespace tavelle {
 
@@ -19,6 +20,12 @@ AppModel::AppModel(Setup setup, QObject* parent)
     poll_.setTimerType(Qt::PreciseTimer);
     poll_.setInterval(setup.pollMilliseconds);
     connect(&poll_, &QTimer::timeout, this, &AppModel::pollOnce);
+    accessWatch_ = setup.accessWatch;
+    if (accessWatch_)
+        connect(accessWatch_, &AccessWatch::changed, this, [this] {
+            if (waiting_)
+                pollOnce();
+        });
     if (sample) {
         currentApp_ = AppInfo{"com.example.Notes", "Sample Notes"};
         lastDecision_ = debugLog_->entries().front().report;
@@ -43,6 +50,7 @@ void AppModel::run() {
 }
 
 void AppModel::cancelRun() {
+    waiting_ = false;
     poll_.stop();
 }
 
@@ -50,9 +58,42 @@ void AppModel::pollOnce() {
     if (shutDown_)
         return;
     setHasAccess(accessCheck_ ? accessCheck_() : false);
-    if (hasAccess_ && startTap())
+    if (hasAccess_ && startTap()) {
+        waiting_ = false;
+        platformLost_ = false;
         return;
-    poll_.start();
+    }
+    // The watch tells when access comes; a tap that would not start with access is retried, and
+    // so is a display that went away: no watch tells when it is back.
+    waiting_ = accessWatch_ && !hasAccess_ && !platformLost_;
+    if (!waiting_)
+        poll_.start();
+}
+
+std::shared_ptr<QuoteDecider> AppModel::makeDecider(TypingPlatform& platform) {
+    QPointer<AppModel> self(this);
+    auto decider = std::make_shared<QuoteDecider>(platform.decider, platform.makeDetector(),
+                                                  [self](const DecisionReport& report) {
+                                                      if (self)
+                                                          self->handleDecision(report);
+                                                  });
+    decider->setRules(rulesStore_->rules());
+    decider->setSettings(settingsStore_->detection());
+    return decider;
+}
+
+void AppModel::followStores() {
+    const std::array<std::weak_ptr<QuoteDecider>, 2> deciders{decider_, inputMethodDecider_};
+    rulesStore_->setOnChange([deciders](const AppRules& rules) {
+        for (const auto& decider : deciders)
+            if (auto d = decider.lock())
+                d->setRules(rules);
+    });
+    settingsStore_->setOnChange([deciders](const DetectionSettings& settings) {
+        for (const auto& decider : deciders)
+            if (auto d = decider.lock())
+                d->setSettings(settings);
+    });
 }
 
 bool AppModel::startTap() {
@@ -61,29 +102,16 @@ bool AppModel::startTap() {
         typing_ = typingProvider_();
     if (!typing_)
         return false;
-    QPointer<AppModel> self(this);
-    if (!decider_) {
-        decider_ = std::make_shared<QuoteDecider>(typing_->decider, typing_->makeDetector(),
-                                                  [self](const DecisionReport& report) {
-                                                      if (self)
-                                                          self->handleDecision(report);
-                                                  });
-    }
-    std::weak_ptr<QuoteDecider> decider = decider_;
+    if (!decider_)
+        decider_ = makeDecider(*typing_);
     decider_->setRules(rulesStore_->rules());
-    rulesStore_->setOnChange([decider](const AppRules& rules) {
-        if (auto d = decider.lock())
-            d->setRules(rules);
-    });
-    decider_->resolver().setSettings(settingsStore_->detection());
-    settingsStore_->setOnChange([decider](const DetectionSettings& settings) {
-        if (auto d = decider.lock())
-            d->resolver().setSettings(settings);
-    });
+    decider_->setSettings(settingsStore_->detection());
+    followStores();
 
     if (!keyTap_)
         keyTap_ = std::make_shared<KeyTap>(*decider_, typing_->keys, typing_->injector,
                                            typing_->makeDeadKeys(), typing_->log);
+    QPointer<AppModel> self(this);
     keyTap_->onStop = [self] {
         if (self)
             self->handleTapStopped();
@@ -94,13 +122,37 @@ bool AppModel::startTap() {
     return isRunning_;
 }
 
+void AppModel::dropTap() {
+    if (keyTap_ && keyTap_->isRunning())
+        keyTap_->stop(); // the run goes back to waiting
+    keyTap_.reset();
+    decider_.reset();
+    typing_ = nullptr;
+    platformLost_ = true;
+    followStores();
+}
+
+bool AppModel::startInputMethodTap(TypingPlatform& platform) {
+    if (inputMethodTap_)
+        return inputMethodTap_->isRunning() || inputMethodTap_->start();
+    inputMethodDecider_ = makeDecider(platform);
+    followStores();
+    inputMethodTap_ =
+        std::make_shared<KeyTap>(*inputMethodDecider_, platform.keys, platform.injector,
+                                 platform.makeDeadKeys(), platform.log);
+    return inputMethodTap_->start();
+}
+
 void AppModel::shutdown() {
     shutDown_ = true;
+    waiting_ = false;
     poll_.stop();
     if (keyTap_) {
         keyTap_->onStop = nullptr;
         keyTap_->stop();
     }
+    if (inputMethodTap_)
+        inputMethodTap_->stop();
     setIsRunning(false);
 }
 

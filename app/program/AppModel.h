@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/services/AccessWatch.h"
 #include "app/services/AppServices.h"
 #include "app/services/TypingPlatform.h"
 #include "app/state/AppRulesStore.h"
@@ -20,10 +21,12 @@
 
 namespace tavelle {
 
-// Owns everything Tavelle runs: the stores, the debug log, the services, the quote decider
-// and the key tap. Waits for access by asking every 2 seconds, starts the tap once access is
-// there, goes back to waiting when the tap removes itself, follows the application in front
-// and keeps the last decision. Main thread only.
+// Owns everything Tavelle runs: the stores, the debug log, the services, and a quote decider
+// and key tap per key path (the X11 one, and the input method's where the program serves
+// one), all on the same rules, settings and decision report. Waits for access (asking again
+// whenever the access watch says it may have changed, or every 2 seconds without a watch),
+// starts the X11 tap once access is there, goes back to waiting when the tap removes itself,
+// follows the application in front and keeps the last decision. Main thread only.
 class AppModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool hasAccess READ hasAccess NOTIFY hasAccessChanged)
@@ -47,6 +50,8 @@ public:
         // What the key tap runs on, asked at each start; none while it cannot run.
         std::function<TypingPlatform*()> typing;
         int pollMilliseconds = 2000;
+        // Tells when to ask the access check again; without one the check is polled.
+        AccessWatch* accessWatch = nullptr;
     };
 
     explicit AppModel(Setup setup, QObject* parent = nullptr);
@@ -80,10 +85,21 @@ public:
     void run();
     // Ends a waiting run.
     void cancelRun();
-    bool isPolling() const { return poll_.isActive(); }
+    // Waiting for access: on the watch, or on the poll.
+    bool isPolling() const { return waiting_ || poll_.isActive(); }
     bool startTap();
-    // Releases the keyboard for good: the tap stops without a new run.
+    // The platform the X11 tap was made on is gone (the display went away): the tap stops and
+    // it and its decider are dropped, so that the next start is made on the platform the
+    // session gives then.
+    void dropTap();
+    // Releases the keyboard for good: the taps stop without a new run.
     void shutdown();
+
+    // The input-method key path: a decider and key tap of its own on `platform`, which outlives
+    // the model, running from now until shutdown beside the X11 one.
+    bool startInputMethodTap(TypingPlatform& platform);
+    QuoteDecider* inputMethodDecider() const { return inputMethodDecider_.get(); }
+    KeyTap* inputMethodTap() const { return inputMethodTap_.get(); }
 
     void handleDecision(const DecisionReport& report);
     void handleFrontApplication(const AppInfo& app);
@@ -100,6 +116,9 @@ private:
     void pollOnce();
     void setHasAccess(bool on);
     void setIsRunning(bool on);
+    std::shared_ptr<QuoteDecider> makeDecider(TypingPlatform& platform);
+    // Every decider follows the stores.
+    void followStores();
 
     LaunchEnvironment launch_;
     std::shared_ptr<SettingsStore> settingsStore_;
@@ -111,7 +130,12 @@ private:
     TypingPlatform* typing_ = nullptr;
     std::shared_ptr<QuoteDecider> decider_;
     std::shared_ptr<KeyTap> keyTap_;
+    std::shared_ptr<QuoteDecider> inputMethodDecider_;
+    std::shared_ptr<KeyTap> inputMethodTap_;
     QTimer poll_;
+    AccessWatch* accessWatch_ = nullptr;
+    bool waiting_ = false;
+    bool platformLost_ = false; // dropTap: polled until a tap starts on the session's new one
     bool shutDown_ = false;
 
     bool hasAccess_ = false;

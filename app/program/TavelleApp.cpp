@@ -1,5 +1,7 @@
 #include "app/program/TavelleApp.h"
 
+#include "app/services/MailProgram.h"
+#include "app/state/AppIdentity.h"
 #include "app/state/Log.h"
 #include "ui/AboutDialog.h"
 #include "ui/DebugLogWindow.h"
@@ -8,8 +10,10 @@
 #include "ui/WelcomeWindow.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 namespace tavelle {
@@ -32,17 +36,18 @@ TavelleApp::TavelleApp(Setup setup, QObject* parent)
     auto settingsStore = std::make_shared<SettingsStore>(defaults_);
     model_ = std::make_unique<AppModel>(
         AppModel::Setup{launch_, settingsStore, defaults_, std::move(setup.services),
-                        desktop_.isGranted, std::move(setup.typing)});
+                        desktop_.isGranted, std::move(setup.typing), 2000, desktop_.accessWatch});
     model_->setInputMethodSession(desktop_.isInputMethodSession);
     // 4–5.
     general_ = std::make_unique<GeneralSettingsModel>(model_->settingsStore(), model_->loginItem(),
                                                       model_->updater());
     apps_ = std::make_unique<AppsSettingsModel>(model_->rulesStore(), model_->appDirectory());
+    apps_->setUsersLanguages([general = general_.get()] { return general->languages(); });
     // 6–7: in a launch scenario access is never there, whatever the session says.
     std::function<bool()> accessCheck = desktop_.isGranted;
     if (launch_.scenario)
         accessCheck = [] { return false; };
-    permissions_ = std::make_unique<PermissionsSettingsModel>(accessCheck);
+    permissions_ = std::make_unique<PermissionsSettingsModel>(accessCheck, desktop_.accessWatch);
     // 8–9.
     advanced_ = std::make_unique<AdvancedSettingsModel>(model_->settingsStore());
     debugLog_ = std::make_unique<DebugLogModel>(model_->debugLog());
@@ -52,7 +57,12 @@ TavelleApp::TavelleApp(Setup setup, QObject* parent)
         smartQuotes = [] { return true; };
     welcome_ = std::make_unique<WelcomeModel>(WelcomeModel::Checks{
         accessCheck, [this] { requestAccess(); }, smartQuotes, desktop_.isInputMethodSession,
-        [this] { return model_->isInputMethodServing(); }});
+        [this] { return model_->isInputMethodServing(); }, desktop_.accessWatch});
+    if (desktop_.accessWatch)
+        connect(model_.get(), &AppModel::inputMethodServingChanged, welcome_.get(), [this] {
+            if (welcome_->isWatching())
+                welcome_->checkOnce();
+        });
     // 11.
     if (launch_.scenario)
         showsWelcome_ = *launch_.scenario == LaunchScenario::welcome;
@@ -94,16 +104,21 @@ void TavelleApp::start(bool startedAtLogin) {
     QTimer::singleShot(0, model_.get(), &AppModel::run);
 }
 
-void TavelleApp::openSettings() {
+void TavelleApp::openSettings(const QString& activationToken) {
     if (!settings_) {
         UiActions actions;
         actions.showDebugLog = [this] { showDebugLog(); };
         actions.openAccessibilitySettings = [this] { openSettingsPage(true); };
         actions.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+        actions.requestLanguage = [this] { requestLanguage(); };
         settings_ =
             new SettingsWindow({*general_, *apps_, *permissions_, *advanced_}, defaults_, actions);
     }
     bringToFront(settings_);
+    // Qt's own request carries the time of its last event, which the window manager may take
+    // for a window stealing the focus: the desktop is asked with the request's own.
+    if (desktop_.activate)
+        desktop_.activate(settings_, activationToken);
 }
 
 void TavelleApp::showDebugLog() {
@@ -138,6 +153,32 @@ void TavelleApp::requestAccess() {
     }
     // Nothing to switch (no X11 input extensions): the desktop's settings are the way.
     openSettingsPage(true);
+}
+
+void TavelleApp::requestLanguage() {
+    if (!MailProgram::defaultHandler().isEmpty() &&
+        QDesktopServices::openUrl(GeneralSettingsModel::requestLanguageUrl()))
+        return;
+    // Without a mail program the link would open a chooser of programs, or nothing.
+    const QString address =
+        QString::fromUtf8(tavelleSupportAddress.data(), qsizetype(tavelleSupportAddress.size()));
+    auto* box = new QMessageBox(QMessageBox::Information, tr("Request Another Language"),
+                                tr("Write to %1 and name the language you would like Tavelle to "
+                                   "type quotes for.")
+                                    .arg(address),
+                                QMessageBox::NoButton, settings_);
+    box->setObjectName(QStringLiteral("requestLanguageDialog"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    QPushButton* copy = box->addButton(tr("Copy Address"), QMessageBox::ActionRole);
+    box->addButton(QMessageBox::Close);
+    // Copying leaves the box open, so that the user sees it happened.
+    copy->disconnect();
+    connect(copy, &QPushButton::clicked, box, [copy, address] {
+        QGuiApplication::clipboard()->setText(address);
+        copy->setText(tr("Address Copied"));
+    });
+    box->open();
 }
 
 void TavelleApp::openSettingsPage(bool accessibility) {

@@ -38,6 +38,11 @@ public:
         // The session runs on Wayland: Tavelle types through its IBus input source, which the
         // user adds in the desktop's keyboard settings.
         bool isInputMethodSession = false;
+        // Tells when isGranted may answer otherwise; none: it is polled.
+        AccessWatch* accessWatch = nullptr;
+        // Brings a shown window to the front for a request made elsewhere, with that
+        // request's activation token (startup id), which may be empty.
+        std::function<void(QWidget* window, const QString& token)> activate;
     };
 
     struct Setup {
@@ -66,7 +71,8 @@ public:
     bool showsWelcome() const { return showsWelcome_; }
     TrayMenu* tray() const { return tray_.get(); }
 
-    void openSettings();
+    // The token of a second start lets the desktop raise and focus the window.
+    void openSettings(const QString& activationToken = {});
     void showDebugLog();
     void showAbout();
     void showWelcome();
@@ -78,6 +84,7 @@ public:
 private:
     void openSettingsPage(bool accessibility);
     void requestAccess();
+    void requestLanguage();
 
     LaunchEnvironment launch_;
     std::shared_ptr<UserDefaults> defaults_;

@@ -10,10 +10,12 @@
 #include "app/state/Log.h"
 #include "platform/linux/ProcessMemory.h"
 #include "platform/linux/session/AccessibilityAccess.h"
+#include "platform/linux/session/AccessibilityStatusWatch.h"
 #include "platform/linux/session/InputMethodTyping.h"
 #include "platform/linux/session/JournalMessages.h"
 #include "platform/linux/session/SessionBusInstance.h"
 #include "platform/linux/session/X11TypingBackend.h"
+#include "platform/linux/x11/X11Activation.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,6 +24,8 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QTranslator>
+#include <QWidget>
+#include <QWindow>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -99,8 +103,23 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // The launcher's activation token or startup id, read before Qt takes the latter away.
+    const QString startupToken = qEnvironmentVariableIsEmpty("XDG_ACTIVATION_TOKEN")
+                                     ? qEnvironmentVariable("DESKTOP_STARTUP_ID")
+                                     : qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+    // Qt's X11 platform ends the program when its display goes away; in a Wayland session that
+    // display is Xwayland's, which the desktop stops and starts on demand.
+    const bool waylandWindows =
+        InputMethodTyping::isWaylandSession() && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+    if (waylandWindows)
+        qputenv("QT_QPA_PLATFORM", "wayland;xcb");
     QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("tavelle"));
+    // Programs Tavelle starts (the desktop's settings) choose for themselves.
+    if (waylandWindows)
+        qunsetenv("QT_QPA_PLATFORM");
+    // The name is the windows' WM_CLASS class, by which task bars group and label them, and the
+    // application's name to assistive technology. No path derives from it.
+    QCoreApplication::setApplicationName(QStringLiteral("Tavelle"));
     QCoreApplication::setApplicationVersion(
         QString::fromUtf8(tavelleVersion.data(), qsizetype(tavelleVersion.size())));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(
@@ -119,7 +138,7 @@ int main(int argc, char** argv) {
         // Whoever starts Tavelle again wants to reach it: the running one opens its settings.
         // At login it only makes sure one runs.
         if (startedAtLogin ? SessionBusInstance::isRunning()
-                           : SessionBusInstance::askRunningToOpenSettings())
+                           : SessionBusInstance::askRunningToOpenSettings(startupToken))
             return 0;
         std::fprintf(stderr, "tavelle: %s\n",
                      qUtf8Printable(locked ? QStringLiteral("Tavelle is already running in this "
@@ -157,8 +176,12 @@ int main(int argc, char** argv) {
     // Made before the program and gone after it: the key tap runs on what it holds.
     std::unique_ptr<TypingBackend> backend = std::make_unique<X11TypingBackend>();
     TypingBackend* session = backend.get();
+    // The input-method path: Tavelle's IBus engines, beside the X11 key path in every session.
+    InputMethodTyping inputMethod;
 
+    AccessibilityStatusWatch accessWatch;
     TavelleApp::Desktop desktop;
+    desktop.accessWatch = &accessWatch;
     desktop.isGranted = [] { return AccessibilityAccess::isGranted(); };
     desktop.requestAccess = [] {
         return AccessibilityAccess::hasX11InputAccess() &&
@@ -171,22 +194,36 @@ int main(int argc, char** argv) {
                                                   : SystemSettings::Page::keyboard);
     };
     desktop.isInputMethodSession = InputMethodTyping::isWaylandSession();
+    desktop.activate = [](QWidget* window, const QString& token) {
+        if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
+            X11Activation::activate(uint32_t(window->winId()), token.toStdString());
+        } else if (QWindow* handle = window->windowHandle()) {
+            // Qt's xdg-activation takes the token from the environment, once.
+            if (!token.isEmpty())
+                qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
+            handle->requestActivate();
+        }
+    };
     TavelleApp program({launch, defaults, AppServices::forLaunch(launch, defaults, *backend),
                         [session] { return session->typing(); }, desktop});
     AppModel& model = program.model();
-    // The input-method engine runs beside the X11 key path; on its fields the X11 path
-    // stands aside.
-    InputMethodTyping inputMethod(
-        model.rulesStore(), model.settingsStore(),
-        [&model](const DecisionReport& report) { model.handleDecision(report); });
+    // Both key paths decide on the model's stores and report to it; on the fields of a Tavelle
+    // engine the X11 path stands aside.
     backend->keysHandledElsewhere = [&inputMethod] { return inputMethod.handlesFocus(); };
-    if (launch.isNormal())
+    if (launch.isNormal()) {
+        model.startInputMethodTap(inputMethod.typing());
         inputMethod.start([&model](bool serving) { model.setInputMethodServing(serving); });
-    backend->onDisplayLost = [&model] {
+    }
+    // In a Wayland session the X display is Xwayland's, which comes and goes: the X11 path
+    // starts again when it is back, the input-method path goes on meanwhile. (In an X11
+    // session Qt's own connection ends the program with the display.)
+    backend->onDisplayLost = [&model] { model.dropTap(); };
+    backend->onAccessibilityLost = [&model] {
         if (KeyTap* tap = model.keyTap(); tap && tap->isRunning())
             tap->stop();
     };
-    busName.setOpenSettings([&program] { program.openSettings(); });
+    busName.setOpenSettings(
+        [&program, &busName] { program.openSettings(busName.takeActivationToken()); });
     if (claim != SessionBusInstance::Claim::serving)
         qCWarning(appLog,
                   "Could not take the session-bus name %s: a second start cannot open "
@@ -196,6 +233,10 @@ int main(int argc, char** argv) {
     qCInfo(appLog, "Tavelle %s started%s", qUtf8Printable(QCoreApplication::applicationVersion()),
            launch.isNormal() ? "" : " in a launch scenario");
     program.start(startedAtLogin);
+    // A start that shows no window ends the launcher's feedback itself.
+    if (QGuiApplication::platformName() == QStringLiteral("xcb") && !startupToken.isEmpty() &&
+        !program.welcomeWindow() && !program.settingsWindow())
+        X11Activation::finishStartup(startupToken.toStdString());
     const int status = QCoreApplication::exec();
     model.shutdown();
     qCInfo(appLog, "Tavelle stopped");

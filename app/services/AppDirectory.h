@@ -16,6 +16,9 @@ public:
     virtual std::optional<std::string> displayName(const std::string& bundleID) = 0;
     // The running applications the user can add rules for, sorted by name.
     virtual std::vector<AppEntry> runningApps() = 0;
+    // The installed applications the desktop's menu offers, sorted by name; read anew on
+    // every call, so that nothing needs watching.
+    virtual std::vector<AppEntry> installedApps() = 0;
 };
 
 // The substitute of launch scenarios: three fixed sample applications.
@@ -24,6 +27,7 @@ public:
     static const std::vector<AppEntry>& sampleApps();
     std::optional<std::string> displayName(const std::string& bundleID) override;
     std::vector<AppEntry> runningApps() override { return sampleApps(); }
+    std::vector<AppEntry> installedApps() override { return sampleApps(); }
 };
 
 } // namespace tavelle

@@ -100,7 +100,10 @@ QByteArray MainAppLoginItem::entryText(const QString& program, bool hidden) {
     out << "[Desktop Entry]\n"
         << "Type=Application\n"
         << "Name=Tavelle\n"
+        << "Name[de]=Tavelle\n"
         << "Comment=Types the right quotation marks for the language you write in\n"
+        << QStringLiteral("Comment[de]=Tippt die richtigen Anführungszeichen für die Sprache, "
+                          "in der Sie schreiben\n")
         << "Exec=" << quotedExecArgument(program) << " " << autostartArgument << "\n"
         << "TryExec=" << QString(program).replace('\\', QStringLiteral("\\\\")) << "\n"
         << "Icon=" << fromView(tavelleBundleIdentifier) << "\n"

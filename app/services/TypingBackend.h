@@ -24,9 +24,12 @@ public:
     // The installed and running applications of the session.
     virtual std::unique_ptr<AppDirectory> makeAppDirectory() = 0;
 
-    // Called when the display or accessibility went away under a running key tap; the owner
-    // of the tap stops it, so that whoever waits on the tap hears of it.
+    // Called when the display went away: the owner of the tap drops the tap and decider made
+    // on typing() before it asks again; the next typing() opens the display anew.
     std::function<void()> onDisplayLost;
+    // Called when accessibility went away under a running key tap; the owner of the tap stops
+    // it, so that whoever waits on the tap hears of it.
+    std::function<void()> onAccessibilityLost;
     // Set before the first typing(): while it answers true another key path (the input-method
     // engine) handles the focused field, and this backend's keys pass untouched.
     std::function<bool()> keysHandledElsewhere;

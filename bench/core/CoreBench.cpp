@@ -4,6 +4,7 @@
 #include "core/TypedBuffer.h"
 #include "core/Unicode.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <memory>
@@ -81,6 +82,24 @@ void decide(benchmark::State& state) {
     state.SetLabel(names[state.range(0)]);
 }
 
+// A writer of every language: the open-quote walks look for the marks of all twenty styles.
+void decideAmongAllLanguages(benchmark::State& state) {
+    const std::string& text = sample(state.range(0));
+    std::vector<std::string> codes;
+    for (QuoteLanguage language : allCases<QuoteLanguage>())
+        codes.emplace_back(rawValue(language));
+    std::rotate(codes.begin(), codes.begin() + 2, codes.end()); // French first
+    const QuoteEngine engine(CodeCheckTuning::standard(), QuoteStyles(codes));
+    AppContext context;
+    context.detectedLanguage = QuoteLanguage::french;
+    context.rewritableCharacters = 300;
+    const char* keys[] = {"'", "\""};
+    size_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(engine.decide(keys[i++ & 1], text, context));
+    state.SetLabel(names[state.range(0)]);
+}
+
 void appendToFullBuffer(benchmark::State& state) {
     TypedBuffer buffer;
     buffer.append(sample(state.range(0)));
@@ -96,5 +115,6 @@ void appendToFullBuffer(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(decide)->DenseRange(0, 3);
+BENCHMARK(decideAmongAllLanguages)->DenseRange(0, 3);
 BENCHMARK(appendToFullBuffer)->DenseRange(0, 3);
 BENCHMARK_MAIN();

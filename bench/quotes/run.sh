@@ -6,12 +6,15 @@
 # language and on one of the other language (LANG set for the run). Then the same three runs
 # retype the code of the same sources' held-out man pages (bench/quotes/held-out-code.jsonl.xz),
 # block by block and line by line, and print the share of its straight quotes kept straight.
+# The other languages' held-out text (bench/quotes/held-out-languages.tsv.xz) is retyped with
+# its language given, on a system of its language and on an English one.
 #
 # usage: bench/quotes/run.sh [BEFORE-TAVELLE-CLI]
 # With another build's tavelle-cli every figure is printed for it too, as "before".
 # The text file is rebuilt with
 #   tools/train-recognizer/extract.py --typographic UNITS.tsv
 #   bench/quotes/held_out.py UNITS.tsv OUT.tsv && xz -9 OUT.tsv
+#   bench/quotes/held_out_languages.py UNITS.tsv OUT.tsv && xz -9 OUT.tsv
 # and the code with
 #   bench/quotes/held_out_code.py OUT.jsonl && xz -9 OUT.jsonl
 set -euo pipefail
@@ -22,11 +25,14 @@ cmake -S "$top" -B "$build" >/dev/null
 cmake --build "$build" --target tavelle-cli -j4 >/dev/null
 quoted="$(mktemp)"
 code="$(mktemp)"
-trap 'rm -f "$quoted" "$code"' EXIT
+others="$(mktemp)"
+trap 'rm -f "$quoted" "$code" "$others"' EXIT
 xz -dc "$here/held-out-quotes.tsv.xz" > "$quoted"
+xz -dc "$here/held-out-languages.tsv.xz" > "$others"
 xz -dc "$here/held-out-code.jsonl.xz" > "$code"
 before=()
 if [ $# -gt 0 ]; then
     before=(--before "$1")
 fi
-python3 -B "$here/score.py" "${before[@]}" "$build/tools/cli/tavelle-cli" "$quoted" "$code"
+python3 -B "$here/score.py" "${before[@]}" --languages "$others" "$build/tools/cli/tavelle-cli" \
+    "$quoted" "$code"

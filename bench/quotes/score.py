@@ -8,15 +8,31 @@ kept straight.
 
 With --before, every figure is printed for that build as well, on the row above.
 
-usage: score.py [--before OTHER-TAVELLE-CLI] TAVELLE-CLI QUOTED.tsv [CODE.jsonl]
+With --languages OTHER.tsv it also retypes the held-out text of the other languages and
+prints per language the share of their quote characters restored: with the language given,
+on a system of the text's language, and on an English system of a writer who added the
+language to German and English (--languages en,de,CODE).
+
+usage: score.py [--before OTHER-TAVELLE-CLI] [--languages OTHER.tsv] TAVELLE-CLI QUOTED.tsv
+                [CODE.jsonl]
 """
 
 import json
+import re
 import os
 import subprocess
 import sys
 
-STRAIGHT = {"„": '"', "“": '"', "”": '"', "‚": "'", "‘": "'", "’": "'"}
+STRAIGHT = {"„": '"', "“": '"', "”": '"', "‚": "'", "‘": "'", "’": "'", "«": '"', "»": '"',
+            "‹": "'", "›": "'"}
+# The system locale of a text's language; a region of its own where the code names one.
+LOCALES = {"fr": "fr_FR", "nl": "nl_NL", "da": "da_DK", "sv": "sv_SE", "es": "es_ES",
+           "it": "it_IT", "af": "af_ZA", "pl": "pl_PL", "pt-PT": "pt_PT", "pt-BR": "pt_BR",
+           "nb": "nb_NO", "ca": "ca_ES", "ro": "ro_RO", "cs": "cs_CZ", "fi": "fi_FI",
+           "id": "id_ID", "tr": "tr_TR", "hu": "hu_HU", "eo": "eo"}
+# Spaces inside guillemets are typed by Tavelle, not by the writer: they are left out of
+# the straightened text and of the comparison.
+INNER_SPACE = re.compile("(?<=[«‹])[\u00a0\u202f ]|[\u00a0\u202f ](?=[»›])")
 SYSTEM = {"de": "de_DE.UTF-8", "en": "en_US.UTF-8"}
 OTHER = {"de": "en", "en": "de"}
 # Quotes with fewer letters than this before them in their paragraph are the ones the
@@ -24,13 +40,15 @@ OTHER = {"de": "en", "en": "de"}
 FEW_LETTERS = 20
 
 
-def convert(cli, records, language=None, system=None):
+def convert(cli, records, language=None, system=None, languages=None):
     env = {k: v for k, v in os.environ.items()
            if k not in ("LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG")}
     env["LANG"] = system or "C.UTF-8"
     command = [cli, "convert", "--each-line", "-z"]
     if language:
         command += ["--language", language]
+    if languages:
+        command += ["--languages", languages]
     data = "".join(r + "\0" for r in records).encode("utf-8")
     out = subprocess.run(command, input=data, env=env, capture_output=True, check=True).stdout
     return out.decode("utf-8").split("\0")[:len(records)]
@@ -76,11 +94,44 @@ def percent(right, total):
     return f"{100.0 * right / total:6.1f}" if total else "     -"
 
 
+def other_languages(clis, path):
+    units = {}
+    with open(path, encoding="utf-8") as handle:
+        for line in handle:
+            language, text = line.rstrip("\n").split("\t", 1)
+            units.setdefault(language, []).append(INNER_SPACE.sub("", text))
+    print("\nother languages: quote characters restored, %")
+    print(f"{'text':11s} {'count':>5s} {'quotes':>6s}   {'language given':>16s}   "
+          f"{'same system':>16s}   {'English system':>16s}")
+    for language in sorted(units):
+        originals = units[language]
+        straight = ["".join(STRAIGHT.get(c, c) for c in t) for t in originals]
+        runs = ({"language": language}, {"system": LOCALES[language] + ".UTF-8"},
+                {"system": "en_US.UTF-8", "languages": "en,de," + language})
+        for name, cli in clis:
+            columns = []
+            total = 0
+            for run in runs:
+                try:
+                    outputs = [INNER_SPACE.sub("", o) for o in convert(cli, straight, **run)]
+                except subprocess.CalledProcessError:
+                    columns.append("-")
+                    continue
+                right, total, _, _ = score(originals, outputs)
+                columns.append(percent(right, total))
+            print(f"{language + ' ' + name:11s} {len(originals):5d} {total:6d}   " + "   ".join(
+                f"{c:>16s}" for c in columns))
+
+
 def main():
     arguments = sys.argv[1:]
     clis = []
-    if arguments[:1] == ["--before"]:
-        clis.append(("before", arguments[1]))
+    others = None
+    while arguments[:1] in (["--before"], ["--languages"]):
+        if arguments[0] == "--before":
+            clis.append(("before", arguments[1]))
+        else:
+            others = arguments[1]
         arguments = arguments[2:]
     clis.append(("", arguments[0]))
     path = arguments[1]
@@ -104,6 +155,8 @@ def main():
                 columns.append(f"{percent(right, total)} [{percent(few_right, few_total)}]")
             print(f"{language + ' ' + name:11s} {len(originals):5d} {total:6d}   " + "   ".join(
                 f"{c:>16s}" for c in columns))
+    if others:
+        other_languages(clis, others)
     if len(arguments) < 3:
         return
     blocks = {"de": [], "en": []}

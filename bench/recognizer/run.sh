@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the comparison of the n-gram recognizer with CLD2 on the held-out
-# snippets (bench/recognizer/test-snippets.tsv.xz, written by tools/train-recognizer).
+# snippets (bench/recognizer/test-snippets.tsv.xz, written by tools/train-recognizer), then
+# the last eight words judged among each language's writer's languages (users_languages.py).
 #
 # usage: bench/recognizer/run.sh [MODEL.bin]   (default: the model built into the program)
 set -euo pipefail
@@ -12,8 +13,10 @@ if ! dpkg-query -W -f='${Status}' libcld2-dev 2>/dev/null | grep -q "install ok 
   exit 1
 fi
 cmake -S "$top" -B "$build" >/dev/null
-cmake --build "$build" --target recognizer_compare -j4 >/dev/null
+cmake --build "$build" --target recognizer_compare tavelle-cli -j4 >/dev/null
 snippets="$(mktemp)"
 trap 'rm -f "$snippets"' EXIT
 xz -dc "$here/test-snippets.tsv.xz" > "$snippets"
 "$build/bench/recognizer/recognizer_compare" "$snippets" "$@"
+# The recognizer as the resolver asks it: among the languages of a writer of each language.
+python3 -B "$here/users_languages.py" "$build/tools/cli/tavelle-cli" "$snippets"

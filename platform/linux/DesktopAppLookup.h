@@ -52,6 +52,10 @@ public:
     void refreshEntries();
     // Waits for a reading refreshEntries started and takes it in.
     void finishRefresh();
+    // A reading refreshEntries started is not taken in yet.
+    bool isRefreshing() const { return reading_.valid(); }
+    // Where a watch of the folders says when to read again, readings need no minimum age.
+    void setRefreshAfter(std::chrono::steady_clock::duration age) { options_.refreshAfter = age; }
 
     // $XDG_DATA_HOME (or ~/.local/share), then $XDG_DATA_DIRS (or /usr/local/share:/usr/share).
     static std::vector<std::string> defaultDataDirs();

@@ -101,11 +101,25 @@ std::optional<QuoteLanguage> LayoutLanguages::quoteLanguage(const LayoutName& na
     if (list.empty())
         return std::nullopt;
     // xkeyboard-config uses ISO 639-2 (three letters), terminology or bibliographic.
+    static constexpr std::pair<std::string_view, QuoteLanguage> threeLetters[] = {
+        {"deu", QuoteLanguage::german},     {"ger", QuoteLanguage::german},
+        {"eng", QuoteLanguage::english},    {"fra", QuoteLanguage::french},
+        {"fre", QuoteLanguage::french},     {"nld", QuoteLanguage::dutch},
+        {"dut", QuoteLanguage::dutch},      {"dan", QuoteLanguage::danish},
+        {"swe", QuoteLanguage::swedish},    {"spa", QuoteLanguage::spanish},
+        {"ita", QuoteLanguage::italian},    {"afr", QuoteLanguage::afrikaans},
+        {"pol", QuoteLanguage::polish},     {"por", QuoteLanguage::portuguese},
+        {"nob", QuoteLanguage::norwegianBokmal}, {"nor", QuoteLanguage::norwegianBokmal},
+        {"cat", QuoteLanguage::catalan},    {"ron", QuoteLanguage::romanian},
+        {"rum", QuoteLanguage::romanian},   {"ces", QuoteLanguage::czech},
+        {"cze", QuoteLanguage::czech},      {"fin", QuoteLanguage::finnish},
+        {"ind", QuoteLanguage::indonesian}, {"tur", QuoteLanguage::turkish},
+        {"hun", QuoteLanguage::hungarian},  {"epo", QuoteLanguage::esperanto},
+    };
     const std::string& code = list.front();
-    if (code == "deu" || code == "ger")
-        return QuoteLanguage::german;
-    if (code == "eng")
-        return QuoteLanguage::english;
+    for (const auto& [name, language] : threeLetters)
+        if (code == name)
+            return language;
     return quoteLanguageFromCode(code);
 }
 

@@ -44,8 +44,11 @@ struct ModelFixture : ::testing::Test {
         std::make_shared<testing::InMemoryDefaults>();
     bool access = false;
     int accessChecks = 0;
+    // What the session gives the tap to run on now.
+    TypingPlatform* current = &typing;
 
-    std::unique_ptr<AppModel> makeModel(LaunchEnvironment launch = {}) {
+    std::unique_ptr<AppModel> makeModel(LaunchEnvironment launch = {},
+                                        AccessWatch* watch = nullptr) {
         AppServices services;
         services.loginItem = std::make_unique<FakeLoginItem>(false, false);
         services.updater = std::make_unique<NoUpdater>();
@@ -59,8 +62,9 @@ struct ModelFixture : ::testing::Test {
                                   ++accessChecks;
                                   return access;
                               },
-                              [this] { return &typing; },
-                              20};
+                              [this] { return current; },
+                              20,
+                              watch};
         return std::make_unique<AppModel>(std::move(setup));
     }
 };
@@ -125,6 +129,26 @@ TEST_F(ModelFixture, WaitsForAccessThenStartsTheTapAndStopsPolling) {
     EXPECT_EQ(accessChecks, checks) << "nothing polls while the tap runs";
 }
 
+TEST_F(ModelFixture, WithAnAccessWatchItAsksOnlyAtANotice) {
+    AccessWatch watch;
+    auto model = makeModel({}, &watch);
+    model->run();
+    EXPECT_TRUE(model->isPolling());
+    const int checks = accessChecks;
+    processEventsUntil([] { return false; }, 100);
+    EXPECT_EQ(accessChecks, checks) << "no timer while the watch is there";
+    watch.notify();
+    EXPECT_EQ(accessChecks, checks + 1);
+    EXPECT_FALSE(model->isRunning());
+
+    access = true;
+    watch.notify();
+    EXPECT_TRUE(model->isRunning());
+    EXPECT_FALSE(model->isPolling());
+    watch.notify();
+    EXPECT_EQ(accessChecks, checks + 2) << "a running tap hears no notices";
+}
+
 TEST_F(ModelFixture, WithAccessAtLaunchTheFirstPollStartsTheTap) {
     access = true;
     auto model = makeModel();
@@ -167,6 +191,43 @@ TEST_F(ModelFixture, AfterTheTapStopsItWaitsAgainAndReusesDeciderAndTap) {
     EXPECT_EQ(model->keyTap(), tap);
 }
 
+// The display went away: the tap and decider made on its platform go, and once access is back
+// the tap runs on the platform the session gives then, with the stores' rules.
+TEST_F(ModelFixture, AfterTheDisplayWentAwayTheTapIsMadeAgainOnTheNewPlatform) {
+    FakePlatform second;
+    TypingPlatform secondTyping{
+        second.deciderPlatform(),
+        second.keys,
+        second.injector,
+        [] { return DeadKeys([] { return std::shared_ptr<xkb_keymap>(); }, nullptr); },
+        [] { return std::make_shared<LanguageDetector>(std::make_unique<GermanRecognizer>()); },
+        &second.log};
+    access = true;
+    // As the program runs: with the access watch, which tells nothing of a display coming back.
+    AccessWatch watch;
+    auto model = makeModel({}, &watch);
+    model->run();
+    ASSERT_TRUE(model->isRunning());
+
+    access = false;
+    model->dropTap();
+    EXPECT_FALSE(model->isRunning());
+    EXPECT_FALSE(model->keyTap());
+    EXPECT_FALSE(platform.keys.isRunning());
+    ASSERT_TRUE(processEventsUntil([&] { return model->isPolling(); }));
+
+    current = &secondTyping;
+    second.apps.apps[second.pid] = AppInfo{"org.example.Fake", "Fake"};
+    model->rulesStore().setQuoteMode(QuoteMode::off, "org.example.Fake");
+    access = true;
+    ASSERT_TRUE(processEventsUntil([&] { return model->isRunning(); }));
+    EXPECT_TRUE(second.keys.isRunning());
+    second.type("Text \"");
+    EXPECT_EQ(second.field.text(), "Text \"");
+    ASSERT_TRUE(model->lastDecision());
+    EXPECT_EQ(model->lastDecision()->rule, Decision::Rule::appOff);
+}
+
 TEST_F(ModelFixture, ReportsBecomeTheLastDecisionAndTheLogOnlyWhenAsked) {
     access = true;
     auto model = makeModel();
@@ -206,6 +267,45 @@ TEST_F(ModelFixture, RuleChangesReachTheRunningDecider) {
     platform.type("Text \"");
     EXPECT_EQ(platform.field.text(), "Text \"");
     EXPECT_EQ(model->lastDecision()->rule, Decision::Rule::appOff);
+}
+
+// The input-method path decides on the same stores as the X11 one and reports to the model,
+// whichever of the two started first.
+TEST_F(ModelFixture, TheInputMethodPathFollowsTheSameStoresAndReports) {
+    FakePlatform engine;
+    TypingPlatform engineTyping{
+        engine.deciderPlatform(),
+        engine.keys,
+        engine.injector,
+        [] { return DeadKeys([] { return std::shared_ptr<xkb_keymap>(); }, nullptr); },
+        [] { return std::make_shared<LanguageDetector>(std::make_unique<GermanRecognizer>()); },
+        &engine.log};
+    for (const bool x11First : {true, false}) {
+        SCOPED_TRACE(x11First ? "X11 tap first" : "input-method tap first");
+        access = x11First;
+        auto model = makeModel();
+        model->run();
+        ASSERT_TRUE(model->startInputMethodTap(engineTyping));
+        access = true;
+        ASSERT_TRUE(processEventsUntil([&] { return model->isRunning(); }));
+        engine.apps.apps[engine.pid] = AppInfo{"org.example.Engine", "Engine"};
+        platform.apps.apps[platform.pid] = AppInfo{"org.example.Fake", "Fake"};
+        model->rulesStore().setQuoteMode(QuoteMode::off, "org.example.Engine");
+        model->rulesStore().setQuoteMode(QuoteMode::off, "org.example.Fake");
+        engine.field.setText("");
+        engine.type("Text \"");
+        EXPECT_EQ(engine.field.text(), "Text \"");
+        ASSERT_TRUE(model->lastDecision());
+        EXPECT_EQ(model->lastDecision()->rule, Decision::Rule::appOff);
+        model->rulesStore().setQuoteMode(QuoteMode::automatic, "org.example.Engine");
+        engine.type(" und \"");
+        EXPECT_EQ(engine.field.text(), "Text \" und „");
+        platform.field.setText("");
+        platform.type("Text \"");
+        EXPECT_EQ(platform.field.text(), "Text \"");
+        model->shutdown();
+        EXPECT_FALSE(model->inputMethodTap()->isRunning());
+    }
 }
 
 TEST_F(ModelFixture, TheFrontApplicationIsFollowedExceptTavelleItself) {

@@ -4,9 +4,12 @@
 #include "app/services/SmartQuotes.h"
 #include "platform/fake/FakeProcessTable.h"
 #include "platform/linux/DesktopAppLookup.h"
+#include "platform/linux/session/DesktopEntriesWatch.h"
 #include "platform/linux/session/WorkspaceAppDirectory.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -50,6 +53,10 @@ TEST_F(AutostartFixture, EnablingWritesAnEntryThatStartsTheInstalledProgram) {
     const QByteArray text = file.readAll();
     EXPECT_TRUE(text.startsWith("[Desktop Entry]\nType=Application\n"));
     EXPECT_TRUE(text.contains("\nExec=/opt/tavelle/bin/tavelle --autostart\n"));
+    // The desktop's startup list shows it in the user's language.
+    EXPECT_TRUE(text.contains(
+        "\nComment[de]=Tippt die richtigen Anführungszeichen für die Sprache, in der Sie "
+        "schreiben\n"));
     EXPECT_EQ(item.setEnabled(false), std::nullopt);
     EXPECT_FALSE(item.isEnabled());
     EXPECT_FALSE(file.exists());
@@ -149,6 +156,63 @@ TEST(DesktopAppLookup, NamesInstalledApplications) {
     EXPECT_EQ(index.displayName("missing"), std::nullopt);
     EXPECT_EQ(index.displayName("../applications/gone"), std::nullopt);
     EXPECT_EQ(index.displayName("Sample.app"), "Sample.app"); // no bundle suffix on Linux
+}
+
+// "Add App…" offers what the desktop's menu offers, also when nothing else runs.
+TEST(WorkspaceAppDirectory, InstalledAppsAreTheMenusVisibleApplications) {
+    QTemporaryDir dir;
+    const QString apps = dir.filePath("share/applications/");
+    writeFile(apps + "org.example.Editor.desktop",
+              "[Desktop Entry]\nType=Application\nName=Editor\nExec=ed\n");
+    writeFile(apps + "kde/konsole.desktop",
+              "[Desktop Entry]\nType=Application\nName=Konsole\nExec=konsole\n");
+    writeFile(apps + "helper.desktop",
+              "[Desktop Entry]\nType=Application\nName=Helper\nNoDisplay=true\nExec=h\n");
+    writeFile(apps + "gone.desktop", "[Desktop Entry]\nType=Application\nName=Gone\nHidden=true\n");
+    writeFile(apps + "site.desktop", "[Desktop Entry]\nType=Link\nName=Site\nURL=x\n");
+    writeFile(apps + "broken.desktop", "not an entry at all");
+    writeFile(apps + "org.tavelle.Tavelle.desktop",
+              "[Desktop Entry]\nType=Application\nName=Tavelle\nExec=tavelle\n");
+    FakeProcessTable processes;
+    DesktopAppLookup lookup(processes);
+    WorkspaceAppDirectory directory(lookup, {}, nullptr, {dir.filePath("share").toStdString()});
+    const std::vector<AppEntry> expected{{"org.example.Editor", "Editor"},
+                                         {"kde-konsole", "Konsole"}};
+    EXPECT_EQ(directory.installedApps(), expected);
+    EXPECT_TRUE(directory.runningApps().empty());
+}
+
+// An application installed while Tavelle runs is known without a clock: its folder's change
+// makes a reading, also in a folder that did not exist before.
+TEST(DesktopEntriesWatch, AnInstalledApplicationIsReadWhenItsFolderChanges) {
+    QTemporaryDir dir;
+    const QString data = dir.filePath("share");
+    writeFile(data + "/applications/org.example.Editor.desktop",
+              "[Desktop Entry]\nType=Application\nName=Editor\nExec=ed\n");
+    const QString home = dir.filePath("home");
+    QDir().mkpath(home);
+    FakeProcessTable processes;
+    DesktopAppLookup lookup(processes, {"/proc", {home.toStdString(), data.toStdString()}, {"C"}});
+    lookup.indexEntries();
+    DesktopEntriesWatch watch(lookup, {home.toStdString(), data.toStdString()});
+    auto until = [](const std::function<bool()>& done) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    };
+    EXPECT_EQ(lookup.displayName("org.example.Editor"), "Editor");
+
+    writeFile(data + "/applications/org.example.Mail.desktop",
+              "[Desktop Entry]\nType=Application\nName=Mail\nExec=mail\n");
+    EXPECT_TRUE(until([&] { return lookup.displayName("org.example.Mail").has_value(); }));
+    writeFile(home + "/applications/kde/konsole.desktop",
+              "[Desktop Entry]\nType=Application\nName=Konsole\nExec=konsole\n");
+    EXPECT_TRUE(until([&] { return lookup.displayName("kde-konsole").has_value(); }));
+    EXPECT_TRUE(watch.watchedFolders().contains(home + "/applications/kde"));
+    QFile::remove(data + "/applications/org.example.Editor.desktop");
+    EXPECT_TRUE(until([&] { return !lookup.displayName("org.example.Editor").has_value(); }));
 }
 
 TEST(SmartQuotes, LinuxHasNoSystemWideSubstitution) {

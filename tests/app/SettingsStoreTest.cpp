@@ -47,7 +47,7 @@ TEST_F(SettingsFixture, StoredValuesDecodeWithDefaultsForMissingMembers) {
         {QByteArray(R"({})"), 600},
         {QByteArray("not JSON"), std::nullopt},
         {QByteArray(R"({"stickySeconds": 300, "minimumLetters": "20"})"), std::nullopt},
-        {QByteArray(R"({"stickySeconds": 300, "fallbackLanguage": "fr"})"), std::nullopt},
+        {QByteArray(R"({"stickySeconds": 300, "fallbackLanguage": "ja"})"), std::nullopt},
         {QByteArray(R"([])"), std::nullopt},
         {QString(R"({"stickySeconds": 300})"), std::nullopt}, // a string is not data
     };

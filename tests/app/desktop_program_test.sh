@@ -51,9 +51,15 @@ pids+=("$app")
 wait_for 10 logged "started" || fail "no start line: $(cat "$work/log")"
 if [[ -x /usr/libexec/at-spi-bus-launcher ]]; then
     ! bus_enabled || fail "the accessibility bus was switched on without the user's consent"
+    # Switched on from outside, the bus's own signal says so: typing starts without a poll.
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+        org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:IsEnabled \
+        variant:boolean:true >/dev/null 2>&1
+    wait_for 5 logged "Now typing quotes" || fail "switching accessibility on went unnoticed: $(cat "$work/log")"
 fi
 
-second="$("$program" 2>&1)"
+# The launcher's startup id goes along to the running one.
+second="$(DESKTOP_STARTUP_ID="launcher-1-host-tavelle_TIME42" "$program" 2>&1)"
 status=$?
 [[ $status -eq 0 && "$second" != *"already running"* ]] ||
     fail "a second start answered $status: $second"

@@ -83,7 +83,7 @@ TEST(CliDecide, BadLinesAnswerAnErrorAndTheRunGoesOn) {
         "\n"
         R"({"typed": "\"", "before": "x", "context": {}})"
         "\n"
-        R"({"typed": "\"", "before": "x", "context": {"detectedLanguage": "fr"}})"
+        R"({"typed": "\"", "before": "x", "context": {"detectedLanguage": "ja"}})"
         "\n"
         R"({"typed": "\"", "before": "x", "context": {"detectedLanguage": "de", "characterAfter": "ab"}})"
         "\n"
@@ -132,7 +132,7 @@ TEST(CliConvert, EachLineIsItsOwnField) {
 }
 
 TEST(CliConvert, RefusesBadArguments) {
-    EXPECT_EQ(run(cli::runConvert, "", {"--language", "fr"}).status, 2);
+    EXPECT_EQ(run(cli::runConvert, "", {"--language", "ja"}).status, 2);
     EXPECT_EQ(run(cli::runConvert, "", {"-z"}).status, 2);
     EXPECT_EQ(run(cli::runConvert, "", {"/nonexistent/file"}).status, 1);
     EXPECT_EQ(run(cli::runConvert, "", {TAVELLE_SAMPLE}).status, 0);
@@ -229,7 +229,7 @@ TEST(CliConvert, LanguageTakesEitherSpelling) {
     for (const auto& arguments :
          {std::vector<std::string>{"--language", "de"}, std::vector<std::string>{"--language=de"}})
         EXPECT_EQ(run(cli::runConvert, "\"Hallo\"", arguments).out, "„Hallo“");
-    EXPECT_EQ(run(cli::runConvert, "", {"--language=fr"}).status, 2);
+    EXPECT_EQ(run(cli::runConvert, "", {"--language=ja"}).status, 2);
     EXPECT_EQ(run(cli::runConvert, "", {"--language="}).status, 2);
 }
 
@@ -265,3 +265,41 @@ TEST(CliRules, StandardInputAndWhatExactlyIsWrong) {
     }
 }
 #endif
+
+// Every language Tavelle knows, given or recognised among the user's languages.
+TEST(CliConvert, AnyLanguageGivenOrRecognised) {
+    EXPECT_EQ(run(cli::runConvert, R"(Il a dit "oui".)", {"--language", "fr"}).out,
+              "Il a dit «\u202Foui\u202F».");
+    EXPECT_EQ(run(cli::runConvert, R"(Il a dit "oui".)", {"--language=fr-CH"}).out,
+              "Il a dit «oui».");
+    EXPECT_EQ(run(cli::runConvert, R"(Powiedział "tak".)", {"--language", "pl"}).out,
+              "Powiedział „tak”.");
+    const char* french = R"(Hier soir, nous avons longuement parlé avec nos voisins et il a dit "c'est vrai".)";
+    EXPECT_EQ(run(cli::runConvert, french, {"--languages", "fr,en"}).out,
+              "Hier soir, nous avons longuement parlé avec nos voisins et il a dit «\u202Fc’est "
+              "vrai\u202F».");
+    for (const char* bad : {"fr,", "xx", "fr-", "FR"})
+        EXPECT_EQ(run(cli::runConvert, "", {"--languages", bad}).status, 2) << bad;
+    EXPECT_EQ(run(cli::runConvert, "", {"--language", "fr-C"}).status, 2);
+}
+
+TEST(CliJsonLines, DetectAndResolveAnswerTheLanguagesNamed) {
+    const std::string text = "Hier soir, nous avons longuement parlé avec nos voisins";
+    const CommandRun detected =
+        run(cli::runDetect, R"({"text": ")" + text + R"(", "languages": ["fr", "en"]})" "\n" +
+                                R"({"text": ")" + text + R"("})" "\n" +
+                                R"({"text": "x", "languages": ["ja"]})" "\n");
+    const auto answers = lines(detected.out);
+    ASSERT_EQ(answers.size(), 3u) << detected.out;
+    EXPECT_EQ(answers[0].at("language"), "fr");
+    EXPECT_NE(answers[1].at("language"), "fr");
+    EXPECT_TRUE(answers[2].contains("error"));
+
+    const CommandRun resolved =
+        run(cli::runResolve, R"({"before": ")" + text + R"(", "settings": {"languages": ["fr-CH", "en"]}})" "\n" +
+                                 R"({"before": "", "inputs": {"window": "other", "appDefault": "sv"}})" "\n");
+    const auto resolutions = lines(resolved.out);
+    ASSERT_EQ(resolutions.size(), 2u) << resolved.out;
+    EXPECT_EQ(resolutions[0].at("language"), "fr");
+    EXPECT_EQ(resolutions[1].at("language"), "sv");
+}

@@ -266,7 +266,7 @@ TEST(DetectionSettingsJson, ReadingAndWriting) {
     EXPECT_EQ(*detectionSettingsFromJson(Json::parse(R"({"stickySeconds": 300})")), sticky);
     EXPECT_EQ(*detectionSettingsFromJson(Json::parse(R"({"minimumLetters": null, "x": 1})")),
               DetectionSettings());
-    for (const char* bad : {R"({"minimumLetters": "20"})", R"({"fallbackLanguage": "fr"})",
+    for (const char* bad : {R"({"minimumLetters": "20"})", R"({"fallbackLanguage": "ja"})",
                             R"({"useKeyboardLayout": 1})", R"({"minimumLetters": 2.5})",
                             R"({"minimumLetters": 1e300})", R"([])"})
         EXPECT_FALSE(detectionSettingsFromJson(Json::parse(bad))) << bad;
@@ -317,4 +317,86 @@ TEST(DetectionSettingsJson, WholeNumbersOutsideTheRangeAreRefused) {
             }
         }
     }
+}
+
+// Only the user's languages are recognised, and only theirs come from the system and the
+// keyboard; the application's and the user's own choices may name any language.
+TEST(LanguageResolver, TheUsersLanguagesAreTheCandidates) {
+    const auto de = QuoteLanguage::german, en = QuoteLanguage::english,
+               fr = QuoteLanguage::french, nl = QuoteLanguage::dutch,
+               pl = QuoteLanguage::polish;
+    const std::string french = "Il a dit bonjour à tout le monde hier soir"; // 34 letters
+    const std::string unclear = "Lorem ipsum dolor sit amet consectetur.";
+    struct Case {
+        const char* name;
+        std::vector<std::string> languages;
+        std::string text;
+        std::vector<std::string> system;
+        std::optional<QuoteLanguage> keyboard;
+        std::optional<QuoteLanguage> fallback;
+        LanguageResolution expected;
+    };
+    const Case cases[] = {
+        // Beyond German and English the guess is weighed among the user's languages.
+        {"French among them", {"fr", "en"}, french, {}, {}, {},
+         {fr, LanguageSource::detected, 0.8 / (0.8 + 0.1)}},
+        {"Dutch outranks French but is not theirs", {"fr", "en"}, french + " ", {}, {}, {},
+         {fr, LanguageSource::detected, 1.0}},
+        {"German and English only", {}, french, {}, {}, {},
+         {en, LanguageSource::systemLanguage, 0.1}},
+        {"the system's first language of theirs", {"pl", "de", "en"}, unclear,
+         {"fr-FR", "pl-PL"}, {}, {}, {pl, LanguageSource::systemLanguage, 0.5}},
+        {"a keyboard of theirs", {"fr", "en"}, unclear, {"ja-JP"}, fr, {},
+         {fr, LanguageSource::keyboardLayout, 0.5}},
+        {"a keyboard not of theirs", {"de", "en"}, unclear, {"ja-JP"}, fr, {},
+         {en, LanguageSource::systemLanguage, 0.2}},
+        {"an unsure-language of any kind", {}, unclear, {}, {}, nl,
+         {nl, LanguageSource::fallbackSetting, 0.2}},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.recognizer->answers[french] = {{"fr", 0.8}, {"en", 0.1}, {"nl", 0.05}};
+        f.recognizer->answers[french + " "] = {{"nl", 0.85}, {"fr", 0.7}};
+        f.recognizer->answers[unclear] = {{"en", 0.2}, {"fr", 0.2}, {"pl", 0.2}};
+        DetectionSettings settings;
+        settings.languages = c.languages;
+        settings.fallbackLanguage = c.fallback;
+        f.resolver.setSettings(settings);
+        LanguageInputs inputs = at(0);
+        inputs.systemLanguages = c.system;
+        inputs.keyboardLanguage = c.keyboard;
+        EXPECT_EQ(f.resolver.resolve(c.text, inputs), c.expected) << c.name;
+    }
+    (void)de;
+}
+
+TEST(LanguageDetector, AmongMoreLanguagesTheGuessIsWeighedAmongThem) {
+    auto owned = std::make_unique<ScriptedRecognizer>();
+    auto* recognizer = owned.get();
+    LanguageDetector detector(std::move(owned));
+    recognizer->answers["Goeie more"] = {{"nl", 0.7}, {"af", 0.2}, {"en", 0.05}};
+    const QuoteLanguage afrikaans[] = {QuoteLanguage::afrikaans, QuoteLanguage::german,
+                                       QuoteLanguage::english};
+    EXPECT_EQ(detector.guess("Goeie more", afrikaans),
+              (LanguageGuess{QuoteLanguage::afrikaans, 0.2 / (0.2 + 0.05), 9}));
+    // German and English alone keep the recognizer's probability.
+    EXPECT_EQ(detector.guess("Goeie more"), (LanguageGuess{QuoteLanguage::english, 0.05, 9}));
+    const QuoteLanguage none[] = {QuoteLanguage::french};
+    EXPECT_EQ(detector.guess("Goeie more", none), (LanguageGuess{QuoteLanguage::french, 0, 9}));
+}
+
+TEST(DetectionSettingsJson, TheUsersLanguages) {
+    DetectionSettings settings;
+    settings.languages = {"fr-CH", "de", "en"};
+    const Json json = toJson(settings);
+    EXPECT_EQ(json.at("languages"), Json::parse(R"(["fr-CH", "de", "en"])"));
+    EXPECT_EQ(*detectionSettingsFromJson(json), settings);
+    for (const char* bad : {R"({"languages": "fr"})", R"({"languages": ["fr", "ja"]})",
+                            R"({"languages": [1]})"})
+        EXPECT_FALSE(detectionSettingsFromJson(Json::parse(bad))) << bad;
+
+    EXPECT_EQ(effectiveLanguages({}, {"fr-FR", "ja-JP", "en-GB", "fr-CA"}),
+              (std::vector<std::string>{"fr-FR", "en-GB", "de"}));
+    EXPECT_EQ(effectiveLanguages({}, {}), (std::vector<std::string>{"de", "en"}));
+    EXPECT_EQ(effectiveLanguages({"pl"}, {"fr-FR"}), std::vector<std::string>{"pl"});
 }

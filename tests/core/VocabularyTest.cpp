@@ -8,7 +8,7 @@ using namespace tavelle;
 TEST(QuoteLanguage, RawValuesAreExact) {
     EXPECT_EQ(fromRawValue<QuoteLanguage>("de"), QuoteLanguage::german);
     EXPECT_EQ(fromRawValue<QuoteLanguage>("en"), QuoteLanguage::english);
-    for (const char* raw : {"DE", "de-DE", "fr", ""})
+    for (const char* raw : {"DE", "de-DE", "ja", ""})
         EXPECT_EQ(fromRawValue<QuoteLanguage>(raw), std::nullopt) << raw;
     EXPECT_EQ(allCases<QuoteLanguage>()[0], QuoteLanguage::german);
     EXPECT_EQ(rawValue(MenuMode::automatic), "auto");
@@ -19,7 +19,7 @@ TEST(QuoteLanguage, FromLanguageCodeLooksAtTheFirstSubtag) {
     const std::pair<const char*, std::optional<QuoteLanguage>> cases[] = {
         {"de-DE", QuoteLanguage::german}, {"EN_us", QuoteLanguage::english},
         {"de", QuoteLanguage::german},    {"de-CH", QuoteLanguage::german},
-        {"fr-FR", std::nullopt},          {"", std::nullopt},
+        {"ja-JP", std::nullopt},          {"", std::nullopt},
         {"-en", QuoteLanguage::english},  {"deu", std::nullopt},
         {"--", std::nullopt},
     };
@@ -48,7 +48,7 @@ TEST(AppRuleJson, Reading) {
         {R"({"quoteMode": "auto"})", std::nullopt},
         {R"({"lockLanguage": false})", std::nullopt},
         {R"({"quoteMode": "Auto", "lockLanguage": false})", std::nullopt},
-        {R"({"quoteMode": "auto", "defaultLanguage": "fr", "lockLanguage": false})", std::nullopt},
+        {R"({"quoteMode": "auto", "defaultLanguage": "ja", "lockLanguage": false})", std::nullopt},
         {R"({"quoteMode": "auto", "lockLanguage": 0})", std::nullopt},
         {R"({"quoteMode": 1, "lockLanguage": false})", std::nullopt},
         {R"(["auto"])", std::nullopt},

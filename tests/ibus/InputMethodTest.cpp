@@ -4,6 +4,7 @@
 #include "platform/linux/ibus/InputMethodAccessibility.h"
 #include "platform/linux/ibus/InputMethodAppLookup.h"
 #include "platform/linux/ibus/InputMethodEngines.h"
+#include "platform/linux/ibus/InputMethodFrontProcess.h"
 #include "platform/linux/ibus/InputMethodInjector.h"
 #include "platform/linux/ibus/InputMethodKeySource.h"
 #include "platform/linux/ibus/InputMethodKeyboard.h"
@@ -272,23 +273,23 @@ TEST(InputMethod, EveryEditArrivesWholeWhereOnlyTheLastOfEachCounts) {
         {{"de", ""}, "Er sagte \"\bx und 'Hallo'\b ok", "Er sagte \"x und ’Hallo' ok"},
     };
     for (const bool bytes : {false, true})
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.typed + (bytes ? " (count read as bytes)" : ""));
-        Engine engine(c.layout);
-        engine.client.client = "gnome-shell";
-        engine.client.appliesLastOfEach = true;
-        engine.client.typesForwardedByKeycode = true;
-        engine.client.readsDeletionsAsBytes = bytes;
-        for (const char32_t ch : Engine::toUtf32(c.typed)) {
-            const size_t commits = engine.client.commits.size();
-            const size_t deletions = engine.client.deletions.size();
-            engine.press(ch == U'\b' ? XKB_KEY_BackSpace : xkb_utf32_to_keysym(ch));
-            EXPECT_LE(engine.client.commits.size(), commits + 1);
-            EXPECT_LE(engine.client.deletions.size(), deletions + 1);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.typed + (bytes ? " (count read as bytes)" : ""));
+            Engine engine(c.layout);
+            engine.client.client = "gnome-shell";
+            engine.client.appliesLastOfEach = true;
+            engine.client.typesForwardedByKeycode = true;
+            engine.client.readsDeletionsAsBytes = bytes;
+            for (const char32_t ch : Engine::toUtf32(c.typed)) {
+                const size_t commits = engine.client.commits.size();
+                const size_t deletions = engine.client.deletions.size();
+                engine.press(ch == U'\b' ? XKB_KEY_BackSpace : xkb_utf32_to_keysym(ch));
+                EXPECT_LE(engine.client.commits.size(), commits + 1);
+                EXPECT_LE(engine.client.deletions.size(), deletions + 1);
+            }
+            EXPECT_EQ(engine.text(), c.expected);
+            EXPECT_EQ(engine.tap.buffer().text(), c.expected);
         }
-        EXPECT_EQ(engine.text(), c.expected);
-        EXPECT_EQ(engine.tap.buffer().text(), c.expected);
-    }
 }
 
 // GTK 4 types a forwarded key by its keycode, which a character the engine forwards lacks:
@@ -483,6 +484,65 @@ TEST(InputMethod, AProcessOfTheProgramTheClientNames) {
     }
     table.tableReadable = false;
     EXPECT_EQ(InputMethodAppLookup::processOf("gedit", table), 0);
+}
+
+// Started again, Tavelle chooses again the engine the daemon or the desktop still shows as
+// chosen, and nothing else.
+TEST(InputMethod, TheEngineChosenAgainAfterARestart) {
+    const std::vector<std::string> served{"tavelle:de", "tavelle:us:intl"};
+    struct Case {
+        const char* daemon;
+        const char* session;
+        std::optional<std::string> chosen;
+    };
+    const Case cases[] = {
+        {"tavelle:de", "", "tavelle:de"},
+        {"tavelle:us:intl", "tavelle:de", "tavelle:us:intl"},
+        {"", "tavelle:de", "tavelle:de"},
+        {"xkb:us::eng", "tavelle:de", std::nullopt}, // the user chose another since
+        {"", "xkb:de::ger", std::nullopt},
+        {"tavelle:fr", "", std::nullopt}, // not served
+        {"tavelle:", "", std::nullopt},
+        {"", "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.daemon) + " / " + c.session);
+        EXPECT_EQ(InputMethodEngines::toChooseAgain(c.daemon, c.session, served), c.chosen);
+    }
+}
+
+// On Wayland the session's sources are asked in order (the compositor, then the accessibility
+// bus); a process that has exited does not count; the client's program name comes last.
+TEST(InputMethod, TheFrontProcessFromWhatTheSessionTells) {
+    FakeProcessTable table;
+    table.add({20, 1, 20, "qt_entry"}, 100);
+    table.add({21, 1, 21, "gedit"}, 100, "/usr/bin/gedit");
+    table.add({22, 1, 22, "zenity"}, 100);
+    struct Case {
+        const char* name;
+        int32_t compositor;
+        int32_t accessibility;
+        const char* client;
+        int32_t pid;
+    };
+    const Case cases[] = {
+        {"the compositor tells", 20, 22, "gtk3-im:gedit", 20},
+        {"only the accessibility bus tells", 0, 20, "QIBusInputContext", 20},
+        {"the accessibility bus before the client's name", 0, 22, "gtk3-im:gedit", 22},
+        {"the compositor names an exited process", 99, 20, "", 20},
+        {"the accessibility bus names an exited process", 0, 98, "gtk3-im:gedit", 21},
+        {"nobody tells but the client", 0, 0, "gtk4-im:gedit", 21},
+        {"a client that names only its toolkit", 0, 0, "gtk4-im", 0},
+        {"a name no process runs", 0, 0, "gtk3-im:firefox", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const InputMethodFrontProcess front(
+            {[&] { return c.compositor; }, [&] { return c.accessibility; }}, table);
+        EXPECT_EQ(front.find(c.client), c.pid);
+    }
+    const InputMethodFrontProcess none({}, table);
+    EXPECT_EQ(none.find("gtk3-im:zenity"), 22);
 }
 
 // On X11 both key paths see a key; the X11 one leaves it alone while the engine has the field.

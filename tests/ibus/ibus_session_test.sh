@@ -4,14 +4,19 @@
 # input module; the application prints what it received. Under Xvfb xdotool types; the
 # wayland group runs a real Wayland compositor (sway, headless) and types with wtype through
 # its virtual-keyboard protocol.
-# Usage: ibus_session_test.sh TAVELLE COMPONENT_DIR gtk3|gtk4|qt|speed|exec|wayland [QT_ENTRY]
-# (exec: Tavelle is not started; choosing its engine makes the daemon start it.)
+# Usage: ibus_session_test.sh TAVELLE COMPONENT_DIR gtk3|gtk4|qt|speed|exec|wayland|wayland_restart
+#        [QT_ENTRY]
+# (exec: Tavelle is not started; choosing its engine makes the daemon start it. wayland_restart:
+# the application known over the accessibility bus alone, Tavelle restarted, its X display
+# gone and back.)
 set -uo pipefail
 program="$1" components="$2" group="$3" qt_entry="${4:-}"
+wayland=0
+[[ "$group" == wayland* ]] && wayland=1
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/../app/private_session.sh"
 
-if [[ "$group" == wayland ]]; then
+if ((wayland)); then
     tools=(sway swaymsg wtype dbus-daemon ibus-daemon ibus gdbus python3)
 else
     tools=(Xvfb dbus-daemon ibus-daemon ibus xdotool setxkbmap zenity)
@@ -24,7 +29,7 @@ done
 unset XCTestConfigurationFilePath UI_TEST_SCENARIO UI_TEST_DEFAULTS_SUITE IBUS_ADDRESS
 unset WAYLAND_DISPLAY DISPLAY SWAYSOCK
 
-if [[ "$group" == wayland ]]; then
+if ((wayland)); then
     [[ -n "$(find /usr/lib -path '*platforms/libqwayland*' 2>/dev/null | head -n 1)" ]] ||
         { echo "Qt's Wayland platform (qt6-wayland) is missing; skipped"; exit 77; }
     # The compositor refuses to run as root; there it runs as nobody, in a folder of its own
@@ -67,10 +72,39 @@ export XDG_CACHE_HOME="$work/cache"
 export LANG=C.UTF-8 LC_ALL=C.UTF-8 LC_CTYPE=en_US.UTF-8 LANGUAGE=de NO_AT_BRIDGE=1
 export IBUS_COMPONENT_PATH="$components"
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+if [[ "$group" == wayland_restart ]]; then
+    # Accessibility on, as a user switches it on: the applications register on its bus.
+    unset NO_AT_BRIDGE
+    # Its launcher, started by the bus, puts its socket in this test's runtime folder (without
+    # one, in a folder under HOME that every session of the machine shares).
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.UpdateActivationEnvironment \
+        "dict:string:string:XDG_RUNTIME_DIR,$XDG_RUNTIME_DIR" >/dev/null || exit 1
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+        org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:IsEnabled \
+        variant:boolean:true >/dev/null || { echo "accessibility bus missing; skipped"; exit 77; }
+    # Xwayland's part is played by a display whose number stays when it is started again.
+    command -v Xvfb >/dev/null || { echo "Xvfb missing; skipped"; exit 77; }
+    for xdisplay in $(seq 140 199) ""; do
+        [[ -n "$xdisplay" && ! -e /tmp/.X11-unix/X$xdisplay && ! -e /tmp/.X$xdisplay-lock ]] && break
+    done
+    [[ -n "$xdisplay" ]] || { echo "no free X display number; skipped"; exit 77; }
+    start_x() {
+        Xvfb ":$xdisplay" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+        xserver=$!
+        pids+=($!)
+        wait_for 10 test -e "/tmp/.X11-unix/X$xdisplay"
+    }
+    start_x || { echo "FAIL: no X display"; exit 1; }
+    # GNOME keeps the input source the user chose in its settings (here in a file of their own).
+    export GSETTINGS_BACKEND=keyfile
+    gsettings set org.gnome.desktop.input-sources mru-sources "[('ibus', 'tavelle:de')]" ||
+        { echo "GNOME's input-source settings missing; skipped"; exit 77; }
+fi
 
 # The daemon forks even with --daemonize=no; its address file names the process that stays.
 xim=(--xim)
-[[ "$group" == wayland ]] && xim=()
+((wayland)) && xim=()
 ibus-daemon --panel=disable "${xim[@]}" --replace --daemonize=no --cache=none --config=disable \
     >"$work/ibus.log" 2>&1 &
 daemon_pid() { sed -n 's/^IBUS_DAEMON_PID=//p' "$XDG_CONFIG_HOME"/ibus/bus/* 2>/dev/null; }
@@ -83,16 +117,25 @@ cat >"$XDG_CONFIG_HOME/tavelle/org.tavelle.Tavelle.conf" <<'INI'
 [General]
 detectionSettings="@ByteArray({\"keepsDebugLog\":true})"
 INI
-if [[ "$group" != exec ]]; then
+start_tavelle() {
     # As the daemon starts it: no welcome window to take the focus.
-    "$program" --ibus >"$work/log" 2>&1 &
+    if [[ "$group" == wayland_restart ]]; then
+        # The compositor's window list is not Tavelle's to read: the accessibility bus alone
+        # tells the application in front. Its X display is the stand-in for Xwayland, and it
+        # picks the platform of its windows itself.
+        env -u SWAYSOCK -u QT_QPA_PLATFORM DISPLAY=":$xdisplay" "$program" --ibus >"$work/log" 2>&1 &
+    else
+        "$program" --ibus >"$work/log" 2>&1 &
+    fi
+    tavelle=$!
     pids+=($!)
     wait_for 15 logged "Serving Tavelle's input sources" ||
         { echo "FAIL: the engine is not served:"; cat "$work/log"; exit 1; }
-fi
+}
+[[ "$group" != exec ]] && start_tavelle
 
 choose_engine() {
-    if [[ "$group" == wayland ]]; then
+    if ((wayland)); then
         # The ibus tool would also run setxkbmap, an X11 program; here the engine is chosen
         # over the daemon's own bus.
         gdbus call --address "$(ibus address)" --dest org.freedesktop.IBus \
@@ -102,7 +145,7 @@ choose_engine() {
         ibus engine "$1"
     fi
 }
-[[ "$group" == wayland ]] || setxkbmap de
+((wayland)) || setxkbmap de
 choose_engine tavelle:de || { echo "FAIL: cannot choose the engine"; ibus list-engine; exit 1; }
 if [[ "$group" == exec ]]; then
     # The daemon started the component's program (its output goes nowhere).
@@ -111,12 +154,12 @@ if [[ "$group" == exec ]]; then
     echo "(the daemon's own start of Tavelle: no log)" >"$work/log"
 fi
 export GTK_IM_MODULE=ibus QT_IM_MODULE=ibus GSK_RENDERER=cairo
-[[ "$group" == wayland ]] || export QT_QPA_PLATFORM=xcb
+((wayland)) || export QT_QPA_PLATFORM=xcb
 
 failures=0
 # The window titled $1 has the keyboard focus.
 focus_window() {
-    if [[ "$group" == wayland ]]; then
+    if ((wayland)); then
         titled() { swaymsg -t get_tree 2>/dev/null | grep -q "\"name\": \"$1\""; }
         wait_for 15 titled "$1" || return 1
         swaymsg "[title=\"^$1\$\"] focus" >/dev/null
@@ -136,7 +179,7 @@ focus_window() {
 # texts that follow each other with a space: they are made one.
 type_steps() {
     local delay="$1" step
-    if [[ "$group" == wayland ]]; then
+    if ((wayland)); then
         local args=(-s 300 -d "$((delay > 0 ? delay : 1))") joins=0 typed=0
         for step in "${steps[@]}"; do
             case "$step" in
@@ -285,9 +328,44 @@ wayland)
         failures=$((failures + 1))
     fi
     ;;
+wayland_restart)
+    [[ -x "$qt_entry" ]] || { echo "no Qt client; skipped"; exit 77; }
+    # Qt names no program to IBus, and here the compositor tells nobody.
+    steps=("$german"); check GermanQtAccessible "$german_out" 40 "$qt_entry" GermanQtAccessible
+    logged "Decision\]: pid $client text" || {
+        echo "FAIL: the Qt window's process $client was not known over the accessibility bus"
+        failures=$((failures + 1))
+    }
+    # Tavelle stops and starts again: the engine still chosen works again without a new choice.
+    wait_for 15 logged "Now typing quotes" || { echo "FAIL: no X11 key path"; failures=$((failures + 1)); }
+    kill -KILL "$tavelle"
+    wait "$tavelle" 2>/dev/null
+    mv "$work/log" "$work/log.first"
+    started=$(date +%s%N)
+    start_tavelle
+    wait_for 5 logged "Chose the input source tavelle:de again" ||
+        { echo "FAIL: the engine was not chosen again"; failures=$((failures + 1)); }
+    echo "engine chosen again $((($(date +%s%N) - started) / 1000000)) ms after Tavelle's start"
+    steps=("$english"); check EnglishRestarted "$english_out" 40 "$here/entry.py" 4 EnglishRestarted
+    # Xwayland goes away and comes back: Tavelle and its engines stay, its X11 path returns.
+    wait_for 15 logged "Now typing quotes" || { echo "FAIL: no X11 key path"; failures=$((failures + 1)); }
+    kill -KILL "$xserver"
+    wait_for 10 logged "The X display went away" ||
+        { echo "FAIL: the display's end was not noticed"; failures=$((failures + 1)); }
+    steps=("$german"); check GermanWithoutX "$german_out" 40 "$qt_entry" GermanWithoutX
+    started=$(date +%s%N)
+    start_x || { echo "FAIL: no X display again"; failures=$((failures + 1)); }
+    typing_again() { (($(grep -c "Now typing quotes" "$work/log") >= 2)); }
+    wait_for 15 typing_again ||
+        { echo "FAIL: the X11 key path did not start again"; failures=$((failures + 1)); }
+    echo "X11 key path back $((($(date +%s%N) - started) / 1000000)) ms after its display"
+    kill -0 "$tavelle" 2>/dev/null || { echo "FAIL: tavelle ended"; failures=$((failures + 1)); }
+    steps=("$english"); check EnglishXBack "$english_out" 40 "$here/entry.py" 4 EnglishXBack
+    ;;
 esac
 
 if ((failures > 0)) || [[ -n "${SHOW_LOG:-}" ]]; then
+    [[ -f "$work/log.first" ]] && { echo "--- first tavelle's log"; cat "$work/log.first"; }
     echo "--- tavelle log"; cat "$work/log"
 fi
 exit $((failures > 0))

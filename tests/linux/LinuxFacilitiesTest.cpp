@@ -40,7 +40,10 @@ TEST(LayoutLanguages, FromXkeyboardConfig) {
         {{"us", ""}, QuoteLanguage::english},
         {{"us", "intl"}, QuoteLanguage::english},
         {{"gb", ""}, QuoteLanguage::english},
-        {{"fr", ""}, std::nullopt},
+        {{"fr", ""}, QuoteLanguage::french},
+        {{"pl", ""}, QuoteLanguage::polish},
+        {{"se", ""}, QuoteLanguage::swedish},
+        {{"jp", ""}, std::nullopt},
         {{"no-such-layout", ""}, std::nullopt},
     };
     for (const auto& [name, language] : cases)
@@ -62,7 +65,7 @@ TEST(LayoutLanguages, VariantsOverrideTheirLayout) {
     EXPECT_EQ(languages->quoteLanguage({"ch", ""}), QuoteLanguage::german);
     EXPECT_EQ(languages->quoteLanguage({"ch", "legacy"}), QuoteLanguage::german);
     EXPECT_EQ(languages->languages({"ch", "fr"}), std::vector<std::string>{"fra"});
-    EXPECT_EQ(languages->quoteLanguage({"ch", "fr"}), std::nullopt);
+    EXPECT_EQ(languages->quoteLanguage({"ch", "fr"}), QuoteLanguage::french);
     EXPECT_EQ(languages->quoteLanguage({"empty", ""}), std::nullopt);
 
     EXPECT_FALSE(LayoutLanguages::parse("<xkbConfigRegistry><layoutList>"));

@@ -124,8 +124,8 @@ TEST_P(BothDeliveries, AnEditThatCouldNotBePostedIsNotTakenAsDone) {
     };
     const Case cases[] = {
         {std::nullopt, "Sie sagte ab'"},
-        {1, "Sie sagte a"},  // one Backspace
-        {3, "Sie sagte ‚"},  // both Backspaces and the first character
+        {1, "Sie sagte a"},   // one Backspace
+        {3, "Sie sagte ‚"},   // both Backspaces and the first character
         {5, "Sie sagte ‚ab"}, // all but the closing quote
     };
     for (const Case& c : cases) {

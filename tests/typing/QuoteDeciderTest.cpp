@@ -371,3 +371,22 @@ TEST(QuoteDecider, AFieldThatCannotBeReadKeepsQuotesInTheRunsFirstWord) {
     EXPECT_EQ(curly.decider.decide("'", "geheim", curly.platform.pid + 1),
               (FollowUp::Rewrite{0, "’"}));
 }
+
+// Without languages of their own the user writes in the system's and in German and English:
+// a French system types French quotes where the text says nothing.
+TEST(QuoteDecider, TheSystemsLanguagesJoinTheUsersLanguages) {
+    Decider d;
+    d.platform.field.setText("");
+    d.platform.preferredLanguages = {"fr-CH", "en-US"};
+    d.decider.setSettings(DetectionSettings());
+    EXPECT_EQ(d.decider.resolver().languages(),
+              (std::vector{QuoteLanguage::french, QuoteLanguage::english, QuoteLanguage::german}));
+    EXPECT_EQ(d.decider.decide("\"", "", d.platform.pid), (FollowUp::Rewrite{0, "«"}));
+    EXPECT_EQ(d.reports.at(0).language, QuoteLanguage::french);
+    EXPECT_EQ(d.reports.at(0).languageSource, "systemLanguage");
+
+    DetectionSettings own;
+    own.languages = {"fr", "en"};
+    d.decider.setSettings(own);
+    EXPECT_EQ(d.decider.decide("\"", "", d.platform.pid), (FollowUp::Rewrite{0, "«\u202F"}));
+}

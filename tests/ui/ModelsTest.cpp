@@ -100,6 +100,30 @@ TEST_F(GeneralModel, StickyMinutesRoundTowardZeroAndStoreSeconds) {
     EXPECT_EQ(changed.count(), 1);
 }
 
+// The languages the user writes in start as the system's with German and English; a change
+// stores the whole list, the last language stays, and the unsure-language offers them all.
+TEST_F(GeneralModel, TheLanguagesTheUserWritesIn) {
+    FakeLoginItem login(false, false);
+    NoUpdater updater;
+    GeneralSettingsModel model(settings, login, updater);
+    model.setSystemLanguages({"fr-CH", "en-US"});
+    using L = QuoteLanguage;
+    EXPECT_EQ(model.languages(), (std::vector{L::french, L::english, L::german}));
+    EXPECT_TRUE(settings.detection().languages.empty());
+    model.setWritesIn(L::polish, true);
+    EXPECT_EQ(settings.detection().languages,
+              (std::vector<std::string>{"fr-CH", "en-US", "de", "pl"}));
+    model.setWritesIn(L::german, false);
+    model.setWritesIn(L::english, false);
+    model.setWritesIn(L::french, false);
+    model.setWritesIn(L::polish, false);
+    EXPECT_EQ(model.languages(), std::vector{L::polish});
+    model.setFallbackLanguage(L::swedish);
+    EXPECT_EQ(model.fallbackChoices(), (std::vector{L::polish, L::swedish}));
+    EXPECT_EQ(decisionText::ruleLanguageWord(L::french), QString::fromUtf8("Français"));
+    EXPECT_EQ(decisionText::ruleLanguageWord(L::norwegianBokmal), QString::fromUtf8("Norsk bokmål"));
+}
+
 TEST_F(GeneralModel, AFailedLoginChangeShowsTheRealStateAndAProblemUntilASuccess) {
     BrokenLoginItem login;
     NoUpdater updater;
@@ -158,6 +182,9 @@ public:
     std::vector<AppEntry> runningApps() override {
         return {{"org.b.Editor", "Editor"}, {"org.a.App10", "App 10"}, {"org.a.App9", "app 9"}};
     }
+    std::vector<AppEntry> installedApps() override {
+        return {{"org.a.App10", "App 10"}, {"org.c.Draw", "Draw"}, {"org.b.Editor", "Editor"}};
+    }
 };
 
 struct AppsModel : StoreFixture {
@@ -196,6 +223,10 @@ TEST_F(AppsModel, AddingAnAppStoresTheDefaultRuleSelectsItAndRemovesItFromTheMen
     model.addApp({"org.a.App10", "App 10"});
     model.addApp({"org.a.App9", "app 9"});
     EXPECT_TRUE(model.addableApps().empty());
+    // Installed apps that neither run nor have a rule.
+    EXPECT_EQ(model.addableInstalledApps(), (std::vector<AppEntry>{{"org.c.Draw", "Draw"}}));
+    model.addApp({"org.c.Draw", "Draw"});
+    EXPECT_TRUE(model.addableInstalledApps().empty());
 }
 
 TEST_F(AppsModel, ClearingTheLanguageOfALockedRuleClearsTheLock) {
@@ -489,6 +520,39 @@ TEST(PermissionsModelWatch, ChecksOnlyWhileWatchedAndNotifiesOnAChange) {
     model.stopWatching();
     EXPECT_FALSE(model.isWatching());
     EXPECT_EQ(checks, 3);
+}
+
+TEST(PermissionsModelWatch, AnAccessWatchReplacesTheTimer) {
+    bool granted = false;
+    int checks = 0;
+    AccessWatch watch;
+    PermissionsSettingsModel permissions(
+        [&] {
+            ++checks;
+            return granted;
+        },
+        &watch);
+    WelcomeModel welcome({[&] {
+                              ++checks;
+                              return granted;
+                          },
+                          [] {}, [] { return false; }, false, [] { return false; }, &watch});
+    checks = 0;
+    permissions.startWatching();
+    welcome.startWatching();
+    EXPECT_TRUE(permissions.isWatching());
+    EXPECT_TRUE(welcome.isWatching());
+    EXPECT_EQ(checks, 2);
+    granted = true;
+    watch.notify();
+    EXPECT_TRUE(permissions.hasAccessibility());
+    EXPECT_TRUE(welcome.hasAccess());
+    EXPECT_EQ(checks, 4);
+    permissions.stopWatching();
+    welcome.stopWatching();
+    watch.notify();
+    EXPECT_EQ(checks, 4) << "nothing is asked once the windows are gone";
+    EXPECT_FALSE(permissions.isWatching());
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #include "app/models/DecisionText.h"
 #include "app/program/TavelleApp.h"
+#include "app/services/MailProgram.h"
+#include "app/state/AppIdentity.h"
 #include "platform/fake/FakeAppLookup.h"
 #include "tests/app/InMemoryDefaults.h"
 #include "tests/app/QuietBackend.h"
 #include "ui/AppsPane.h"
+#include "ui/Texts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -11,7 +14,9 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
@@ -66,11 +71,25 @@ QAction* find(const QMenu& menu, const QString& text) {
 TEST_F(Views, TheTrayMenuOfTheSampleLaunch) {
     auto app = make();
     QMenu& menu = app->tray()->menu();
-    EXPECT_EQ(texts(menu),
-              (QStringList{"About Tavelle", "Settings…", "Check for Updates…", "--",
-                           "Needs Accessibility access to change quotes", "Turn On Accessibility…",
-                           "--", "Quotes in Sample Notes", "Last Decision", "--", "Quit Tavelle"}));
-    EXPECT_FALSE(find(menu, "Check for Updates…")->isEnabled());
+    QStringList expected{"About Tavelle",
+                         "Settings…",
+                         "--",
+                         "Needs Accessibility access to change quotes",
+                         "Turn On Accessibility…",
+                         "--",
+                         "Quotes in Sample Notes",
+                         "Last Decision",
+                         "--",
+                         "Quit Tavelle"};
+    // Only a build with a release feed offers a check, and the sample launch's updater cannot.
+    if (!tavelleUpdateFeedUrl.empty()) {
+        expected.insert(2, "Check for Updates…");
+        EXPECT_FALSE(find(menu, "Check for Updates…")->isEnabled());
+    }
+    EXPECT_EQ(texts(menu), expected);
+    EXPECT_FALSE(app->tray()->showsTyping());
+    EXPECT_EQ(app->tray()->icon().toolTip(),
+              "Tavelle – Needs Accessibility access to change quotes");
     EXPECT_FALSE(find(menu, "Needs Accessibility access to change quotes")->isEnabled());
     EXPECT_EQ(find(menu, "Settings…")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
     EXPECT_EQ(find(menu, "Quit Tavelle")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -139,6 +158,32 @@ TEST_F(Views, TheSettingsWindowOpensOnTheStoredPaneAndKeepsTheNewOne) {
     }
 }
 
+// Without a mail program a mailto: link opens a chooser of programs at best: the address is
+// offered instead, to copy.
+TEST_F(Views, WithoutAMailProgramTheRequestOffersTheAddress) {
+    if (!MailProgram::defaultHandler().isEmpty())
+        GTEST_SKIP() << "this desktop has a mail program";
+    auto app = make();
+    app->openSettings();
+    auto* request = app->settingsWindow()->findChild<QPushButton*>("requestLanguage");
+    ASSERT_TRUE(request);
+    request->click();
+    auto* box = app->settingsWindow()->findChild<QMessageBox*>("requestLanguageDialog");
+    ASSERT_TRUE(box);
+    const QString address =
+        QString::fromUtf8(tavelleSupportAddress.data(), qsizetype(tavelleSupportAddress.size()));
+    EXPECT_TRUE(box->text().contains(address));
+    QPushButton* copy = nullptr;
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == "Copy Address")
+            copy = qobject_cast<QPushButton*>(button);
+    ASSERT_TRUE(copy);
+    copy->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), address);
+    EXPECT_TRUE(box->isVisible()) << "copying leaves the address on screen";
+    box->close();
+}
+
 TEST_F(Views, TheAppsPaneFollowsTheRules) {
     auto app = make();
     app->openSettings();
@@ -152,12 +197,16 @@ TEST_F(Views, TheAppsPaneFollowsTheRules) {
     EXPECT_TRUE(placeholder->isVisible());
     app->settingsWindow()->resize(900, 700);
     QCoreApplication::processEvents();
-    EXPECT_EQ(placeholder->geometry(), pane->table()->viewport()->rect()); // follows the view
+    QWidget* viewport = pane->table()->viewport();
+    EXPECT_EQ(placeholder->geometry(),
+              QRect(viewport->mapTo(pane, QPoint(0, 0)), viewport->size())); // follows the view
+    EXPECT_TRUE(pane->table()->accessibleDescription().startsWith("No App Rules"));
 
     app->apps().addApp({"com.example.Mail", "Sample Mail"});
     EXPECT_TRUE(exportButton->isEnabled());
     EXPECT_TRUE(removeButton->isEnabled()); // the added app is selected
     EXPECT_FALSE(placeholder->isVisible());
+    EXPECT_TRUE(pane->table()->accessibleDescription().isEmpty());
     QTableWidget* table = pane->table();
     ASSERT_EQ(table->rowCount(), 1);
     auto* lock = table->cellWidget(0, 3)->findChild<QCheckBox*>();
@@ -191,6 +240,32 @@ TEST_F(Views, TheAppsPaneFollowsTheRules) {
     EXPECT_FALSE(saveProblem->isVisible());
 }
 
+// A language checked in the General pane is recognised, offered when unsure and for an app.
+TEST_F(Views, TheLanguagesYouWriteFeedTheChoices) {
+    auto app = make();
+    app->general().setSystemLanguages({"en-US"});
+    app->openSettings();
+    auto* written = app->settingsWindow()->findChild<QListWidget*>("writtenLanguages");
+    auto* fallback = app->settingsWindow()->findChild<QComboBox*>("fallbackLanguage");
+    ASSERT_TRUE(written && fallback);
+    ASSERT_EQ(written->count(), 20);
+    EXPECT_EQ(written->item(0)->checkState(), Qt::Checked);  // German
+    EXPECT_EQ(written->item(2)->text(), QString::fromUtf8("Français"));
+    EXPECT_EQ(fallback->findText(QString::fromUtf8("Polski")), -1);
+    written->item(9)->setCheckState(Qt::Checked); // Polish
+    EXPECT_EQ(app->model().settingsStore().detection().languages,
+              (std::vector<std::string>{"en-US", "de", "pl"}));
+    const int polish = fallback->findText(QString::fromUtf8("Polski"));
+    ASSERT_GE(polish, 0);
+    Q_EMIT fallback->activated(polish);
+    EXPECT_EQ(app->model().settingsStore().detection().fallbackLanguage, QuoteLanguage::polish);
+
+    app->apps().addApp({"com.example.Mail", "Sample Mail"});
+    auto* language = qobject_cast<QComboBox*>(app->settingsWindow()->appsPane()->table()->cellWidget(0, 2));
+    ASSERT_TRUE(language);
+    EXPECT_GE(language->findText(QString::fromUtf8("Polski")), 0);
+}
+
 TEST_F(Views, TheAdvancedStepperStepsByFiveWithinItsRange) {
     auto app = make();
     app->openSettings();
@@ -205,7 +280,8 @@ TEST_F(Views, TheAdvancedStepperStepsByFiveWithinItsRange) {
     auto* label = qobject_cast<QLabel*>(
         qobject_cast<QFormLayout*>(letters->parentWidget()->layout())->labelForField(letters));
     ASSERT_TRUE(label);
-    EXPECT_EQ(label->text(), "Minimum Letters: 100");
+    EXPECT_EQ(label->text(), "Minimum Letters") << "the stepper shows the value, once";
+    EXPECT_EQ(letters->text(), "100");
     app->showDebugLog();
     auto* first = app->debugLogWindow();
     app->showDebugLog();
@@ -240,10 +316,10 @@ TEST_F(Views, TheWelcomeWindowOfTheWelcomeScenario) {
     ASSERT_TRUE(app->showsWelcome());
     WelcomeWindow* welcome = app->welcomeWindow();
     ASSERT_TRUE(welcome);
-    EXPECT_EQ(welcome->primaryButton()->text(), "Continue");
+    EXPECT_EQ(welcome->primaryButton()->text(), "Turn On Accessibility");
     EXPECT_TRUE(welcome->findChild<QPushButton*>("welcomeKeyboardSettings"));
     QTest::keyClick(welcome, Qt::Key_Return);
-    EXPECT_EQ(welcome->primaryButton()->text(), "Open Privacy Settings");
+    EXPECT_EQ(welcome->primaryButton()->text(), "Open Accessibility Settings");
     EXPECT_EQ(welcome->primaryButton()->objectName(), "welcomeContinue");
     auto sample = make(LaunchScenario::sample);
     EXPECT_FALSE(sample->showsWelcome());
@@ -317,6 +393,23 @@ TEST_F(Views, GermanComesFromTheBuiltTranslations) {
     EXPECT_EQ(last.first(), "App: Sample Terminal");
     EXPECT_TRUE(lines.contains(QString::fromUtf8("Sicherheit: 98\u00a0%")));
     EXPECT_TRUE(lines.contains("Ergebnis: code")); // raw rule names stay
+}
+
+// Explanations are set apart from the main text and still readable, on light and dark themes.
+TEST(SecondaryText, KeepsAContrastOfAtLeastFourAndAHalf) {
+    struct Case {
+        QColor text, window;
+    };
+    for (const Case& c :
+         {Case{Qt::black, QColor(0xef, 0xef, 0xef)}, Case{Qt::white, QColor(0x2a, 0x2e, 0x32)},
+          Case{QColor(0x30, 0x30, 0x30), Qt::white}}) {
+        QPalette palette;
+        palette.setColor(QPalette::WindowText, c.text);
+        palette.setColor(QPalette::Window, c.window);
+        const QColor secondary = ui::secondaryTextColor(palette);
+        EXPECT_GE(ui::contrastRatio(secondary, c.window), 4.5) << c.window.name().toStdString();
+        EXPECT_NE(secondary, c.text) << "still set apart from the main text";
+    }
 }
 
 } // namespace

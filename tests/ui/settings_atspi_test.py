@@ -120,7 +120,7 @@ def main():
         while app is None and time.monotonic() < deadline:
             for i in range(desktop.get_child_count()):
                 child = desktop.get_child_at_index(i)
-                if child is not None and child.get_name() == "tavelle":
+                if child is not None and child.get_name() == "Tavelle":
                     app = child
             time.sleep(0.2)
         if app is None:
@@ -130,6 +130,18 @@ def main():
         if window is None:
             fail("the second start opened no settings window")
             return 1
+        # A window, which a screen reader names when it comes up, not a part of one.
+        if window.get_role_name() != "frame":
+            fail("the settings window is a %r" % window.get_role_name())
+        # Task bars group and label windows by their class: the program's name as written.
+        ids = s.run(["xdotool", "search", "--name", "^Tavelle Settings$"], check=False)
+        ids = ids.stdout.split()
+        if not ids:
+            fail("no X window titled Tavelle Settings")
+        else:
+            wm_class = s.run(["xprop", "-id", ids[0], "WM_CLASS"], check=False).stdout.strip()
+            if not wm_class.endswith('"Tavelle"'):
+                fail("the settings window's class reads %r" % wm_class)
         tabs = find(window, role="page tab list")
         pages = [tabs.get_child_at_index(i) for i in range(tabs.get_child_count())]
         pages = [p for p in pages if p.get_role_name() == "page tab"]
@@ -146,12 +158,25 @@ def main():
             elif name in ("Remove App…", "Export Rules…") and \
                     button.get_state_set().contains(Atspi.StateType.ENABLED):
                 fail("%s is enabled without rules" % name)
-        if find(window, role="table", name="App Rules", timeout=5) is None:
+        table = find(window, role="table", name="App Rules", timeout=5)
+        if table is None:
             fail("no App Rules table")
+        # The empty table says why, and the placeholder's texts can be read on their own.
+        elif "No App Rules" not in (table.get_description() or ""):
+            fail("the empty table's description reads %r" % table.get_description())
+        for text in ("No App Rules", "Add an app to give it its own quotes or language."):
+            label = find(window, role="label", name=text, timeout=5)
+            if label is None or not label.get_state_set().contains(Atspi.StateType.SHOWING):
+                fail("the placeholder's %r is not shown to assistive technology" % text)
+
+        # Permissions: the status says what it is about (the sample launch has no access).
+        press(pages[2])
+        if find(window, name="Accessibility: Off", timeout=5) is None:
+            fail("the Permissions status is not named")
 
         # Advanced: the stepper steps by five.
         press(pages[3])
-        letters = find(window, role="spin button", name="Minimum Letters: 20")
+        letters = find(window, role="spin button", name="Minimum Letters")
         if letters is None:
             fail("no Minimum Letters stepper")
         else:

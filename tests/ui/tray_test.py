@@ -135,7 +135,8 @@ def main():
         menu_path = get("org.kde.StatusNotifierItem", "Menu")
         # What a panel shows and reads out for the item.
         tooltip = get("org.kde.StatusNotifierItem", "ToolTip")
-        if tooltip[2] != "Tavelle":
+        # Named, and whether it types quotes: the sample launch has no access.
+        if tooltip[2] != "Tavelle – Needs Accessibility access to change quotes":
             fail("the item's tool tip reads %r" % (tooltip,))
 
         def layout():
@@ -159,14 +160,13 @@ def main():
 
         top = entries(layout())
         labels = [label for label, *_ in top]
-        expected = ["About Tavelle", "Settings…", "Check for Updates…", "--",
+        # The test build has no release feed: nothing to check for updates.
+        expected = ["About Tavelle", "Settings…", "--",
                     "Needs Accessibility access to change quotes", "Turn On Accessibility…", "--",
                     "Quotes in Sample Notes", "Last Decision", "--", "Quit Tavelle"]
         if labels != expected:
             fail("menu reads %r" % labels)
         by_label = {label: (ident, props, child) for label, ident, props, child in top}
-        if by_label.get("Check for Updates…", (0, {}))[1].get("enabled", True):
-            fail("Check for Updates… is enabled without an updater that can check")
 
         quotes_id = by_label.get("Quotes in Sample Notes", (None,))[0]
         if quotes_id is not None:

@@ -13,11 +13,29 @@ namespace tavelle::cli {
 namespace {
 
 struct ConvertOptions {
-    std::optional<QuoteLanguage> language; // none: detect
+    std::optional<std::string> language; // a code, "fr" or "fr-CH"; none: detect
+    std::vector<std::string> languages;  // the user's; none: the system's, German, English
     bool eachLine = false;
     char recordEnd = '\n';
     std::string file;
 };
+
+// A code whose first subtag is exactly one of the languages' codes ("fr", "pt-BR", "de_CH").
+bool isLanguageCode(const std::string& value) {
+    const auto language = quoteLanguageFromCode(value);
+    const std::string_view raw = language ? rawValue(*language) : std::string_view();
+    return language && value.size() <= 35 && value.starts_with(raw) &&
+           (value.size() == raw.size() || value[raw.size()] == '-' || value[raw.size()] == '_') &&
+           regionOfCode(value).size() == (value.size() == raw.size() ? 0 : 2) &&
+           value.find_first_of(".@") == std::string::npos;
+}
+
+std::string languageList() {
+    std::string list;
+    for (QuoteLanguage language : allCases<QuoteLanguage>())
+        list += (list.empty() ? "" : ", ") + std::string(rawValue(language));
+    return list;
+}
 
 bool parseOptions(const std::vector<std::string>& arguments, ConvertOptions& options,
                   std::ostream& err) {
@@ -30,11 +48,29 @@ bool parseOptions(const std::vector<std::string>& arguments, ConvertOptions& opt
                 joined ? argument.substr(std::strlen("--language=")) : arguments[++i];
             if (value == "auto") {
                 options.language.reset();
-            } else if (auto language = fromRawValue<QuoteLanguage>(value)) {
-                options.language = language;
+            } else if (isLanguageCode(value)) {
+                options.language = value;
             } else {
-                err << "tavelle-cli convert: --language takes auto, de or en\n";
+                err << "tavelle-cli convert: --language takes auto or a language code ("
+                    << languageList() << ", optionally with a region: fr-CH)\n";
                 return false;
+            }
+        } else if (argument.starts_with("--languages=") ||
+                   (argument == "--languages" && i + 1 < arguments.size())) {
+            const std::string value = argument.starts_with("--languages=")
+                                          ? argument.substr(std::strlen("--languages="))
+                                          : arguments[++i];
+            options.languages.clear();
+            for (size_t from = 0; from <= value.size();) {
+                const size_t end = std::min(value.find(',', from), value.size());
+                const std::string code = value.substr(from, end - from);
+                if (!isLanguageCode(code)) {
+                    err << "tavelle-cli convert: --languages takes language codes separated by "
+                           "commas (fr,en)\n";
+                    return false;
+                }
+                options.languages.push_back(code);
+                from = end + 1;
             }
         } else if (argument == "--each-line") {
             options.eachLine = true;
@@ -63,8 +99,8 @@ bool parseOptions(const std::vector<std::string>& arguments, ConvertOptions& opt
 int runConvert(const Invocation& invocation) {
     ConvertOptions options;
     if (!parseOptions(invocation.arguments, options, invocation.err)) {
-        invocation.err << "usage: tavelle-cli convert [--language auto|de|en] [--each-line [-z]] "
-                          "[FILE]\n";
+        invocation.err << "usage: tavelle-cli convert [--language auto|CODE] [--languages "
+                          "CODE,...] [--each-line [-z]] [FILE]\n";
         return 2;
     }
     CommandInput input;
@@ -78,8 +114,8 @@ int runConvert(const Invocation& invocation) {
         return 1;
     };
 
-    PipelineRetyper retyper(options.language, options.language ? nullptr : makeLanguageDetector(),
-                            PreferredLanguages::fromEnvironment());
+    PipelineRetyper retyper(options.language ? nullptr : makeLanguageDetector(), options.language,
+                            PreferredLanguages::fromEnvironment(), options.languages);
     if (!options.eachLine) {
         std::string text;
         switch (input.readAll(maximumTextBytes, text)) {

@@ -1,3 +1,5 @@
+#include "core/DetectionSettings.h"
+#include "core/QuoteStyles.h"
 #include "recognizer/NgramRecognizer.h"
 #include "tools/cli/Commands.h"
 #include "tools/cli/JsonLines.h"
@@ -19,7 +21,15 @@ int runDetect(const Invocation& invocation) {
         fields.text("text", text);
         if (!fields.ok())
             return Expected<Json>::failure(fields.error);
-        const LanguageGuess guess = detector->guess(text);
+        std::vector<QuoteLanguage> candidates(std::begin(LanguageDetector::germanAndEnglish),
+                                              std::end(LanguageDetector::germanAndEnglish));
+        if (const Json* languages = fields.find("languages")) {
+            auto settings = detectionSettingsFromJson(Json{{"languages", *languages}});
+            if (!settings)
+                return Expected<Json>::failure(settings.error());
+            candidates = QuoteStyles(settings->languages).languages();
+        }
+        const LanguageGuess guess = detector->guess(text, candidates);
         return Json{{"language", toJson(guess.language)},
                     {"confidence", guess.confidence},
                     {"letters", guess.letters}};

@@ -8,13 +8,18 @@ namespace tavelle::cli {
 namespace {
 
 constexpr std::string_view convertHelp =
-    R"(usage: tavelle-cli convert [--language auto|de|en] [--each-line [-z]] [FILE|-]
+    R"(usage: tavelle-cli convert [--language auto|CODE] [--languages CODE,...] [--each-line [-z]] [FILE|-]
 
 Retypes a text through Tavelle key by key, as if typed into an empty field, and prints what
 the field then holds. Without FILE, or with -, it reads standard input.
 
-  --language auto|de|en  the language of the text (also --language=de); auto, the default,
-                         lets the recognizer judge the text
+  --language auto|CODE   the language of the text (also --language=de): one of de, en,
+                         fr, nl, da, sv, es, it, af, pl, pt, nb, ca, ro, cs, fi, id, tr,
+                         hu, eo, optionally with a region (fr-CH, pt-BR); auto, the default, lets the
+                         recognizer judge the text among the user's languages
+  --languages CODE,...   the languages the user writes in, the only ones recognised (also
+                         --languages=fr,en); by default the system's languages (LANGUAGE,
+                         LANG) that Tavelle knows, then German and English
   --each-line            every line is a field of its own, in a window of its own
   -z                     with --each-line: records end in NUL bytes instead of line breaks
 
@@ -39,7 +44,7 @@ Input members (absent and null are the same):
   typed                  string, required: the key's text, " or '
   before                 string, required: the text before the cursor
   context                object, required:
-    detectedLanguage     "de" or "en", required
+    detectedLanguage     a language code ("de", "en", "fr", ...), required
     languageConfidence   number
     menuMode             "auto", "german", "english" or "straight" (default "auto")
     appRule              object: quoteMode ("auto", "alwaysCurly", "alwaysStraight", "off"),
@@ -72,7 +77,10 @@ line, in order. Blank lines are skipped.
 
 Input members:
   text        string, required: the text to judge
-Answer: {"language": "de", "en" or null, "confidence": number, "letters": whole number}.
+  languages   list of language codes: the candidates, e.g. ["fr", "en"]; by default ["de", "en"].
+              Codes: de, en, fr, nl, da, sv, es, it, af, pl, pt, nb, ca, ro, cs, fi, id, tr, hu, eo (a region may follow: "fr-CH")
+Answer: {"language": a code of the candidates, "confidence": number, "letters": whole number};
+the likeliest candidate, English on a tie.
 
 Limits: an input line at most 1048576 bytes (1 MiB); any number of lines. A line that runs on
 past 67108864 bytes (64 MiB) stops the reading.
@@ -97,16 +105,20 @@ Input members (absent and null are the same):
   before                 string, required: the text before the cursor
   inputs                 object:
     window               string: which window the text is in
-    appDefault           "de" or "en": the application's default language
-    keyboardLanguage     "de" or "en": the keyboard layout's language
+    appDefault           a language code ("de", "fr", ...): the application's default language
+    keyboardLanguage     a language code: the keyboard layout's language
     systemLanguages      list of strings: preferred languages, e.g. ["de-DE", "en"]
     now                  number: seconds on a steady clock, for the window memory
   settings               object: detection settings, from now on for the run:
     minimumLetters, shortTextMinimumLetters   whole numbers
     minimumConfidence, shortTextMinimumConfidence, stickySeconds   numbers
     useKeyboardLayout, keepsDebugLog   true or false
-    fallbackLanguage     "de" or "en"
-Answer: {"language": "de" or "en", "source": "detected", "sticky", "appDefault",
+    fallbackLanguage     a language code
+    languages            list of language codes: the user's languages, the only ones
+                         recognised or taken from the system and the keyboard; by default
+                         ["de", "en"]
+Language codes: de, en, fr, nl, da, sv, es, it, af, pl, pt, nb, ca, ro, cs, fi, id, tr, hu, eo.
+Answer: {"language": a language code, "source": "detected", "sticky", "appDefault",
 "keyboardLayout", "fallbackSetting" or "systemLanguage", "confidence": number or null}.
 
 Limits: an input line at most 1048576 bytes (1 MiB); any number of lines. A line that runs on

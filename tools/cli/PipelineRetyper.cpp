@@ -24,16 +24,25 @@ private:
 
 } // namespace
 
-PipelineRetyper::PipelineRetyper(std::optional<QuoteLanguage> fixedLanguage,
-                                 std::shared_ptr<LanguageDetector> detector,
-                                 std::vector<std::string> systemLanguages)
+PipelineRetyper::PipelineRetyper(std::shared_ptr<LanguageDetector> detector,
+                                 std::optional<std::string> fixedCode,
+                                 std::vector<std::string> systemLanguages,
+                                 std::vector<std::string> languages)
     : decider_(platform_.deciderPlatform(),
-               fixedLanguage ? std::make_shared<LanguageDetector>(
-                                   std::make_unique<FixedLanguageRecognizer>(*fixedLanguage))
-                             : std::move(detector),
+               fixedCode ? std::make_shared<LanguageDetector>(
+                               std::make_unique<FixedLanguageRecognizer>(
+                                   quoteLanguageFromCode(*fixedCode).value_or(QuoteLanguage::english)))
+                         : std::move(detector),
                nullptr),
       tap_(decider_, platform_.keys, platform_.injector, DeadKeys(nullptr, nullptr)) {
     platform_.preferredLanguages = std::move(systemLanguages);
+    const std::optional<QuoteLanguage> fixedLanguage =
+        fixedCode ? quoteLanguageFromCode(*fixedCode) : std::nullopt;
+    DetectionSettings settings;
+    settings.languages = effectiveLanguages(languages, platform_.preferredLanguages);
+    if (fixedCode)
+        settings.languages.insert(settings.languages.begin(), *fixedCode);
+    decider_.setSettings(settings);
     // Convert has always judged the last 300 user-perceived characters of the field.
     platform_.accessibility.countsCharacters = true;
     platform_.apps.apps[platform_.pid] = AppInfo{bundleID, "tavelle-cli convert"};

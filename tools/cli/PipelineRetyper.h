@@ -17,10 +17,20 @@ namespace tavelle::cli {
 // the key tap types.
 class PipelineRetyper {
 public:
-    // With a fixed language every text is judged to be in it; otherwise the detector decides.
+    // With a fixed language every text is judged to be in it (in the region its code names,
+    // "fr-CH"); otherwise the detector decides among `languages`, the languages the user
+    // writes in (none: the system's with German and English).
+    PipelineRetyper(std::shared_ptr<LanguageDetector> detector,
+                    std::optional<std::string> fixedLanguage,
+                    std::vector<std::string> systemLanguages,
+                    std::vector<std::string> languages);
     PipelineRetyper(std::optional<QuoteLanguage> fixedLanguage,
                     std::shared_ptr<LanguageDetector> detector,
-                    std::vector<std::string> systemLanguages);
+                    std::vector<std::string> systemLanguages)
+        : PipelineRetyper(std::move(detector),
+                          fixedLanguage ? std::optional<std::string>(rawValue(*fixedLanguage))
+                                        : std::nullopt,
+                          std::move(systemLanguages), {}) {}
 
     // An empty field in a window of its own, then the text typed into it.
     std::string retype(std::string_view text, const std::string& window = "convert");

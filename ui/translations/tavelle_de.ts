@@ -143,7 +143,7 @@
     </message>
     <message>
         <source>This file names an app in a way no app can be named.</source>
-        <translation>Diese Datei nennt eine App so, wie keine App heißen kann.</translation>
+        <translation>Diese Datei enthält eine App-Kennung, die es nicht geben kann.</translation>
     </message>
 </context>
 <context>
@@ -177,7 +177,7 @@
     </message>
     <message>
         <source>Tavelle trusts the detected language from this many letters and this confidence on. With less, it uses the window’s last language.</source>
-        <translation>Ab so vielen Buchstaben und dieser Sicherheit vertraut Tavelle der erkannten Sprache. Bei weniger nimmt es die letzte Sprache des Fensters.</translation>
+        <translation>Ab so vielen Buchstaben und dieser Sicherheit verlässt sich Tavelle auf die erkannte Sprache. Darunter verwendet es die Sprache, die zuletzt im Fenster galt.</translation>
     </message>
     <message>
         <source>Troubleshooting</source>
@@ -196,8 +196,8 @@
         <translation>Das Protokoll zeigt zu jedem Anführungszeichen die App, die Regel und die Sprache – nie, was Sie tippen. „Protokoll anzeigen“ listet die Anführungszeichen seit dem Start von Tavelle; das Systemjournal bewahrt sie ebenfalls auf (journalctl --user -t tavelle).</translation>
     </message>
     <message>
-        <source>Minimum Letters: %1</source>
-        <translation>Mindestens Buchstaben: %1</translation>
+        <source>Minimum Letters</source>
+        <translation>Mindestanzahl Buchstaben</translation>
     </message>
 </context>
 <context>
@@ -255,14 +255,6 @@
         <translation>Erkennen</translation>
     </message>
     <message>
-        <source>German</source>
-        <translation>Deutsch</translation>
-    </message>
-    <message>
-        <source>English</source>
-        <translation>Englisch</translation>
-    </message>
-    <message>
         <source>Language in %1</source>
         <translation>Sprache in %1</translation>
     </message>
@@ -309,6 +301,14 @@
     <message>
         <source>Rules files (*.json)</source>
         <translation>Regeldateien (*.json)</translation>
+    </message>
+    <message>
+        <source>Other Installed Apps</source>
+        <translation>Weitere installierte Apps</translation>
+    </message>
+    <message>
+        <source>No Apps to Add</source>
+        <translation>Keine Apps zum Hinzufügen</translation>
     </message>
 </context>
 <context>
@@ -373,11 +373,11 @@
     <name>tavelle::GeneralPane</name>
     <message>
         <source>Open at Login</source>
-        <translation>Beim Anmelden öffnen</translation>
+        <translation>Beim Anmelden starten</translation>
     </message>
     <message>
         <source>Allow Tavelle in your desktop’s startup applications.</source>
-        <translation>Erlauben Sie Tavelle in den Startprogrammen Ihrer Arbeitsumgebung.</translation>
+        <translation>Lassen Sie Tavelle in den Startprogrammen Ihrer Arbeitsumgebung zu.</translation>
     </message>
     <message>
         <source>Language</source>
@@ -386,14 +386,6 @@
     <message>
         <source>System Language</source>
         <translation>Systemsprache</translation>
-    </message>
-    <message>
-        <source>German</source>
-        <translation>Deutsch</translation>
-    </message>
-    <message>
-        <source>English</source>
-        <translation>Englisch</translation>
     </message>
     <message>
         <source>Language When Unsure</source>
@@ -413,11 +405,7 @@
     </message>
     <message>
         <source>Request Another Language…</source>
-        <translation>Andere Sprache wünschen …</translation>
-    </message>
-    <message>
-        <source>Tavelle reads the language from the text you type. When there’s too little text, it uses the window’s last language, then this language. The keyboard layout counts only when your system’s language is neither German nor English.</source>
-        <translation>Tavelle erkennt die Sprache am Text, den Sie tippen. Ist es zu wenig Text, nimmt es die letzte Sprache des Fensters, dann diese Sprache. Die Tastaturbelegung zählt nur, wenn Ihr System weder Deutsch noch Englisch spricht.</translation>
+        <translation>Weitere Sprache wünschen …</translation>
     </message>
     <message>
         <source>Updates</source>
@@ -437,7 +425,15 @@
     </message>
     <message>
         <source>This copy of Tavelle does not look for updates by itself. New versions come with your system’s software updates.</source>
-        <translation>Diese Tavelle-Ausgabe sucht nicht selbst nach Updates. Neue Versionen kommen mit den Software-Aktualisierungen Ihres Systems.</translation>
+        <translation>Diese Installation von Tavelle sucht nicht selbst nach Updates. Neue Versionen kommen mit den Softwareaktualisierungen Ihres Systems.</translation>
+    </message>
+    <message>
+        <source>Languages You Write</source>
+        <translation>Ihre Schreibsprachen</translation>
+    </message>
+    <message>
+        <source>Tavelle reads the language from the text you type, among the languages you write. When there’s too little text, it uses the window’s last language, then this language. The keyboard layout counts only when none of your system’s languages is one you write.</source>
+        <translation>Tavelle erkennt die Sprache an dem Text, den Sie tippen, unter den Sprachen, in denen Sie schreiben. Reicht der Text dafür nicht aus, verwendet es die Sprache, die zuletzt im Fenster galt, und sonst diese. Die Tastaturbelegung zählt nur, wenn keine Ihrer Systemsprachen zu Ihren Schreibsprachen gehört.</translation>
     </message>
 </context>
 <context>
@@ -462,24 +458,24 @@
         <translation>Barrierefreiheit</translation>
     </message>
     <message>
-        <source>Open Privacy Settings</source>
-        <translation>Einstellungen öffnen</translation>
-    </message>
-    <message>
         <source>Tavelle needs Accessibility to replace the quote keys you press and to read the text before the cursor. That text stays in memory on your computer and is never saved or sent.</source>
-        <translation>Tavelle braucht die Barrierefreiheit, um die Anführungszeichen-Tasten zu ersetzen, die Sie drücken, und um den Text vor dem Cursor zu lesen. Dieser Text bleibt im Speicher Ihres Computers und wird nie gespeichert oder gesendet.</translation>
+        <translation>Tavelle braucht die Barrierefreiheit, um die Anführungszeichen zu ersetzen, die Sie tippen, und um den Text vor dem Cursor zu lesen. Dieser Text bleibt nur im Arbeitsspeicher Ihres Computers und wird nie gespeichert oder gesendet.</translation>
     </message>
     <message>
         <source>Accessibility is a setting of your desktop. Apps started before it was switched on may need a restart before Tavelle can read their text.</source>
-        <translation>Die Barrierefreiheit ist eine Einstellung Ihrer Arbeitsumgebung. Apps, die schon vor dem Einschalten liefen, müssen eventuell neu starten, bevor Tavelle ihren Text lesen kann.</translation>
+        <translation>Die Barrierefreiheit ist eine Einstellung Ihrer Arbeitsumgebung. Apps, die schon vor dem Einschalten liefen, müssen eventuell neu gestartet werden, bevor Tavelle ihren Text lesen kann.</translation>
     </message>
     <message>
-        <source>Allowed</source>
-        <translation>Erlaubt</translation>
+        <source>Open Accessibility Settings</source>
+        <translation>Einstellungen zur Barrierefreiheit öffnen</translation>
     </message>
     <message>
-        <source>Not Allowed</source>
-        <translation>Nicht erlaubt</translation>
+        <source>On</source>
+        <translation>Eingeschaltet</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Ausgeschaltet</translation>
     </message>
 </context>
 <context>
@@ -530,6 +526,22 @@
         <source>Tavelle found no keyboard settings of your desktop. Open them from your desktop’s settings.</source>
         <translation>Tavelle hat keine Tastatureinstellungen in Ihrer Arbeitsumgebung gefunden. Öffnen Sie sie über die Einstellungen Ihrer Arbeitsumgebung.</translation>
     </message>
+    <message>
+        <source>Request Another Language</source>
+        <translation>Weitere Sprache wünschen</translation>
+    </message>
+    <message>
+        <source>Write to %1 and name the language you would like Tavelle to type quotes for.</source>
+        <translation>Schreiben Sie an %1 und nennen Sie die Sprache, für die Tavelle Anführungszeichen setzen soll.</translation>
+    </message>
+    <message>
+        <source>Copy Address</source>
+        <translation>Adresse kopieren</translation>
+    </message>
+    <message>
+        <source>Address Copied</source>
+        <translation>Adresse kopiert</translation>
+    </message>
 </context>
 <context>
     <name>tavelle::TrayMenu</name>
@@ -551,7 +563,7 @@
     </message>
     <message>
         <source>Needs Accessibility access to change quotes</source>
-        <translation>Braucht die Barrierefreiheit, um Anführungszeichen zu ändern</translation>
+        <translation>Braucht die Barrierefreiheit, um Anführungszeichen zu ersetzen</translation>
     </message>
     <message>
         <source>Turn On Accessibility…</source>
@@ -590,7 +602,7 @@
     </message>
     <message>
         <source>Switch on accessibility (assistive technologies) there. This window notices by itself.</source>
-        <translation>Schalten Sie dort die Barrierefreiheit (Hilfstechnologien) ein. Dieses Fenster merkt es von selbst.</translation>
+        <translation>Schalten Sie dort die Barrierefreiheit (Hilfstechnologien) ein. Dieses Fenster bemerkt das von selbst.</translation>
     </message>
     <message>
         <source>You’re All Set</source>
@@ -618,7 +630,7 @@
     </message>
     <message>
         <source>Tavelle needs your desktop’s accessibility switched on. What you type is never saved or sent.</source>
-        <translation>Tavelle braucht die eingeschaltete Barrierefreiheit Ihrer Arbeitsumgebung. Was Sie tippen, wird nie gespeichert oder gesendet.</translation>
+        <translation>Tavelle braucht die Barrierefreiheit Ihrer Arbeitsumgebung; sie muss eingeschaltet sein. Was Sie tippen, wird nie gespeichert oder gesendet.</translation>
     </message>
     <message>
         <source>In Your Panel</source>
@@ -638,19 +650,11 @@
     </message>
     <message>
         <source>Some apps replace quotes by themselves, which clashes with Tavelle. Turn that off in them (LibreOffice: Tools &gt; AutoCorrect Options &gt; Localized Options) and in any input method you use.</source>
-        <translation>Manche Apps ersetzen Anführungszeichen selbst, was sich mit Tavelle beißt. Schalten Sie das dort ab (LibreOffice: Extras &gt; AutoKorrektur-Optionen &gt; Gebietsschemaabhängige Optionen) und ebenso in jeder Eingabemethode, die Sie nutzen.</translation>
+        <translation>Manche Apps ersetzen Anführungszeichen selbst und kommen Tavelle dabei in die Quere. Schalten Sie das dort ab (LibreOffice: Extras &gt; AutoKorrektur-Optionen &gt; Gebietsschemaabhängige Optionen) und ebenso in jeder Eingabemethode, die Sie nutzen.</translation>
     </message>
     <message>
         <source>Close</source>
         <translation>Schließen</translation>
-    </message>
-    <message>
-        <source>Continue</source>
-        <translation>Weiter</translation>
-    </message>
-    <message>
-        <source>Open Privacy Settings</source>
-        <translation>Einstellungen öffnen</translation>
     </message>
     <message>
         <source>Add Tavelle as an Input Source</source>
@@ -675,6 +679,18 @@ Quellen wechseln Sie mit Super+Leertaste (GNOME) oder im IBus-Menü (KDE).</tran
     <message>
         <source>Tavelle cannot reach IBus now: its input sources appear once the IBus daemon runs.</source>
         <translation>Tavelle erreicht IBus gerade nicht: Seine Eingabequellen erscheinen, sobald der IBus-Dienst läuft.</translation>
+    </message>
+    <message>
+        <source>Uses Accessibility</source>
+        <translation>Nutzt die Barrierefreiheit</translation>
+    </message>
+    <message>
+        <source>Turn On Accessibility</source>
+        <translation>Barrierefreiheit einschalten</translation>
+    </message>
+    <message>
+        <source>Open Accessibility Settings</source>
+        <translation>Einstellungen zur Barrierefreiheit öffnen</translation>
     </message>
 </context>
 </TS>

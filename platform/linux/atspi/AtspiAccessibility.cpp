@@ -24,13 +24,6 @@ constexpr const char* activeEvent = "object:state-changed:active";
 // How long asking the session bus whether accessibility is on may take.
 constexpr int statusTimeoutMs = 500;
 
-// The element as its application names it: the same for every object standing for it.
-std::string identityOf(AtspiAccessible* object) {
-    const AtspiApplication* app = ATSPI_OBJECT(object)->app;
-    const char* path = ATSPI_OBJECT(object)->path;
-    return std::string(app && app->bus_name ? app->bus_name : "") + '\n' + (path ? path : "");
-}
-
 } // namespace
 
 AtspiAccessibility::AtspiAccessibility(WindowToken windowToken)
@@ -100,6 +93,7 @@ void AtspiAccessibility::close() {
         g_object_unref(focus.object);
     focused_.clear();
     caretElements_.clear();
+    searchBoxes_.clear();
     processes_.clear();
     unresponsive_.clear();
     chromium_.clear();
@@ -223,7 +217,7 @@ void AtspiAccessibility::tellCaretMove(int32_t pid, AtspiAccessible* source,
     }
     if (role != ATSPI_ROLE_INVALID && time.arm() && !AtspiElement::takesTyping(source, role))
         return;
-    std::string element = identityOf(source);
+    std::string element = AtspiElement::identityOf(source);
     std::string& caret = caretElements_[pid];
     if (caret == element)
         return;
@@ -332,7 +326,7 @@ std::unique_ptr<AccessibleElement> AtspiAccessibility::focusedElement(int32_t pi
         setFocus(pid, found, false);
         focus.reset(static_cast<AtspiAccessible*>(g_object_ref(found)));
     }
-    return std::make_unique<AtspiElement>(unresponsive_, pid, focus.get());
+    return std::make_unique<AtspiElement>(unresponsive_, pid, focus.get(), &searchBoxes_);
 }
 
 std::optional<std::string> AtspiAccessibility::focusedWindow(int32_t pid, Timeout) {

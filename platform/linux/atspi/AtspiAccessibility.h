@@ -2,6 +2,7 @@
 
 #include "platform/linux/atspi/AtspiBusProcesses.h"
 #include "platform/linux/atspi/AtspiChromiumTree.h"
+#include "platform/linux/atspi/AtspiElement.h"
 #include "platform/linux/atspi/AtspiStatus.h"
 #include "platform/linux/atspi/AtspiTreeSearch.h"
 #include "platform/linux/atspi/AtspiUnresponsiveApps.h"
@@ -104,6 +105,8 @@ private:
     int activationTries_ = 0;
     // The last focused element that takes typing, per process (see onFocusMoved).
     std::unordered_map<int32_t, std::string> caretElements_;
+    // Which elements are search fields (see AtspiElement).
+    std::unordered_map<std::string, bool> searchBoxes_;
 };
 
 } // namespace tavelle

@@ -98,9 +98,9 @@ std::optional<std::string> takeString(gchar* text) {
 } // namespace
 
 AtspiElement::AtspiElement(AtspiUnresponsiveApps& unresponsive, int32_t pid,
-                           AtspiAccessible* object)
+                           AtspiAccessible* object, SearchBoxes* searchBoxes)
     : unresponsive_(unresponsive), pid_(pid),
-      object_(static_cast<AtspiAccessible*>(g_object_ref(object))) {}
+      object_(static_cast<AtspiAccessible*>(g_object_ref(object))), searchBoxes_(searchBoxes) {}
 
 AtspiElement::~AtspiElement() {
     setCaret(std::nullopt);
@@ -147,15 +147,38 @@ std::optional<ElementRole> AtspiElement::role(Timeout timeout) {
         result.isTerminal = role == ATSPI_ROLE_TERMINAL;
         return result;
     });
-    // AT-SPI has no role of its own for a search field: each toolkit tells it its way.
-    if (result && (role == ATSPI_ROLE_ENTRY || role == ATSPI_ROLE_TEXT) && isSearchBox(time)) {
-        result->subrole = "searchbox";
-        result->isSearchField = true;
+    // AT-SPI has no role of its own for a search field: each toolkit tells it its way. What
+    // an element is does not change: its answer is remembered.
+    if (result && (role == ATSPI_ROLE_ENTRY || role == ATSPI_ROLE_TEXT)) {
+        std::optional<bool> search;
+        const std::string identity = searchBoxes_ ? identityOf(object_) : std::string();
+        if (searchBoxes_)
+            if (auto known = searchBoxes_->find(identity); known != searchBoxes_->end())
+                search = known->second;
+        if (!search) {
+            search = isSearchBox(time);
+            if (search && searchBoxes_) {
+                if (searchBoxes_->size() >= searchBoxLimit)
+                    searchBoxes_->clear();
+                searchBoxes_->emplace(identity, *search);
+            }
+        }
+        if (search.value_or(false)) {
+            result->subrole = "searchbox";
+            result->isSearchField = true;
+        }
     }
     return result;
 }
 
-bool AtspiElement::isSearchBox(const AtspiCallTime& time) {
+std::string AtspiElement::identityOf(AtspiAccessible* object) {
+    const AtspiApplication* app = ATSPI_OBJECT(object)->app;
+    const char* path = ATSPI_OBJECT(object)->path;
+    return std::string(app && app->bus_name ? app->bus_name : "") + '\n' + (path ? path : "");
+}
+
+std::optional<bool> AtspiElement::isSearchBox(const AtspiCallTime& time) {
+    bool complete = true; // every question was answered
     // Browsers: <input type=search> and the ARIA role searchbox. Right after Firefox's field
     // took the focus libatspi may hold no attributes for it: its cache is let go and the field
     // asked once more.
@@ -183,6 +206,8 @@ bool AtspiElement::isSearchBox(const AtspiCallTime& time) {
             g_error_free(error);
         if (search)
             return true;
+        // Attributes that never came may yet come: no answer to remember.
+        complete = known;
         if (known || failed)
             break;
     }
@@ -212,23 +237,28 @@ bool AtspiElement::isSearchBox(const AtspiCallTime& time) {
             dbus_error_free(&error);
             if (search)
                 return true;
+            complete = complete && read;
         }
+    } else {
+        complete = false;
     }
     // GTK 3's search entry shows the find icon as its one child.
     if (!time.arm())
-        return false;
+        return std::nullopt;
     GError* error = nullptr;
     const gint children = atspi_accessible_get_child_count(object_, &error);
     if (error) {
         g_error_free(error);
-        return false;
+        return std::nullopt;
     }
     bool search = false;
-    for (gint i = 0; i < std::min(children, 2) && !search && time.arm(); ++i) {
+    for (gint i = 0; i < std::min(children, 2) && !search; ++i) {
+        if (!time.arm())
+            return std::nullopt;
         AtspiAccessible* child = atspi_accessible_get_child_at_index(object_, i, &error);
         if (error) {
             g_error_free(error);
-            break;
+            return std::nullopt;
         }
         if (!child)
             continue;
@@ -241,7 +271,9 @@ bool AtspiElement::isSearchBox(const AtspiCallTime& time) {
         }
         g_object_unref(child);
     }
-    return search;
+    if (search)
+        return true;
+    return complete ? std::optional<bool>(false) : std::nullopt;
 }
 
 std::optional<TextRange> AtspiElement::selection(Timeout timeout) {

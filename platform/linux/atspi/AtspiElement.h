@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <unordered_map>
 
 typedef struct _AtspiAccessible AtspiAccessible;
 typedef struct _AtspiText AtspiText;
@@ -21,7 +23,12 @@ struct AtspiCallTime;
 // element: a read of the selection finds them anew, and the reads of text after it use them.
 class AtspiElement final : public AccessibleElement {
 public:
-    AtspiElement(AtspiUnresponsiveApps& unresponsive, int32_t pid, AtspiAccessible* object);
+    // Which elements are search fields, by identity: what the reader remembers of them.
+    using SearchBoxes = std::unordered_map<std::string, bool>;
+    static constexpr size_t searchBoxLimit = 256;
+
+    AtspiElement(AtspiUnresponsiveApps& unresponsive, int32_t pid, AtspiAccessible* object,
+                 SearchBoxes* searchBoxes = nullptr);
     ~AtspiElement() override;
     AtspiElement(const AtspiElement&) = delete;
     AtspiElement& operator=(const AtspiElement&) = delete;
@@ -37,10 +44,13 @@ public:
     // An element that takes typing at a caret (an editable text, a password field, a
     // terminal): where a typing run lives. role is its AT-SPI role.
     static bool takesTyping(AtspiAccessible* object, int role);
+    // The element as its application names it: the same for every object standing for it.
+    static std::string identityOf(AtspiAccessible* object);
 
 private:
-    // A field for search terms, as its toolkit tells it; within the time.
-    bool isSearchBox(const AtspiCallTime& time);
+    // A field for search terms, as its toolkit tells it; within the time. None when not every
+    // question was answered.
+    std::optional<bool> isSearchBox(const AtspiCallTime& time);
     // Its interfaces may not be known yet: asking is a call of its own.
     AtspiText* textOf(Timeout timeout, AtspiAccessible* object = nullptr);
     template <class T, class Call> std::optional<T> call(Timeout timeout, Call&& body);
@@ -53,6 +63,7 @@ private:
     AtspiUnresponsiveApps& unresponsive_;
     int32_t pid_;
     AtspiAccessible* object_; // owned reference
+    SearchBoxes* searchBoxes_;
     std::optional<AtspiCaretText::Found> caret_; // its leaf owned, never object_
 };
 

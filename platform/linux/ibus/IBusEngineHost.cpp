@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <ibus.h>
+#include <optional>
 #include <utility>
 
 namespace tavelle {
@@ -19,9 +20,13 @@ struct IBusEngineHost::Detail {
     IBusBus* bus = nullptr;
     IBusFactory* factory = nullptr;
     bool serving = false;
+    unsigned enginesMade = 0;
+    unsigned chooseAgainTimer = 0;
+    unsigned madeAtServing = 0;
 
     void connected();
     void disconnected();
+    void chooseAgain();
     static IBusEngine* createEngine(IBusFactory* factory, const gchar* name, gpointer data);
 };
 
@@ -78,6 +83,72 @@ private:
     IBusEngine* engine_;
     std::string client_;
 };
+
+// How long after serving the daemon may take to make the engine it started this program for.
+constexpr guint chooseAgainMilliseconds = 500;
+
+// The daemon's global engine; empty when it has none (it answers with an error then).
+std::string daemonEngine(IBusBus* bus) {
+    GDBusConnection* connection = ibus_bus_get_connection(bus);
+    if (!connection)
+        return {};
+    GVariant* reply = g_dbus_connection_call_sync(
+        connection, IBUS_SERVICE_IBUS, IBUS_PATH_IBUS, "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", IBUS_INTERFACE_IBUS, "GlobalEngine"), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
+    if (!reply)
+        return {};
+    GVariant* boxed = nullptr;
+    g_variant_get(reply, "(v)", &boxed);
+    std::string name;
+    if (GVariant* inner = boxed ? g_variant_get_variant(boxed) : nullptr) {
+        if (IBusSerializable* object = ibus_serializable_deserialize(inner)) {
+            if (IBUS_IS_ENGINE_DESC(object))
+                if (const gchar* engine = ibus_engine_desc_get_name(IBUS_ENGINE_DESC(object)))
+                    name = engine;
+            g_object_unref(object);
+        }
+        g_variant_unref(inner);
+    }
+    if (boxed)
+        g_variant_unref(boxed);
+    g_variant_unref(reply);
+    return name;
+}
+
+// GNOME's current input source where it is an IBus engine: the first of the recently used
+// ones, else the first configured. Empty outside GNOME.
+std::string sessionInputSource() {
+    constexpr const char* schemaId = "org.gnome.desktop.input-sources";
+    GSettingsSchemaSource* schemas = g_settings_schema_source_get_default();
+    GSettingsSchema* schema =
+        schemas ? g_settings_schema_source_lookup(schemas, schemaId, TRUE) : nullptr;
+    if (!schema)
+        return {};
+    std::vector<const char*> keys;
+    for (const char* key : {"mru-sources", "sources"})
+        if (g_settings_schema_has_key(schema, key))
+            keys.push_back(key);
+    g_settings_schema_unref(schema);
+    GSettings* settings = g_settings_new(schemaId);
+    std::string current;
+    for (const char* key : keys) {
+        GVariant* sources = g_settings_get_value(settings, key);
+        if (g_variant_is_of_type(sources, G_VARIANT_TYPE("a(ss)")) &&
+            g_variant_n_children(sources) > 0) {
+            const gchar* type = nullptr;
+            const gchar* id = nullptr;
+            g_variant_get_child(sources, 0, "(&s&s)", &type, &id);
+            if (type && id && g_strcmp0(type, "ibus") == 0)
+                current = id;
+            g_variant_unref(sources);
+            break;
+        }
+        g_variant_unref(sources);
+    }
+    g_object_unref(settings);
+    return current;
+}
 
 } // namespace
 
@@ -185,6 +256,7 @@ IBusEngine* IBusEngineHost::Detail::createEngine(IBusFactory* factory, const gch
     if (!name || std::find(detail->engineNames.begin(), detail->engineNames.end(), name) ==
                      detail->engineNames.end())
         return nullptr;
+    ++detail->enginesMade;
     static unsigned serial = 0;
     const std::string path = "/org/tavelle/Tavelle/InputMethod/Engine/" + std::to_string(++serial);
     GObject* engine = static_cast<GObject*>(g_object_new(
@@ -208,13 +280,53 @@ void IBusEngineHost::Detail::connected() {
     const guint reply = ibus_bus_request_name(bus, component.c_str(), 0);
     serving = reply == IBUS_BUS_REQUEST_NAME_REPLY_PRIMARY_OWNER ||
               reply == IBUS_BUS_REQUEST_NAME_REPLY_ALREADY_OWNER;
-    if (!serving)
+    if (!serving) {
         g_warning("IBus: another program serves %s", component.c_str());
-    else if (owner.onServingChanged)
+        return;
+    }
+    if (owner.onServingChanged)
         owner.onServingChanged(true);
+    // Where the daemon started this program for a chosen engine, it makes that engine now;
+    // where Tavelle was started again, the daemon and the desktop still show its engine as
+    // chosen but nobody chooses it again.
+    madeAtServing = enginesMade;
+    if (chooseAgainTimer)
+        g_source_remove(chooseAgainTimer);
+    chooseAgainTimer = g_timeout_add(
+        chooseAgainMilliseconds,
+        +[](gpointer data) {
+            auto* detail = static_cast<Detail*>(data);
+            detail->chooseAgainTimer = 0;
+            if (detail->serving && detail->enginesMade == detail->madeAtServing)
+                detail->chooseAgain();
+            return gboolean(G_SOURCE_REMOVE);
+        },
+        this);
+}
+
+void IBusEngineHost::Detail::chooseAgain() {
+    const std::optional<std::string> name =
+        InputMethodEngines::toChooseAgain(daemonEngine(bus), sessionInputSource(), engineNames);
+    if (!name)
+        return;
+    // Asynchronous: the daemon makes the engine by calling this process back.
+    ibus_bus_set_global_engine_async(
+        bus, name->c_str(), -1, nullptr,
+        +[](GObject* bus, GAsyncResult* result, gpointer data) {
+            auto* name = static_cast<std::string*>(data);
+            const gboolean chosen =
+                ibus_bus_set_global_engine_async_finish(IBUS_BUS(bus), result, nullptr);
+            if (chosen && host && host->owner.onChosenAgain)
+                host->owner.onChosenAgain(*name);
+            delete name;
+        },
+        new std::string(*name));
 }
 
 void IBusEngineHost::Detail::disconnected() {
+    if (chooseAgainTimer)
+        g_source_remove(chooseAgainTimer);
+    chooseAgainTimer = 0;
     if (std::exchange(serving, false) && owner.onServingChanged)
         owner.onServingChanged(false);
     if (factory) {
@@ -229,6 +341,9 @@ IBusEngineHost::IBusEngineHost(InputMethodFocus& focus, InputMethodKeySource& ke
     : detail_(std::make_unique<Detail>(Detail{*this, focus, keys, std::move(engineNames)})) {}
 
 IBusEngineHost::~IBusEngineHost() {
+    if (detail_->chooseAgainTimer)
+        g_source_remove(detail_->chooseAgainTimer);
+    detail_->chooseAgainTimer = 0;
     if (detail_->bus) {
         g_signal_handlers_disconnect_by_data(detail_->bus, detail_.get());
         detail_->disconnected();

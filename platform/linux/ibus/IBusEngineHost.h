@@ -29,6 +29,9 @@ public:
     bool isServing() const;
     // Called on the main loop when isServing() changes (the daemon came or went).
     std::function<void(bool)> onServingChanged;
+    // Called when, once served anew, the engine the daemon or the desktop still had chosen
+    // was chosen again (Tavelle had stopped and was started again).
+    std::function<void(const std::string& engine)> onChosenAgain;
 
     static std::vector<std::string> defaultEngineNames();
 

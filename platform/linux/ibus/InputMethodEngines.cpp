@@ -33,4 +33,14 @@ std::string InputMethodEngines::nameOf(const LayoutName& layout) {
     return name;
 }
 
+std::optional<std::string>
+InputMethodEngines::toChooseAgain(std::string_view daemonEngine, std::string_view sessionSource,
+                                  const std::vector<std::string>& served) {
+    // The daemon's choice of another engine is the user's latest.
+    const std::string_view name = daemonEngine.empty() ? sessionSource : daemonEngine;
+    if (layoutOf(name) && std::find(served.begin(), served.end(), name) != served.end())
+        return std::string(name);
+    return std::nullopt;
+}
+
 } // namespace tavelle

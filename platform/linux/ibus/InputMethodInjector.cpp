@@ -34,7 +34,20 @@ bool InputMethodInjector::passesDeletionsOnUnconverted(std::string_view clientNa
 }
 
 bool InputMethodInjector::isGtk3Process(int32_t pid) {
-    return ProcfsProcessTable().mapsLibrary(pid, "libgtk-3.so");
+    if (pid <= 0 || !ProcfsProcessTable().mapsLibrary(pid, "libgtk-3.so"))
+        return false;
+    // Measured with GNOME Shell 43 (its Mutter is libmutter-11); a later Mutter may convert
+    // the count itself, and bytes counted here would then delete too much.
+    static const bool unconverted = [] {
+        ProcfsProcessTable table;
+        for (const ProcessRecord& process :
+             table.processes().value_or(std::vector<ProcessRecord>{}))
+            if (process.command == "gnome-shell" &&
+                table.mapsLibrary(process.pid, "libmutter-11.so"))
+                return true;
+        return false;
+    }();
+    return unconverted;
 }
 
 uint32_t InputMethodInjector::takeBefore(int count, bool inBytes) {

@@ -41,6 +41,7 @@ public:
     // The client hands a deletion's count on over Wayland's text-input as it is (GNOME
     // Shell 43), where applications read it in units of their own.
     static bool passesDeletionsOnUnconverted(std::string_view clientName);
+    // A GTK 3 application under GNOME Shell 43.
     static bool isGtk3Process(int32_t pid);
 
 private:

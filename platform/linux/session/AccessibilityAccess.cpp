@@ -72,13 +72,25 @@ bool AccessibilityAccess::enableAccessibilityBus() {
         qCWarning(appLog, "The accessibility bus could not be switched on: %s",
                   qUtf8Printable(reply.errorMessage()));
 
-    // GNOME keeps its own switch, which its toolkit reads at start.
-    if (qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QStringLiteral("GNOME"))) {
+    // GNOME and Xfce keep their own switches, which their settings show and the next login
+    // reads: set, they agree with the bus.
+    const QString desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP");
+    if (desktop.contains(QStringLiteral("GNOME"))) {
         const QString gsettings = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
         if (!gsettings.isEmpty())
             QProcess::execute(gsettings,
                               {QStringLiteral("set"), QStringLiteral("org.gnome.desktop.interface"),
                                QStringLiteral("toolkit-accessibility"), QStringLiteral("true")});
+    }
+    if (desktop.contains(QStringLiteral("XFCE"))) {
+        const QString xfconf = QStandardPaths::findExecutable(QStringLiteral("xfconf-query"));
+        if (!xfconf.isEmpty())
+            QProcess::execute(xfconf,
+                              {QStringLiteral("-c"), QStringLiteral("xfce4-session"),
+                               QStringLiteral("-p"),
+                               QStringLiteral("/general/StartAssistiveTechnologies"),
+                               QStringLiteral("-n"), QStringLiteral("-t"), QStringLiteral("bool"),
+                               QStringLiteral("-s"), QStringLiteral("true")});
     }
     return isAccessibilityBusEnabled();
 }

@@ -1,8 +1,6 @@
 #include "platform/linux/session/InputMethodTyping.h"
 
-#include "app/state/AppRulesStore.h"
 #include "app/state/Log.h"
-#include "app/state/SettingsStore.h"
 #include "platform/linux/XkbKeymaps.h"
 #include "platform/linux/ibus/IBusEngineHost.h"
 #include "platform/linux/wayland/KWinActiveWindow.h"
@@ -10,7 +8,6 @@
 #include "platform/linux/x11/X11Windows.h"
 #include "recognizer/NgramRecognizer.h"
 
-#include <QObject>
 #include <cstdlib>
 #include <cstring>
 
@@ -34,44 +31,47 @@ bool InputMethodTyping::isWaylandSession() {
     return display && *display;
 }
 
-InputMethodTyping::InputMethodTyping(AppRulesStore& rules, SettingsStore& settings,
-                                     QuoteDecider::ReportCallback report)
-    : rules_(rules), settings_(settings), focus_([this] { return frontProcess(); }),
-      apps_(focus_, linux_.apps()),
+InputMethodTyping::InputMethodTyping()
+    : focus_([this] { return frontProcess(); }), apps_(focus_, linux_.apps()),
       keys_(focus_, DeadKeys([this] { return keyboard_.keymap(); },
-                             XkbKeymaps::composeTable(XkbKeymaps::composeLocale()))) {
-    decider_ = std::make_unique<QuoteDecider>(
-        withApps(linux_.deciderPlatform(accessibility_, keyboard_), apps_), makeLanguageDetector(),
-        std::move(report));
-    decider_->setRules(rules_.rules());
-    decider_->resolver().setSettings(settings_.detection());
-    rulesWatch_ = QObject::connect(&rules_, &AppRulesStore::rulesChanged,
-                                   [this] { decider_->setRules(rules_.rules()); });
-    settingsWatch_ = QObject::connect(&settings_, &SettingsStore::detectionChanged, [this] {
-        decider_->resolver().setSettings(settings_.detection());
+                             XkbKeymaps::composeTable(XkbKeymaps::composeLocale()))),
+      // On Wayland the active X window belongs to some X11 program, not to the focused field.
+      // What the session tells, in order: the compositor where it shares the focused window's
+      // process (sway's IPC, KWin's scripting), the accessibility bus's focused element (every
+      // session with accessibility on); then the program the client names.
+      waylandFront_({[] { return SwayFocusedWindow::process(); },
+                     [] { return KWinActiveWindow::process(); },
+                     [this] { return focused_.process(); }},
+                    linux_.processes()) {
+    platform_.emplace(TypingPlatform{
+        withApps(linux_.deciderPlatform(accessibility_, keyboard_), apps_),
+        keys_,
+        injector_,
+        // The key source composes dead keys before the tap sees a key.
+        [] { return DeadKeys({}, nullptr); },
+        makeLanguageDetector,
+        &linux_.log(),
     });
-    // The key source composes dead keys before the tap sees a key.
-    tap_ =
-        std::make_unique<KeyTap>(*decider_, keys_, injector_, DeadKeys({}, nullptr), &linux_.log());
 }
 
 InputMethodTyping::~InputMethodTyping() {
-    QObject::disconnect(rulesWatch_);
-    QObject::disconnect(settingsWatch_);
     host_.reset();
-    tap_.reset();
 }
 
 bool InputMethodTyping::start(std::function<void(bool)> onServing) {
     if (host_)
         return host_->isServing();
-    tap_->start();
+    if (isWaylandSession())
+        focused_.open();
     host_ = std::make_unique<IBusEngineHost>(focus_, keys_);
     host_->onServingChanged = [onServing = std::move(onServing)](bool serving) {
         qCInfo(appLog,
                serving ? "Serving Tavelle's input sources to IBus" : "The IBus daemon went away");
         if (onServing)
             onServing(serving);
+    };
+    host_->onChosenAgain = [](const std::string& engine) {
+        qCInfo(appLog, "Chose the input source %s again", engine.c_str());
     };
     if (!host_->start()) {
         qCWarning(appLog, "IBus cannot be used; Tavelle's input sources are not offered");
@@ -81,20 +81,11 @@ bool InputMethodTyping::start(std::function<void(bool)> onServing) {
 }
 
 int32_t InputMethodTyping::frontProcess() {
-    // On Wayland the active X window belongs to some X11 program, not to the focused field.
-    // The compositor tells the focused window's process where it shares it (sway, KWin); else
-    // the program the client names leads to a process of it.
     if (isWaylandSession()) {
-        if (const int32_t pid = SwayFocusedWindow::process())
-            return pid;
-        if (const int32_t pid = KWinActiveWindow::process())
-            return pid;
         InputContext* context = focus_.context();
-        return context
-                   ? InputMethodAppLookup::processOf(
-                         InputMethodAppLookup::programOf(context->clientName()), linux_.processes())
-                   : 0;
+        return waylandFront_.find(context ? context->clientName() : std::string());
     }
+    // On X11 the active window is the application in front.
     if (!windows_ || windows_->isBroken())
         windows_ = X11Windows::connect();
     if (!windows_)

@@ -85,19 +85,42 @@ bool SessionBusInstance::isRunning() {
            bus.interface()->isServiceRegistered(QString::fromLatin1(serviceName)).value();
 }
 
-bool SessionBusInstance::askRunningToOpenSettings() {
+bool SessionBusInstance::askRunningToOpenSettings(const QString& activationToken) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QString::fromLatin1(serviceName), QString::fromLatin1(objectPath),
-        QString::fromLatin1(serviceName), QStringLiteral("OpenSettings"));
-    const QDBusMessage reply = bus.call(call, QDBus::Block, callTimeoutMilliseconds);
+    auto ask = [&](const QString& method, const QVariantList& arguments) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QString::fromLatin1(serviceName), QString::fromLatin1(objectPath),
+            QString::fromLatin1(serviceName), method);
+        call.setArguments(arguments);
+        return bus.call(call, QDBus::Block, callTimeoutMilliseconds);
+    };
+    QDBusMessage reply = ask(QStringLiteral("ShowSettings"), {activationToken});
+    // A running Tavelle of an earlier version knows only OpenSettings.
+    if (reply.type() == QDBusMessage::ErrorMessage &&
+        reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"))
+        reply = ask(QStringLiteral("OpenSettings"), {});
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
+bool SessionBusInstance::isUsableToken(const QString& token) {
+    // Launchers make short printable ids; anything else is not passed on to the display.
+    if (token.size() > 512)
+        return false;
+    for (QChar ch : token)
+        if (ch.unicode() < 0x21 || ch.unicode() > 0x7e)
+            return false;
+    return true;
+}
+
 void SessionBusInstance::OpenSettings() {
+    ShowSettings({});
+}
+
+void SessionBusInstance::ShowSettings(const QString& activationToken) {
     qCInfo(appLog, "Tavelle was started again: opening the settings window");
+    activationToken_ = isUsableToken(activationToken) ? activationToken : QString();
     // After the reply, so that the caller is not kept waiting by the window.
     QTimer::singleShot(0, this, [this] {
         if (openSettings_)

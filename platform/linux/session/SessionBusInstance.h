@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QStringList>
 #include <functional>
+#include <utility>
 
 namespace tavelle {
 
@@ -38,7 +39,13 @@ public:
     // Whether a Tavelle holds the name.
     static bool isRunning();
     // Asks the running program to open its settings; true when it did.
-    static bool askRunningToOpenSettings();
+    // The activation token (startup id) of this start goes with it, so that the window comes
+    // to the front.
+    static bool askRunningToOpenSettings(const QString& activationToken = {});
+    // The token of the last ShowSettings call, once.
+    QString takeActivationToken() { return std::exchange(activationToken_, QString()); }
+    static bool isUsableToken(const QString& token);
+
     // The session this program serves, as the displays it was started with name it: the X
     // server (one spelling for all) and the Wayland display.
     static QStringList sessionDisplays();
@@ -48,10 +55,12 @@ public:
 
 public Q_SLOTS:
     Q_SCRIPTABLE void OpenSettings();
+    Q_SCRIPTABLE void ShowSettings(const QString& activationToken);
     Q_SCRIPTABLE QStringList Displays();
 
 private:
     std::function<void()> openSettings_;
+    QString activationToken_;
     bool serving_ = false;
 };
 

@@ -1,17 +1,21 @@
 #include "platform/linux/session/WorkspaceAppDirectory.h"
 
 #include "app/state/AppIdentity.h"
+#include "platform/linux/DesktopEntry.h"
 #include "platform/linux/session/X11FrontmostAppObserver.h"
 
 #include <QCollator>
+#include <QFile>
 #include <algorithm>
 #include <unordered_set>
 
 namespace tavelle {
 
 WorkspaceAppDirectory::WorkspaceAppDirectory(AppLookup& apps, NameLookup names,
-                                             std::unique_ptr<X11Windows> windows)
-    : apps_(apps), names_(std::move(names)), windows_(std::move(windows)) {}
+                                             std::unique_ptr<X11Windows> windows,
+                                             std::vector<std::string> dataDirs)
+    : apps_(apps), names_(std::move(names)), windows_(std::move(windows)),
+      dataDirs_(std::move(dataDirs)) {}
 
 WorkspaceAppDirectory::WorkspaceAppDirectory(DesktopAppLookup& apps)
     : WorkspaceAppDirectory(
@@ -31,6 +35,25 @@ std::vector<AppEntry> WorkspaceAppDirectory::runningApps() {
             continue;
         if (auto pid = windows_->pid(window))
             apps.push_back(X11FrontmostAppObserver::appInfoFor(*pid, apps_));
+    }
+    return listed(std::move(apps));
+}
+
+std::vector<AppEntry> WorkspaceAppDirectory::installedApps() {
+    const auto locales = DesktopAppLookup::defaultLocales();
+    std::vector<AppInfo> apps;
+    for (const auto& [id, path] : DesktopAppLookup::entryFiles(dataDirs_)) {
+        QFile file(QString::fromStdString(path));
+        if (file.size() > qint64(DesktopEntry::sizeLimit) || !file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray content = file.read(qint64(DesktopEntry::sizeLimit));
+        const auto entry =
+            DesktopEntry::parse(std::string_view(content.data(), size_t(content.size())));
+        if (!entry || entry->type != "Application" || entry->noDisplay || entry->hidden)
+            continue;
+        const std::string name = entry->localizedName(locales);
+        if (!name.empty())
+            apps.push_back(AppInfo{id, name});
     }
     return listed(std::move(apps));
 }

@@ -9,19 +9,24 @@
 
 namespace tavelle {
 
-// Installed applications from their desktop entries (the key tap's own index of them); running
+// Installed applications from their desktop entries (names from the key tap's own index of
+// them, the menu's list read anew each time); running
 // ones from the window manager's client list: normal windows that appear in the taskbar, mapped
 // to their applications.
 class WorkspaceAppDirectory final : public AppDirectory {
 public:
     using NameLookup = std::function<std::optional<std::string>(const std::string& id)>;
 
-    WorkspaceAppDirectory(AppLookup& apps, NameLookup names, std::unique_ptr<X11Windows> windows);
+    WorkspaceAppDirectory(AppLookup& apps, NameLookup names, std::unique_ptr<X11Windows> windows,
+                          std::vector<std::string> dataDirs = DesktopAppLookup::defaultDataDirs());
     // The names of the lookup's own index of desktop entries and the display of $DISPLAY.
     explicit WorkspaceAppDirectory(DesktopAppLookup& apps);
 
     std::optional<std::string> displayName(const std::string& bundleID) override;
     std::vector<AppEntry> runningApps() override;
+    // The visible application entries of the data folders (not NoDisplay, not Hidden), by
+    // their localized names.
+    std::vector<AppEntry> installedApps() override;
 
     // Without Tavelle, without duplicates, sorted by name as people sort (numbers by value,
     // letter case ignored).
@@ -31,6 +36,7 @@ private:
     AppLookup& apps_;
     NameLookup names_;
     std::unique_ptr<X11Windows> windows_;
+    std::vector<std::string> dataDirs_;
 };
 
 } // namespace tavelle

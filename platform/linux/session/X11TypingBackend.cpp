@@ -4,6 +4,7 @@
 #include "platform/linux/XkbKeymaps.h"
 #include "platform/linux/atspi/AtspiAccessibility.h"
 #include "platform/linux/ibus/YieldingKeySource.h"
+#include "platform/linux/session/DesktopEntriesWatch.h"
 #include "platform/linux/session/OtherProcessesAccessibility.h"
 #include "platform/linux/session/WorkspaceAppDirectory.h"
 #include "platform/linux/session/X11FrontmostAppObserver.h"
@@ -40,11 +41,16 @@ std::unique_ptr<AppDirectory> X11TypingBackend::makeAppDirectory() {
 }
 
 TypingPlatform* X11TypingBackend::typing() {
+    if (platform_ && lost_) {
+        // The display went away (Xwayland is stopped and started on demand, and restarts):
+        // what was made on the old platform is gone (onDisplayLost), and a new one is opened
+        // once the display is back.
+        close();
+        lost_ = false;
+    }
     if (platform_) {
         // The decider and the tap were made on these objects and keep them; what went away in
         // the meantime is connected again in place.
-        if (lost_)
-            return nullptr;
         if (!accessibility_->isAvailable()) {
             accessibility_->close();
             if (!accessibility_->open())
@@ -115,14 +121,9 @@ bool X11TypingBackend::open() {
         },
         this);
 
-    entriesWatch_ = g_timeout_add_seconds(
-        2,
-        [](gpointer self) {
-            // Off the key path: a lookup made while a key waits never reads the entries.
-            static_cast<X11TypingBackend*>(self)->linux_.apps().refreshEntries();
-            return gboolean(G_SOURCE_CONTINUE);
-        },
-        this);
+    // Off the key path: a lookup made while a key waits never reads the entries; they are read
+    // again on a thread of their own when their folders change.
+    entryFolders_ = std::make_unique<DesktopEntriesWatch>(linux_.apps());
 
     keys_ = std::make_unique<YieldingKeySource>(
         *source_, [this] { return keysHandledElsewhere && keysHandledElsewhere(); });
@@ -145,43 +146,41 @@ void X11TypingBackend::dispatchKeys() {
         source_->dispatch();
 }
 
-// The program's own connection only hears mapping notices; they are read and dropped.
+// The program's own connection only hears mapping notices; they are read and dropped. Reading
+// is also how a display that went away shows.
 void X11TypingBackend::readCoreConnection() {
-    if (lost_) {
-        coreWatch_ = 0;
-        qCWarning(appLog, "The X display went away");
-        if (onDisplayLost)
-            onDisplayLost();
-        else if (source_ && source_->isRunning())
-            source_->stop();
-        return;
-    }
-    while (XPending(core_) > 0) {
+    while (!lost_ && XPending(core_) > 0) {
         XEvent event;
         XNextEvent(core_, &event);
     }
+    if (!lost_)
+        return;
+    coreWatch_ = 0;
+    qCWarning(appLog, "The X display went away");
+    if (onDisplayLost)
+        onDisplayLost();
+    else if (source_ && source_->isRunning())
+        source_->stop();
 }
 
 void X11TypingBackend::checkAccessibility() {
     if (!source_ || !source_->isRunning() || accessibility_->isAvailable())
         return;
     qCWarning(appLog, "Accessibility was switched off or its bus went away");
-    if (onDisplayLost)
-        onDisplayLost();
+    if (onAccessibilityLost)
+        onAccessibilityLost();
     else
         source_->stop();
 }
 
 void X11TypingBackend::close() {
-    if (entriesWatch_)
-        g_source_remove(entriesWatch_);
-    entriesWatch_ = 0;
     if (keysWatch_)
         g_source_remove(keysWatch_);
     keysWatch_ = 0;
     if (coreWatch_)
         g_source_remove(coreWatch_);
     coreWatch_ = 0;
+    entryFolders_.reset();
     platform_.reset();
     if (source_)
         source_->stop();

@@ -11,6 +11,8 @@ struct xkb_compose_table;
 
 namespace tavelle {
 
+class DesktopEntriesWatch;
+
 class Accessibility;
 class AtspiAccessibility;
 class X11KeyInjector;
@@ -59,7 +61,7 @@ private:
     std::unique_ptr<Accessibility> othersAccessibility_;
     unsigned keysWatch_ = 0;
     unsigned coreWatch_ = 0;
-    unsigned entriesWatch_ = 0;
+    std::unique_ptr<DesktopEntriesWatch> entryFolders_;
     std::optional<TypingPlatform> platform_;
 };
 
