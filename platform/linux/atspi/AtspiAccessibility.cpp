@@ -96,6 +96,7 @@ void AtspiAccessibility::close() {
     searchBoxes_.clear();
     processes_.clear();
     unresponsive_.clear();
+    chromium_.clear();
 }
 
 void AtspiAccessibility::onFocus(AtspiEvent* event, void* self) {
@@ -113,9 +114,14 @@ void AtspiAccessibility::onFocus(AtspiEvent* event, void* self) {
 }
 
 void AtspiAccessibility::windowActivated(AtspiAccessible* source) {
-    const auto pid = processes_.processOf(source, AtspiCallTime::within(focusEventTimeout));
+    const AtspiCallTime time = AtspiCallTime::within(focusEventTimeout);
+    const auto pid = processes_.processOf(source, time);
     if (!pid || *pid <= 0)
         return;
+    if (chromium_.askFor(source, time)) {
+        lookSoon(*pid); // its tree is there shortly
+        return;
+    }
     if (auto entry = focused_.find(*pid); entry != focused_.end() && entry->second.fromEvent)
         return; // it tells where its focus is
     lookSoon(*pid);
@@ -181,9 +187,10 @@ void AtspiAccessibility::focusChanged(AtspiAccessible* source, bool focused) {
         const bool moved = entry == focused_.end() || entry->second.object != source;
         if (entry == focused_.end())
             dropExited(); // a new application: a good moment to forget the ones gone
+        const bool asked = chromium_.askFor(source, time);
         setFocus(pid, static_cast<AtspiAccessible*>(g_object_ref(source)), true);
         // So that the first key press finds the element inside at once.
-        if (moved && time.arm() && !AtspiElement::hasText(source))
+        if (asked || (moved && time.arm() && !AtspiElement::hasText(source)))
             lookSoon(pid);
         if (onFocusMoved)
             tellCaretMove(pid, source, time);
@@ -255,6 +262,8 @@ AtspiAccessible* AtspiAccessibility::findFocused(int32_t pid, const AtspiCallTim
     AtspiAccessible* app = processes_.applicationOf(pid, time);
     if (!app)
         return nullptr;
+    if (chromium_.askFor(app, time))
+        lookSoon(pid); // its tree is there shortly
     AtspiAccessible* found = AtspiTreeSearch::askCollection(unresponsive_, pid, app, time);
     if (!found && time.left() > Timeout::zero())
         found = search_.search(pid, app, time, true);

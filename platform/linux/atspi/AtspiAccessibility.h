@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/linux/atspi/AtspiBusProcesses.h"
+#include "platform/linux/atspi/AtspiChromiumTree.h"
 #include "platform/linux/atspi/AtspiElement.h"
 #include "platform/linux/atspi/AtspiStatus.h"
 #include "platform/linux/atspi/AtspiTreeSearch.h"
@@ -27,7 +28,8 @@ namespace tavelle {
 // switched on, may announce none) is searched for it (AtspiTreeSearch): within the key press's
 // budget, and shortly after one of its windows became active without a focus event following
 // or its announced focus has no text (Writer's root pane). A focus found by search is
-// confirmed before every read, as no event tells when it moves on. Within a key press every
+// confirmed before every read, as no event tells when it moves on. A Chromium application
+// met for the first time is asked to build its tree (AtspiChromiumTree) and searched soon after. Within a key press every
 // call gets half of the time left (libatspi may wait twice its timeout), no start-up
 // allowance, and none starts once the time is up, however wide the tree. An application that
 // lets a call run out of time is remembered as not answering (AtspiUnresponsiveApps).
@@ -97,6 +99,7 @@ private:
     AtspiUnresponsiveApps unresponsive_;
     AtspiBusProcesses processes_;
     AtspiTreeSearch search_;
+    AtspiChromiumTree chromium_;
     unsigned activationTimer_ = 0;
     int32_t activatedPid_ = 0;
     int activationTries_ = 0;

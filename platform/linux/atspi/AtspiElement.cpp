@@ -3,6 +3,7 @@
 #include "core/WipingAllocator.h"
 #include "platform/linux/atspi/AtspiCallTime.h"
 #include "platform/linux/atspi/AtspiUnresponsiveApps.h"
+#include "typing/ContextReader.h"
 
 #include <algorithm>
 #include <atspi/atspi.h>
@@ -26,6 +27,63 @@ bool hasWord(std::string_view list, std::string_view word) {
     return false;
 }
 
+bool hasHypertext(AtspiAccessible* object) {
+    AtspiHypertext* hypertext = atspi_accessible_get_hypertext_iface(object);
+    if (hypertext)
+        g_object_unref(hypertext);
+    return hypertext != nullptr;
+}
+
+// A rich-text editor of a browser keeps a typed space that ends a line, or follows another
+// space, as a no-break space, so that it shows: to compare with what was typed it is a space.
+// Text areas and entries keep what was typed.
+bool keepsSpacesAsNoBreak(AtspiAccessible* object) {
+    if (!hasHypertext(object))
+        return false;
+    switch (atspi_accessible_get_role(object, nullptr)) {
+    case ATSPI_ROLE_ENTRY:
+    case ATSPI_ROLE_TEXT:
+    case ATSPI_ROLE_PASSWORD_TEXT:
+    case ATSPI_ROLE_TERMINAL:
+    case ATSPI_ROLE_SPIN_BUTTON:
+    case ATSPI_ROLE_COMBO_BOX:
+    case ATSPI_ROLE_INVALID:
+        return false;
+    default:
+        return true;
+    }
+}
+
+void replaceNoBreakSpaces(WipedString& text) {
+    size_t out = 0;
+    for (size_t in = 0; in < text.size(); ++in, ++out) {
+        const bool noBreak = text[in] == '\xC2' && in + 1 < text.size() && text[in + 1] == '\xA0';
+        text[out] = noBreak ? ' ' : text[in];
+        in += noBreak ? 1 : 0;
+    }
+    text.resize(out); // shrinks in place
+}
+
+// The code points [from, to) of a UTF-8 text.
+WipedString codePoints(std::string_view text, int64_t from, int64_t to) {
+    size_t start = text.size(), end = text.size();
+    int64_t index = 0;
+    for (size_t at = 0; at < text.size(); ++at) {
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+            continue;
+        if (index == from)
+            start = at;
+        if (index == to) {
+            end = at;
+            break;
+        }
+        ++index;
+    }
+    return start < end ? WipedString(text.begin() + static_cast<std::ptrdiff_t>(start),
+                                     text.begin() + static_cast<std::ptrdiff_t>(end))
+                       : WipedString();
+}
+
 // The field's text, typed text among it: libatspi's copy is wiped before it is freed. The
 // caller wipes the one it is given.
 std::optional<std::string> takeString(gchar* text) {
@@ -45,7 +103,14 @@ AtspiElement::AtspiElement(AtspiUnresponsiveApps& unresponsive, int32_t pid,
       object_(static_cast<AtspiAccessible*>(g_object_ref(object))), searchBoxes_(searchBoxes) {}
 
 AtspiElement::~AtspiElement() {
+    setCaret(std::nullopt);
     g_object_unref(object_);
+}
+
+void AtspiElement::setCaret(std::optional<AtspiCaretText::Found> found) {
+    if (caret_)
+        g_object_unref(caret_->leaf); // its text wipes itself
+    caret_ = std::move(found);
 }
 
 bool AtspiElement::hasText(AtspiAccessible* object) {
@@ -212,6 +277,7 @@ std::optional<bool> AtspiElement::isSearchBox(const AtspiCallTime& time) {
 }
 
 std::optional<TextRange> AtspiElement::selection(Timeout timeout) {
+    const auto started = Steady::now();
     AtspiText* text = textOf(timeout);
     if (!text)
         return std::nullopt;
@@ -237,31 +303,68 @@ std::optional<TextRange> AtspiElement::selection(Timeout timeout) {
         return TextRange{caret, 0};
     });
     g_object_unref(text);
-    return result;
+    setCaret(std::nullopt);
+    // A rich-text field: the caret may lie in one of its elements. Half of the time left is
+    // for following it, the rest for the reads of text that come after.
+    const auto left = timeout - std::chrono::duration_cast<Timeout>(Steady::now() - started);
+    if (!result || result->length != 0 || left <= Timeout::zero() || !hasHypertext(object_))
+        return result;
+    AtspiCaretText::Found found =
+        AtspiCaretText::find(unresponsive_, pid_, object_, result->location,
+                             ContextReader::beforeWindow, AtspiCallTime::within(left / 2));
+    if (found.leaf == object_) {
+        g_object_unref(found.leaf);
+        return result;
+    }
+    const TextRange inside{found.beforeLength + found.caret, 0};
+    setCaret(std::move(found));
+    return inside;
 }
 
 std::optional<std::string> AtspiElement::text(TextRange range, Timeout timeout) {
-    AtspiText* text = textOf(timeout);
-    if (!text)
-        return std::nullopt;
-    auto result = call<std::string>(timeout, [&](GError** error) {
-        return takeString(atspi_text_get_text(text, static_cast<gint>(range.location),
-                                              static_cast<gint>(range.location + range.length),
-                                              error));
-    });
-    g_object_unref(text);
-    return result;
+    const auto started = Steady::now();
+    const auto left = [&] {
+        return timeout - std::chrono::duration_cast<Timeout>(Steady::now() - started);
+    };
+    const int64_t split = beforeLength();
+    const int64_t end = range.location + range.length;
+    WipedString result;
+    if (caret_ && range.location < split)
+        result = codePoints(caret_->before, range.location, std::min(end, split));
+    if (end > split) {
+        AtspiAccessible* element = caretElement();
+        AtspiText* text = textOf(timeout, element);
+        if (!text)
+            return std::nullopt;
+        const int64_t from = std::max(range.location, split) - split;
+        auto read = call<std::string>(timeout, [&](GError** error) {
+            return takeString(atspi_text_get_text(text, static_cast<gint>(from),
+                                                  static_cast<gint>(end - split), error));
+        });
+        g_object_unref(text);
+        if (!read)
+            return std::nullopt;
+        // Links and other objects inside the text stand there as one character each.
+        if (left() > Timeout::zero() && hasHypertext(element))
+            AtspiCaretText::expand(unresponsive_, pid_, element, *read, from,
+                                   AtspiCallTime::within(left()));
+        result += *read;
+        wipeString(*read);
+    }
+    if (AtspiCallTime::within(left()).arm() && keepsSpacesAsNoBreak(object_))
+        replaceNoBreakSpaces(result);
+    return std::string(result.begin(), result.end()); // the caller wipes it
 }
 
 std::optional<int64_t> AtspiElement::characterCount(Timeout timeout) {
-    AtspiText* text = textOf(timeout);
+    AtspiText* text = textOf(timeout, caretElement());
     if (!text)
         return std::nullopt;
     auto result = call<int64_t>(timeout, [&](GError** error) -> std::optional<int64_t> {
         const gint count = atspi_text_get_character_count(text, error);
         if (*error || count < 0)
             return std::nullopt;
-        return count;
+        return beforeLength() + count;
     });
     g_object_unref(text);
     return result;
@@ -284,11 +387,11 @@ std::optional<std::string> AtspiElement::placeholder(Timeout timeout) {
     });
 }
 
-AtspiText* AtspiElement::textOf(Timeout timeout) {
+AtspiText* AtspiElement::textOf(Timeout timeout, AtspiAccessible* object) {
     if (unresponsive_.contains(pid_) || timeout <= Timeout::zero())
         return nullptr;
     AtspiCallTime::limitNextCall(timeout);
-    return atspi_accessible_get_text_iface(object_);
+    return atspi_accessible_get_text_iface(object ? object : object_);
 }
 
 template <class T, class Call> std::optional<T> AtspiElement::call(Timeout timeout, Call&& body) {
@@ -299,9 +402,10 @@ template <class T, class Call> std::optional<T> AtspiElement::call(Timeout timeo
     const auto start = Steady::now();
     std::optional<T> result = body(&error);
     unresponsive_.callEnded(pid_, object_, error != nullptr, Steady::now() - start, timeout);
-    if (error)
-        g_error_free(error);
-    return error ? std::nullopt : result;
+    if (!error)
+        return result; // moved: a copy of a text would be freed unwiped
+    g_error_free(error);
+    return std::nullopt;
 }
 
 } // namespace tavelle

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/linux/atspi/AtspiCaretText.h"
 #include "typing/Accessibility.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -16,7 +18,9 @@ struct AtspiCallTime;
 
 // One element of an application over AT-SPI, read within each call's time: its role, its
 // selection and text, its character count and placeholder. A read for an application that
-// stopped answering returns at once.
+// stopped answering returns at once. In a rich-text field whose caret is inside one of its
+// elements (AtspiCaretText) positions count from the start of the text gathered before that
+// element: a read of the selection finds them anew, and the reads of text after it use them.
 class AtspiElement final : public AccessibleElement {
 public:
     // Which elements are search fields, by identity: what the reader remembers of them.
@@ -48,13 +52,19 @@ private:
     // question was answered.
     std::optional<bool> isSearchBox(const AtspiCallTime& time);
     // Its interfaces may not be known yet: asking is a call of its own.
-    AtspiText* textOf(Timeout timeout);
+    AtspiText* textOf(Timeout timeout, AtspiAccessible* object = nullptr);
     template <class T, class Call> std::optional<T> call(Timeout timeout, Call&& body);
+
+    // The caret's element found by the last read of the selection, when it lies inside.
+    void setCaret(std::optional<AtspiCaretText::Found> found);
+    AtspiAccessible* caretElement() const { return caret_ ? caret_->leaf : object_; }
+    int64_t beforeLength() const { return caret_ ? caret_->beforeLength : 0; }
 
     AtspiUnresponsiveApps& unresponsive_;
     int32_t pid_;
     AtspiAccessible* object_; // owned reference
     SearchBoxes* searchBoxes_;
+    std::optional<AtspiCaretText::Found> caret_; // its leaf owned, never object_
 };
 
 } // namespace tavelle

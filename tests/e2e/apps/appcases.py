@@ -227,6 +227,33 @@ def machine_speed_de(s, app):
            "machine speed, de layout")
 
 
+RICH_TEXT_PAGE = ("<!doctype html><title>Tavelle</title><div contenteditable autofocus "
+                  "style='width:95vw;height:90vh'></div>")
+
+
+def rich_text_case(editor_class):
+    """A browser's case: text pasted into a rich-text field (contenteditable, as in web mail)
+    of a page that editor_class opens, then a quote typed."""
+    def pasted_into_rich_text(s, app):
+        # Two paragraphs pasted as a web page copies them: the field holds one element per
+        # paragraph, and only their text tells that the quote is German (Tavelle runs in
+        # English).
+        pasted = "<p>Wir gehen heute mit den <b>Kindern</b> in die Berge.</p><p>Dort sagen wir</p>"
+        subprocess.run(["xclip", "-selection", "clipboard", "-t", "text/html", "-i"],
+                       input=pasted.encode(), env=s.env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=5, check=True)
+        s.key("ctrl+v")
+        app.wait_for_focused_field()
+        s.type(' "Hallo".', delay=TYPIST)
+        expect(app.read(),
+               "Wir gehen heute mit den Kindern in die Berge.\n\nDort sagen wir „Hallo“.",
+               "text pasted into a rich-text field")
+    pasted_into_rich_text.lang = "en_US.UTF-8"
+    pasted_into_rich_text.layout = None
+    pasted_into_rich_text.editor_class = editor_class
+    return pasted_into_rich_text
+
+
 def keep_debug_log(s):
     """Switches Tavelle's debug log on: its decisions (never the text) then show in its output."""
     folder = os.path.join(s.env["XDG_CONFIG_HOME"], "tavelle")

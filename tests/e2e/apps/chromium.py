@@ -1,5 +1,8 @@
-"""The end-to-end cases in Chromium: a text area of a local page, in a fresh profile; and a
-password field of another page in a Chromium that exposes nothing over the accessibility bus."""
+"""The end-to-end cases in Chromium: a text area of a local page, in a fresh profile, with the
+renderer's accessibility forced on; a password field of another page in a Chromium that exposes
+nothing over the accessibility bus; and, in a Chromium started as a user starts it, which builds
+its pages' accessible tree only once Tavelle asks, a text area holding text already and a
+rich-text field (contenteditable) that text is pasted into."""
 
 import os
 import sys
@@ -16,6 +19,9 @@ PAGE = ("<!doctype html><title>Tavelle</title><textarea autofocus "
 # The field's value shows in the window's title: a password field lets nothing be copied.
 PASSWORD_PAGE = ("<!doctype html><title>=</title><input type=password autofocus "
                  "oninput='document.title=\"=\"+this.value' style='width:95vw;height:90vh'>")
+FILLED_PAGE = ("<!doctype html><title>Tavelle</title><textarea autofocus "
+               "style='width:95vw;height:90vh'>Wir gehen heute mit den Kindern in die Berge und "
+               "sagen </textarea>")
 
 
 class Chromium(appcases.Editor):
@@ -24,6 +30,7 @@ class Chromium(appcases.Editor):
     announces_focus = True
     page = PAGE
     accessible = True
+    extra_arguments = []
 
     def command(self):
         args = ["chromium"]
@@ -34,7 +41,7 @@ class Chromium(appcases.Editor):
                        "--disable-component-update", "--disable-sync", "--disable-gpu",
                        "--password-store=basic", f"--user-data-dir={profile}",
                        "--app=data:text/html," + urllib.parse.quote(self.page)] + \
-            (["--force-renderer-accessibility"] if self.accessible else [])
+            (["--force-renderer-accessibility"] if self.accessible else []) + self.extra_arguments
 
     def focus_field(self):
         self.click_middle()
@@ -45,6 +52,8 @@ class ChromiumPassword(Chromium):
     typed alone."""
     page = PASSWORD_PAGE
     accessible = False
+    # Tavelle asks a Chromium started normally for its pages' tree; this one refuses.
+    extra_arguments = ["--disable-renderer-accessibility"]
     announces_focus = False
 
     def read(self):
@@ -62,9 +71,33 @@ unreadable_password.lang = "de_DE.UTF-8"
 unreadable_password.layout = None
 unreadable_password.editor_class = ChromiumPassword
 
+
+class ChromiumStartedPlainly(Chromium):
+    page = FILLED_PAGE
+    accessible = False
+
+
+class ChromiumRichText(ChromiumStartedPlainly):
+    page = appcases.RICH_TEXT_PAGE
+
+
+def text_there_before(s, app):
+    # The text was in the field before the first key: only the field can tell it is German
+    # (Tavelle runs in English). The click below the text puts the caret at its end.
+    s.type('"Hallo".', delay=appcases.TYPIST)
+    expect(app.read(), "Wir gehen heute mit den Kindern in die Berge und sagen „Hallo“.",
+           "text that was in the field before")
+
+
+text_there_before.lang = "en_US.UTF-8"
+text_there_before.layout = None
+text_there_before.editor_class = ChromiumStartedPlainly
+
 EXPECTED_FAILURES = {
 }
 
 if __name__ == "__main__":
-    sys.exit(appcases.main(Chromium, EXPECTED_FAILURES,
-                           {"unreadable_password": unreadable_password}))
+    sys.exit(appcases.main(Chromium, EXPECTED_FAILURES, {
+        "unreadable_password": unreadable_password,
+        "text_there_before": text_there_before,
+        "pasted_into_rich_text": appcases.rich_text_case(ChromiumRichText)}))

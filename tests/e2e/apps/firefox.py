@@ -1,5 +1,6 @@
-"""The end-to-end cases in Firefox ESR: a text area of a local page, in a fresh profile; and
-a search box (<input type=search>) of another page."""
+"""The end-to-end cases in Firefox ESR: a text area of a local page, in a fresh profile; a
+search box (<input type=search>) of another page; and a rich-text field (contenteditable, as in
+web mail) that text is pasted into."""
 
 import os
 import sys
@@ -61,6 +62,10 @@ class FirefoxSearch(Firefox):
     page = SEARCH_PAGE
 
 
+class FirefoxRichText(Firefox):
+    page = appcases.RICH_TEXT_PAGE
+
+
 def search_box(s, app):
     # Search syntax stays straight: the quotes of an exact phrase, an apostrophe.
     s.type('Er sagte "genaue Wortfolge" und \'so\'', delay=appcases.TYPIST)
@@ -75,4 +80,6 @@ EXPECTED_FAILURES = {
 }
 
 if __name__ == "__main__":
-    sys.exit(appcases.main(Firefox, EXPECTED_FAILURES, {"search_box": search_box}))
+    sys.exit(appcases.main(Firefox, EXPECTED_FAILURES, {
+        "search_box": search_box,
+        "pasted_into_rich_text": appcases.rich_text_case(FirefoxRichText)}))
