@@ -1,7 +1,6 @@
 #include "platform/linux/x11/X11KeyInjector.h"
 
 #include "core/Unicode.h"
-#include "platform/linux/x11/X11ErrorTrap.h"
 #include "platform/linux/x11/X11Timing.h"
 
 #include <X11/XKBlib.h>
@@ -18,37 +17,12 @@ namespace tavelle {
 
 namespace {
 
-// The master device an earlier version typed through; one left by a killed run goes.
-constexpr const char* oldMasterName = "Tavelle typing pointer";
-
-int findDevice(Display* dpy, const std::string& name) {
-    int count = 0;
-    XIDeviceInfo* info = XIQueryDevice(dpy, XIAllDevices, &count);
-    int id = -1;
-    for (int i = 0; i < count && id < 0; ++i)
-        if (name == info[i].name)
-            id = info[i].deviceid;
-    XIFreeDeviceInfo(info);
-    return id;
-}
-
 int pairedKeyboard(Display* dpy, int pointer) {
     int count = 0;
     XIDeviceInfo* info = XIQueryDevice(dpy, pointer, &count);
     const int keyboard = count > 0 ? info[0].attachment : -1;
     XIFreeDeviceInfo(info);
     return keyboard;
-}
-
-void removeMaster(Display* dpy, int pointer) {
-    XIRemoveMasterInfo remove{};
-    remove.type = XIRemoveMaster;
-    remove.deviceid = pointer;
-    remove.return_mode = XIFloating;
-    // Gone already (removed by another run at the same moment): nothing left to do.
-    X11ErrorTrap trap(dpy);
-    XIChangeHierarchy(dpy, reinterpret_cast<XIAnyHierarchyChangeInfo*>(&remove), 1);
-    trap.check();
 }
 
 } // namespace
@@ -84,8 +58,6 @@ bool X11KeyInjector::open(Display* core) {
         close();
         return false;
     }
-    for (int stale; (stale = findDevice(own_, oldMasterName)) >= 0;)
-        removeMaster(own_, stale);
     // XTest on this connection types through the user's keyboard and its XTEST slave.
     if (userPointer_ >= 0)
         XISetClientPointer(own_, None, userPointer_);
