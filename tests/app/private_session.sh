@@ -1,6 +1,7 @@
 # Sourced by the desktop-program tests: a scratch folder, the pids of everything they start,
 # all stopped on exit (the session bus's own children, the accessibility bus launcher
-# and its bus, go first), and waiting for a condition or a log line.
+# and its bus, go first), waiting for a condition or a log line, and the session tests' check
+# of what a client printed.
 work="$(mktemp -d)"
 pids=()
 
@@ -24,3 +25,17 @@ wait_for() { # seconds condition...
     return 1
 }
 logged() { grep -q "$1" "$work/log"; }
+# client_printed NAME EXPECTED SECONDS: waits for what the client NAME printed on Return into
+# $work/NAME.out and compares it; a failure shows its last errors and counts in $failures.
+client_printed() {
+    local name="$1" expected="$2" got
+    wait_for "$3" test -s "$work/$name.out"
+    got="$(cat "$work/$name.out")"
+    if [[ "$got" == "$expected" ]]; then
+        echo "ok   $name"
+    else
+        echo "FAIL $name: got '$got', expected '$expected'"
+        tail -n 5 "$work/$name.err"
+        failures=$((failures + 1))
+    fi
+}

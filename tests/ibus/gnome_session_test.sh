@@ -190,7 +190,7 @@ type_steps() {
 # check NAME EXPECTED DELAY COMMAND... : starts a client, types $steps into it and compares
 # what it printed on Return.
 check() {
-    local name="$1" expected="$2" delay="$3" got
+    local name="$1" expected="$2" delay="$3"
     shift 3
     "$@" >"$work/$name.out" 2>"$work/$name.err" &
     client=$!
@@ -203,16 +203,8 @@ check() {
     fi
     sleep 0.5
     type_steps "$delay"
-    wait_for 20 test -s "$work/$name.out"
-    got="$(cat "$work/$name.out")"
+    client_printed "$name" "$expected" 20
     kill "$client" 2>/dev/null
-    if [[ "$got" == "$expected" ]]; then
-        echo "ok   $name"
-    else
-        echo "FAIL $name: got '$got', expected '$expected'"
-        tail -n 5 "$work/$name.err"
-        failures=$((failures + 1))
-    fi
 }
 
 german="Sie meinte 'vielleicht' und er sagte \"Hallo\", dann ging sie"

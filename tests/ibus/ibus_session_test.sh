@@ -220,7 +220,7 @@ machine_speed_text() {
 # Starts a client, types into it and compares what it printed on Return.
 # check NAME EXPECTED DELAY COMMAND... ; the keys come from the steps in $steps.
 check() {
-    local name="$1" expected="$2" delay="$3" got
+    local name="$1" expected="$2" delay="$3"
     shift 3
     "$@" >"$work/$name.out" 2>"$work/$name.err" &
     client=$!
@@ -234,15 +234,7 @@ check() {
     sleep 0.5
     type_steps "$delay"
     # Long texts keep a loaded machine's client busy for a while after the last key.
-    wait_for 40 test -s "$work/$name.out"
-    got="$(cat "$work/$name.out")"
-    if [[ "$got" == "$expected" ]]; then
-        echo "ok   $name"
-    else
-        echo "FAIL $name: got '$got', expected '$expected'"
-        tail -n 5 "$work/$name.err"
-        failures=$((failures + 1))
-    fi
+    client_printed "$name" "$expected" 40
 }
 
 german='Wir haben heute lange gearbeitet, und dann sagte er "gut" und es'"'"'s war gut'

@@ -120,7 +120,7 @@ focused_anew() {
 # compares what it printed on Return.
 # check NAME EXPECTED COMMAND...
 check() {
-    local name="$1" expected="$2" got
+    local name="$1" expected="$2"
     shift 2
     "$@" >"$work/$name.out" 2>"$work/$name.err" &
     client=$!
@@ -145,15 +145,7 @@ check() {
     fi
     sleep 0.3
     "$keys" "${KEY_DELAY:-5}" "${steps[@]}" pause:300 key:Return
-    wait_for 20 test -s "$work/$name.out"
-    got="$(cat "$work/$name.out")"
-    if [[ "$got" == "$expected" ]]; then
-        echo "ok   $name"
-    else
-        echo "FAIL $name: got '$got', expected '$expected'"
-        tail -n 5 "$work/$name.err"
-        failures=$((failures + 1))
-    fi
+    client_printed "$name" "$expected" 20
 }
 # The decisions since the last call named the client: GTK's by its program, Python (which the
 # client names too), Qt's by the process KWin tells (Qt names no program): the Qt 6 client by
