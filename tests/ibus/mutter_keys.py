@@ -8,8 +8,9 @@
 #   key NAME...        keys by keysym name (BackSpace, Return, Escape), no Shift
 #   eval JS            runs JS in the shell, answers "ok RESULT" (needs the test extension)
 # GNOME forwards keys to IBus asynchronously while it sends a new modifier state to the client
-# at once: Shift is held about 15 ms around its key and a key pressed 15 ms after the one
-# before, or the client gets the letter with the wrong Shift (with IBus's plain engine too).
+# at once: a key is pressed 15 ms after the one before, and Shift is held around its key for
+# longer than the engine may take on the key before it (a first decision on a loaded
+# machine), or the client gets the letter with the wrong Shift (IBus's plain engine too).
 import sys
 import time
 
@@ -21,6 +22,7 @@ SHIFTED = {
 }
 NAMES = {"BackSpace": 0xFF08, "Return": 0xFF0D, "Escape": 0xFF1B, "Shift_L": 0xFFE1}
 least = 0.015
+shift_hold = 0.08
 
 bus = Gio.bus_get_sync(Gio.BusType.SESSION)
 
@@ -49,11 +51,11 @@ def press(sym, state):
 def tap(sym, shift, delay):
     if shift:
         press(NAMES["Shift_L"], True)
-        time.sleep(least)
+        time.sleep(shift_hold)
     press(sym, True)
     press(sym, False)
     if shift:
-        time.sleep(least)
+        time.sleep(shift_hold)
         press(NAMES["Shift_L"], False)
     time.sleep(delay)
 
