@@ -26,7 +26,9 @@
 #include <QWidget>
 #include <QWindow>
 #include <csignal>
+#include <fcntl.h>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -41,12 +43,15 @@ void onSignal(int number) {
 }
 
 void usage(std::FILE* out) {
-    std::fprintf(out, "usage: tavelle [--help] [--version] [--autostart] [--ibus]\n\n"
+    std::fprintf(out, "usage: tavelle [--help] [--version] [--autostart] [--ibus] "
+                      "[--wayland-input-method]\n\n"
                       "Types language-aware quotation marks in every application of the X11 "
                       "session.\nStarted again, it opens the settings of the running one.\n"
                       "--autostart: started at login; opens no window.\n"
                       "Serves its input sources to IBus; --ibus: started by the IBus daemon, "
                       "opens no window.\n"
+                      "--wayland-input-method: started by KWin as its input method (System "
+                      "Settings, Virtual Keyboard);\nopens no window.\n"
                       "Logs go to the journal: journalctl --user -t tavelle\n");
 }
 
@@ -73,6 +78,7 @@ int main(int argc, char** argv) {
     keepProcessMemoryPrivate();
     X11TypingBackend::prepareThreads();
     bool startedAtLogin = false;
+    bool waylandInputMethod = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             usage(stdout);
@@ -92,6 +98,12 @@ int main(int argc, char** argv) {
             startedAtLogin = true;
             continue;
         }
+        // KWin starts its input method so, on a connection of its own (WAYLAND_SOCKET).
+        if (std::strcmp(argv[i], "--wayland-input-method") == 0) {
+            startedAtLogin = true;
+            waylandInputMethod = true;
+            continue;
+        }
         // A session manager restoring a saved session (Qt's -session ID, as XFCE's restarts
         // it): Tavelle comes back by its autostart entry, when the user asked for that.
         if ((std::strcmp(argv[i], "-session") == 0 || std::strcmp(argv[i], "--session") == 0) &&
@@ -100,6 +112,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tavelle: unknown argument \"%s\"\n", argv[i]);
         usage(stderr);
         return 2;
+    }
+
+    // The compositor's connection for its input method, taken before Qt's own Wayland
+    // connection would claim it; programs Tavelle starts must not inherit it.
+    int inputMethodSocket = -1;
+    if (waylandInputMethod) {
+        bool valid = false;
+        inputMethodSocket = qEnvironmentVariableIntValue("WAYLAND_SOCKET", &valid);
+        qunsetenv("WAYLAND_SOCKET");
+        if (!valid || inputMethodSocket < 0 || ::fcntl(inputMethodSocket, F_SETFD, FD_CLOEXEC) != 0) {
+            std::fprintf(stderr, "tavelle: --wayland-input-method needs the compositor's "
+                                 "connection in WAYLAND_SOCKET\n");
+            return 2;
+        }
     }
 
     // The launcher's activation token or startup id, read before Qt takes the latter away.
@@ -209,8 +235,19 @@ int main(int argc, char** argv) {
     backend->keysHandledElsewhere = [&inputMethod] { return inputMethod.handlesFocus(); };
     if (launch.isNormal()) {
         model.startInputMethodTap(inputMethod.typing());
-        inputMethod.start([&model](bool serving) { model.setInputMethodServing(serving); },
-                          defaults);
+        if (waylandInputMethod) {
+            // Ends with its connection: the compositor starts its input method again.
+            const bool serving = inputMethod.startWaylandInputMethod(
+                inputMethodSocket, [] { QCoreApplication::exit(1); });
+            model.setInputMethodServing(serving);
+            if (!serving) {
+                model.shutdown();
+                return 1;
+            }
+        } else {
+            inputMethod.start([&model](bool serving) { model.setInputMethodServing(serving); },
+                              defaults);
+        }
     }
     // In a Wayland session the X display is Xwayland's, which comes and goes: the X11 path
     // starts again when it is back, the input-method path goes on meanwhile. (In an X11

@@ -73,17 +73,30 @@ Expected<LayoutLanguages> LayoutLanguages::parse(std::string_view xml) {
         if (name.empty())
             continue;
         result.layouts_[name] = std::move(languages);
+        if (std::string description = textOf(child(child(layout, "configItem"), "description"));
+            !description.empty())
+            result.described_.emplace(std::move(description), LayoutName{name, ""});
         const xmlNode* variants = child(layout, "variantList");
         for (const xmlNode* variant = variants ? variants->children : nullptr; variant;
              variant = variant->next) {
             if (!named(variant, "variant"))
                 continue;
             auto [variantName, variantLanguages] = readConfigItem(child(variant, "configItem"));
+            if (std::string description =
+                    textOf(child(child(variant, "configItem"), "description"));
+                !description.empty() && !variantName.empty())
+                result.described_.emplace(std::move(description), LayoutName{name, variantName});
             if (!variantName.empty() && !variantLanguages.empty())
                 result.variants_[name + "(" + variantName + ")"] = std::move(variantLanguages);
         }
     }
     return result;
+}
+
+std::optional<LayoutName> LayoutLanguages::describedAs(std::string_view description) const {
+    if (auto found = described_.find(std::string(description)); found != described_.end())
+        return found->second;
+    return std::nullopt;
 }
 
 std::vector<std::string> LayoutLanguages::languages(const LayoutName& name) const {

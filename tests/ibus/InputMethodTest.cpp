@@ -256,7 +256,9 @@ TEST(InputMethod, BackspaceTakesBackAReplacementInEveryKindOfClient) {
 // GNOME Shell is the IBus client of every Wayland application there and passes the engine's
 // edits on over text-input, where only the last deletion and the last commit before the
 // client's next state count: each edit goes as one of each. It passes the deletion's count on
-// as it is, which GTK 3 reads as bytes and GTK 4 as characters.
+// as it is, which GTK 3 reads as bytes and GTK 4 as characters. Tavelle as KWin's own input
+// method ("wayland-input-method") speaks text-input through KWin the same way, where GTK 3 and
+// Qt read bytes and GTK 4.8 characters.
 TEST(InputMethod, EveryEditArrivesWholeWhereOnlyTheLastOfEachCounts) {
     struct Case {
         LayoutName layout;
@@ -272,11 +274,12 @@ TEST(InputMethod, EveryEditArrivesWholeWhereOnlyTheLastOfEachCounts) {
         // Backspace after a replacement and after a rewrite.
         {{"de", ""}, "Er sagte \"\bx und 'Hallo'\b ok", "Er sagte \"x und ’Hallo' ok"},
     };
+    for (const char* client : {"gnome-shell", "wayland-input-method"})
     for (const bool bytes : {false, true})
         for (const Case& c : cases) {
-            SCOPED_TRACE(c.typed + (bytes ? " (count read as bytes)" : ""));
+            SCOPED_TRACE(c.typed + " in " + client + (bytes ? " (count read as bytes)" : ""));
             Engine engine(c.layout);
-            engine.client.client = "gnome-shell";
+            engine.client.client = client;
             engine.client.appliesLastOfEach = true;
             engine.client.typesForwardedByKeycode = true;
             engine.client.readsDeletionsAsBytes = bytes;

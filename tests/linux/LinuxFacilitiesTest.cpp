@@ -81,6 +81,23 @@ TEST(LayoutLanguages, VariantsOverrideTheirLayout) {
     }
 }
 
+// A keymap names its groups by these descriptions (KWin's, as its input method gets it).
+TEST(LayoutLanguages, LayoutsByTheirDescription) {
+    const auto layouts = LayoutLanguages::parse(R"(<?xml version="1.0"?>
+<xkbConfigRegistry><layoutList>
+  <layout><configItem><name>de</name><description>German</description></configItem>
+    <variantList>
+      <variant><configItem><name>nodeadkeys</name><description>German (no dead keys)</description></configItem></variant>
+    </variantList></layout>
+  <layout><configItem><name>us</name><description>English (US)</description></configItem></layout>
+</layoutList></xkbConfigRegistry>)");
+    ASSERT_TRUE(layouts);
+    EXPECT_EQ(layouts->describedAs("German"), (LayoutName{"de", ""}));
+    EXPECT_EQ(layouts->describedAs("German (no dead keys)"), (LayoutName{"de", "nodeadkeys"}));
+    EXPECT_EQ(layouts->describedAs("English (US)"), (LayoutName{"us", ""}));
+    EXPECT_EQ(layouts->describedAs("Klingon"), std::nullopt);
+}
+
 TEST(PreferredLanguages, FromTheEnvironment) {
     struct Case {
         std::map<std::string, std::string> environment;

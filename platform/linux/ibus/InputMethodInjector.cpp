@@ -30,11 +30,23 @@ bool InputMethodInjector::typesForwardedCharacters(std::string_view clientName) 
 }
 
 bool InputMethodInjector::passesDeletionsOnUnconverted(std::string_view clientName) {
-    return clientName == "gnome-shell";
+    // "wayland-input-method": Tavelle as KWin's own input method.
+    return clientName == "gnome-shell" || clientName == "wayland-input-method";
+}
+
+int InputMethodInjector::gtkVersion(int32_t pid) {
+    if (pid <= 0)
+        return 0;
+    ProcfsProcessTable table;
+    if (table.mapsLibrary(pid, "libgtk-3.so"))
+        return 3;
+    if (table.mapsLibrary(pid, "libgtk-4.so"))
+        return 4;
+    return 0;
 }
 
 bool InputMethodInjector::isGtk3Process(int32_t pid) {
-    if (pid <= 0 || !ProcfsProcessTable().mapsLibrary(pid, "libgtk-3.so"))
+    if (gtkVersion(pid) != 3)
         return false;
     // Measured with GNOME Shell 43 (its Mutter is libmutter-11); a later Mutter may convert
     // the count itself, and bytes counted here would then delete too much.

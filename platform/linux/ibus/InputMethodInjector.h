@@ -39,10 +39,13 @@ public:
     static bool typesForwardedCharacters(std::string_view clientName);
 
     // The client hands a deletion's count on over Wayland's text-input as it is (GNOME
-    // Shell 43), where applications read it in units of their own.
+    // Shell 43, and KWin from its own input method), where applications read it in units of
+    // their own.
     static bool passesDeletionsOnUnconverted(std::string_view clientName);
     // A GTK 3 application under GNOME Shell 43.
     static bool isGtk3Process(int32_t pid);
+    // The major version of the GTK a process has loaded, 0 for none (or no such process).
+    static int gtkVersion(int32_t pid);
 
 private:
     // The text before the caret as this key's edit leaves it, from the client's last report.

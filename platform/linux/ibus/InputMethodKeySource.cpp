@@ -101,7 +101,10 @@ bool InputMethodKeySource::processKey(uint32_t keyval, uint32_t keycode, uint32_
 bool InputMethodKeySource::typesPassedKeysLate(std::string_view clientName) {
     // Qt's module queues a passed key behind the window system's events when the engine's
     // answer arrives, while it applies committed text at once.
-    return clientName == "QIBusInputContext" || clientName.starts_with("gtk4-im");
+    // Tavelle as KWin's own input method ("wayland-input-method"): KWin does not order keys
+    // handed back with committed text.
+    return clientName == "QIBusInputContext" || clientName.starts_with("gtk4-im") ||
+           clientName == "wayland-input-method";
 }
 
 } // namespace tavelle

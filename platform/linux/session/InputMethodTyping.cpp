@@ -1,11 +1,13 @@
 #include "platform/linux/session/InputMethodTyping.h"
 
 #include "app/state/Log.h"
+#include "platform/linux/LayoutLanguages.h"
 #include "platform/linux/XkbKeymaps.h"
 #include "platform/linux/ibus/IBusEngineHost.h"
 #include "platform/linux/ibus/InputMethodEngines.h"
 #include "platform/linux/wayland/KWinActiveWindow.h"
 #include "platform/linux/wayland/SwayFocusedWindow.h"
+#include "platform/linux/wayland/WaylandInputMethod.h"
 #include "platform/linux/x11/X11Windows.h"
 #include "recognizer/NgramRecognizer.h"
 
@@ -56,7 +58,51 @@ InputMethodTyping::InputMethodTyping()
 }
 
 InputMethodTyping::~InputMethodTyping() {
+    waylandNotifier_.reset();
+    wayland_.reset();
     host_.reset();
+}
+
+bool InputMethodTyping::readsBytes(int32_t pid) const {
+    // Over KWin's text-input GTK 4.8 reads the protocol's bytes as characters; GTK 3 and Qt
+    // read bytes.
+    if (wayland_)
+        return InputMethodInjector::gtkVersion(pid) != 4;
+    return InputMethodInjector::isGtk3Process(pid);
+}
+
+bool InputMethodTyping::startWaylandInputMethod(int socket, std::function<void()> onLost) {
+    if (host_ || wayland_)
+        return false;
+    focused_.open();
+    auto layouts = std::make_shared<std::optional<LayoutLanguages>>();
+    if (Expected<LayoutLanguages> loaded = LayoutLanguages::load())
+        layouts->emplace(std::move(loaded).value());
+    wayland_ = std::make_unique<WaylandInputMethod>(
+        focus_, keys_, [layouts](std::string_view name) -> std::optional<LayoutName> {
+            return *layouts ? (*layouts)->describedAs(name) : std::nullopt;
+        });
+    wayland_->onFocusChanged = [](bool focused) {
+        qCInfo(appLog, focused ? "A field has the input method's focus"
+                                : "The field lost the input method's focus");
+    };
+    if (!wayland_->connect(socket)) {
+        qCWarning(appLog, "The compositor offers Tavelle no input method on its connection");
+        wayland_.reset();
+        return false;
+    }
+    waylandNotifier_ = std::make_unique<QSocketNotifier>(wayland_->fd(), QSocketNotifier::Read);
+    QObject::connect(waylandNotifier_.get(), &QSocketNotifier::activated, waylandNotifier_.get(),
+                     [this, onLost = std::move(onLost)] {
+                         if (wayland_->dispatch())
+                             return;
+                         qCWarning(appLog, "The compositor closed the input method's connection");
+                         waylandNotifier_->setEnabled(false);
+                         if (onLost)
+                             onLost();
+                     });
+    qCInfo(appLog, "Serving as the compositor's input method");
+    return true;
 }
 
 bool InputMethodTyping::start(std::function<void(bool)> onServing,

@@ -12,6 +12,7 @@
 #include "platform/linux/ibus/InputMethodKeySource.h"
 #include "platform/linux/ibus/InputMethodKeyboard.h"
 
+#include <QSocketNotifier>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@
 namespace tavelle {
 
 class IBusEngineHost;
+class WaylandInputMethod;
 class X11Windows;
 
 // The input-method key path's platform: Tavelle's IBus engines served from this program, and
@@ -37,6 +39,10 @@ public:
     // last chose of Tavelle's is kept in `state` (its name only), so that a later start
     // chooses it again where neither the daemon nor the desktop still names one.
     bool start(std::function<void(bool)> onServing = {}, std::shared_ptr<UserDefaults> state = {});
+    // Instead of the IBus engines: Tavelle as the compositor's own input method on the
+    // connection it handed over (the fd of WAYLAND_SOCKET). onLost hears when that connection
+    // ends; the compositor starts its input method again.
+    bool startWaylandInputMethod(int socket, std::function<void()> onLost);
     // The key in that store.
     static constexpr const char* rememberedEngineKey = "inputMethodEngine";
     // A Tavelle engine serves the focused field: the X11 key path stands aside.
@@ -47,6 +53,8 @@ public:
 
 private:
     int32_t frontProcess();
+    // The application reads a deletion's count that reaches it as bytes.
+    bool readsBytes(int32_t pid) const;
 
     LinuxTypingPlatform linux_;
     std::unique_ptr<X11Windows> windows_;
@@ -54,12 +62,14 @@ private:
     InputMethodFocus focus_;
     InputMethodKeyboard keyboard_{focus_};
     InputMethodAccessibility accessibility_{focus_};
-    InputMethodInjector injector_{focus_};
+    InputMethodInjector injector_{focus_, [this](int32_t pid) { return readsBytes(pid); }};
     InputMethodAppLookup apps_;
     InputMethodKeySource keys_;
     InputMethodFrontProcess waylandFront_;
     std::optional<TypingPlatform> platform_;
     std::unique_ptr<IBusEngineHost> host_;
+    std::unique_ptr<WaylandInputMethod> wayland_;
+    std::unique_ptr<QSocketNotifier> waylandNotifier_;
     std::shared_ptr<UserDefaults> state_;
 };
 

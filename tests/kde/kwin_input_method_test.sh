@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# Tavelle as KWin's own input method in a headless KWin Wayland session, set up as KDE's
+# Virtual Keyboard setting does: KWin starts `tavelle --wayland-input-method` on a connection of
+# its own and hands it the focused field's keys; the applications speak KWin's text-input, no
+# IBus anywhere. Keys enter through KWin's fake-input protocol, as a physical keyboard's would;
+# each client prints what its field holds on Return.
+# Usage: kwin_input_method_test.sh TAVELLE gtk3|gtk4|qt KWIN_KEYS QT_ENTRY
+set -uo pipefail
+program="$1" group="$2" keys="$3" qt_entry="${4:-}"
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/../app/private_session.sh"
+
+for tool in kwin_wayland Xwayland dbus-daemon; do
+    command -v "$tool" >/dev/null || { echo "$tool missing; skipped"; exit 77; }
+done
+[[ -n "$(find /usr/lib -path '*platforms/libqwayland*' 2>/dev/null | head -n 1)" ]] ||
+    { echo "Qt's Wayland platform (qt6-wayland) is missing; skipped"; exit 77; }
+[[ "$group" != qt || -x "$qt_entry" ]] || { echo "no Qt client; skipped"; exit 77; }
+unset XCTestConfigurationFilePath UI_TEST_SCENARIO UI_TEST_DEFAULTS_SUITE IBUS_ADDRESS
+unset WAYLAND_DISPLAY DISPLAY SWAYSOCK GTK_IM_MODULE QT_IM_MODULE XMODIFIERS QT_QPA_PLATFORM
+
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
+export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
+mkdir -m 700 "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
+export XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=KDE
+dbus-daemon --session --fork --print-address=1 --print-pid=1 >"$work/bus" || exit 1
+export DBUS_SESSION_BUS_ADDRESS="$(sed -n 1p "$work/bus")"
+pids+=("$(sed -n 2p "$work/bus")")
+
+# KWin lets only programs whose desktop entry asks for it use its fake input.
+mkdir -p "$XDG_DATA_HOME/applications"
+cat >"$XDG_DATA_HOME/applications/kwin_keys.desktop" <<EOT
+[Desktop Entry]
+Type=Application
+Name=kwin_keys
+Exec=$keys
+NoDisplay=true
+X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input
+EOT
+printf '[Layout]\nLayoutList=de\nUse=true\n' >"$XDG_CONFIG_HOME/kxkbrc"
+mkdir -p "$XDG_CONFIG_HOME/tavelle"
+cat >"$XDG_CONFIG_HOME/tavelle/org.tavelle.Tavelle.conf" <<'INI'
+[General]
+detectionSettings="@ByteArray({\"keepsDebugLog\":true})"
+INI
+
+# German is the language the user prefers; the Compose table is en_US's (C.UTF-8 has none).
+# KWin's environment is its input method's.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8 LC_CTYPE=en_US.UTF-8 LANGUAGE=de NO_AT_BRIDGE=1
+# Tavelle as KWin starts it, its messages kept apart from KWin's.
+cat >"$work/tavelle-im" <<EOT
+#!/bin/sh
+exec "$program" --wayland-input-method >>"$work/log" 2>&1
+EOT
+chmod +x "$work/tavelle-im"
+touch "$work/log"
+# The installed binary carries a file capability (cap_sys_resource) that a container's bounding
+# set may lack; a plain copy runs.
+cp "$(command -v kwin_wayland)" "$work/kwin_wayland"
+socket="wim-$$"
+"$work/kwin_wayland" --virtual --width 1280 --height 800 --xwayland --no-lockscreen \
+    --socket "$socket" --inputmethod "$work/tavelle-im" >"$work/kwin.log" 2>&1 &
+kwin=$!
+pids+=($kwin)
+xwayland() { pgrep -P "$kwin" -x Xwayland; }
+has_session() { [[ -S "$XDG_RUNTIME_DIR/$socket" ]] && [[ -n "$(xwayland)" ]]; }
+wait_for 20 has_session || {
+    echo "KWin could not start here; skipped:"
+    tail -n 5 "$work/kwin.log"
+    exit 77
+}
+export WAYLAND_DISPLAY="$socket"
+export DISPLAY="$(tr '\0' '\n' <"/proc/$(xwayland)/cmdline" | grep -m 1 '^:')"
+wait_for 20 logged "Serving as the compositor's input method" ||
+    { echo "FAIL: KWin's input method did not start:"; cat "$work/log"; exit 1; }
+export GDK_BACKEND=wayland QT_QPA_PLATFORM=wayland GSK_RENDERER=cairo
+
+failures=0
+focused=0
+has_focus() { (($(grep -c "A field has the input method's focus" "$work/log") > focused)); }
+# Starts a client, types the steps in $steps into it (5 ms per key; KEY_DELAY=MS for another
+# pace) and compares what it printed on Return.
+# check NAME EXPECTED COMMAND...
+check() {
+    local name="$1" expected="$2"
+    shift 2
+    "$@" >"$work/$name.out" 2>"$work/$name.err" &
+    client=$!
+    pids+=($!)
+    if ! wait_for 20 has_focus; then
+        echo "FAIL $name: the window's field never had the input method's focus"
+        tail -n 5 "$work/$name.err"
+        failures=$((failures + 1))
+        return
+    fi
+    focused="$(grep -c "A field has the input method's focus" "$work/log")"
+    # GTK 4 reports its text only once a key has reached the field.
+    [[ "$group" == gtk4 ]] && "$keys" 30 key:x key:BackSpace
+    sleep 0.3
+    "$keys" "${KEY_DELAY:-5}" "${steps[@]}" pause:300 key:Return
+    client_printed "$name" "$expected" 20
+    wait "$client" 2>/dev/null
+}
+# The decisions since the last call named the client's process, which KWin tells: the GTK
+# clients by its program, Python; the Qt one (a program of no known application) by its pid.
+seen=0
+named_client() {
+    local decisions name
+    [[ "$group" == qt ]] && name="pid $client" || name="Python"
+    decisions="$(sed -n "$((seen + 1)),\$p" "$work/log" | grep 'Decision\]: ')"
+    seen="$(wc -l <"$work/log")"
+    if [[ -z "$decisions" ]] || grep -qv "Decision\]: $name\b" <<<"$decisions"; then
+        echo "FAIL $1: a decision did not name the application ($name):"
+        sed 's/ text: .*//' <<<"$decisions" | sort | uniq -c
+        failures=$((failures + 1))
+    fi
+}
+
+case "$group" in
+gtk3) client_of() { exec "$here/../ibus/entry.py" 3 "$1"; } ;;
+gtk4) client_of() { exec "$here/../ibus/entry.py" 4 "$1"; } ;;
+qt) client_of() { exec "$qt_entry" "$1"; } ;;
+esac
+
+# The nested pair opens as an apostrophe and is rewritten when it closes: one deletion and one
+# commit, counted in the unit the toolkit reads.
+steps=("Wir haben heute lange gearbeitet, und dann sagte er \"sie meinte 'vielleicht' und ging\" und es's war gut")
+check German "Wir haben heute lange gearbeitet, und dann sagte er „sie meinte ‚vielleicht‘ und ging“ und es’s war gut" client_of German
+named_client German
+# Backspace right after a replacement and after a pairing rewrite takes it back.
+steps=('Er sagte "' key:BackSpace x " und 'Hallo'" key:BackSpace ' ok "' key:BackSpace key:BackSpace '!')
+check Backspace "Er sagte \"x und ’Hallo' ok !" client_of Backspace
+# Full speed: no pause between keys but Shift's.
+sentence="Er sagte \"sie meinte 'gut' und ging\" und es's war gut. "
+sentence_out="Er sagte „sie meinte ‚gut‘ und ging“ und es’s war gut. "
+steps=("${sentence}${sentence}${sentence% }")
+KEY_DELAY=0 check Speed "${sentence_out}${sentence_out}${sentence_out% }" client_of Speed
+echo "$group: $(grep -c 'Rewrite: deleted [1-9]' "$work/log") edits that deleted first"
+
+if ((failures > 0)) || [[ -n "${SHOW_LOG:-}" ]]; then
+    echo "--- tavelle log"; cat "$work/log"
+fi
+exit $((failures > 0))
