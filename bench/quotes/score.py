@@ -13,8 +13,11 @@ prints per language the share of their quote characters restored: with the langu
 on a system of the text's language, and on an English system of a writer who added the
 language to German and English (--languages en,de,CODE).
 
-usage: score.py [--before OTHER-TAVELLE-CLI] [--languages OTHER.tsv] TAVELLE-CLI QUOTED.tsv
-                [CODE.jsonl]
+With --documents DOCS.tsv (language <TAB> source <TAB> text) it does the same for the
+paragraphs of translated documentation and interface text that the recognizer never reads.
+
+usage: score.py [--before OTHER-TAVELLE-CLI] [--languages OTHER.tsv] [--documents DOCS.tsv]
+                TAVELLE-CLI QUOTED.tsv [CODE.jsonl]
 """
 
 import json
@@ -94,13 +97,14 @@ def percent(right, total):
     return f"{100.0 * right / total:6.1f}" if total else "     -"
 
 
-def other_languages(clis, path):
+def other_languages(clis, path, title):
+    """Lines of language <TAB> text, or language <TAB> source <TAB> text."""
     units = {}
     with open(path, encoding="utf-8") as handle:
         for line in handle:
-            language, text = line.rstrip("\n").split("\t", 1)
-            units.setdefault(language, []).append(INNER_SPACE.sub("", text))
-    print("\nother languages: quote characters restored, %")
+            fields = line.rstrip("\n").split("\t", 2)
+            units.setdefault(fields[0], []).append(INNER_SPACE.sub("", fields[-1]))
+    print(f"\nother languages, {title}: quote characters restored, %")
     print(f"{'text':11s} {'count':>5s} {'quotes':>6s}   {'language given':>16s}   "
           f"{'same system':>16s}   {'English system':>16s}")
     for language in sorted(units):
@@ -126,12 +130,14 @@ def other_languages(clis, path):
 def main():
     arguments = sys.argv[1:]
     clis = []
-    others = None
-    while arguments[:1] in (["--before"], ["--languages"]):
+    others = []
+    while arguments[:1] in (["--before"], ["--languages"], ["--documents"]):
         if arguments[0] == "--before":
             clis.append(("before", arguments[1]))
+        elif arguments[0] == "--languages":
+            others.append((arguments[1], "the recognizer's held-out text"))
         else:
-            others = arguments[1]
+            others.append((arguments[1], "documentation the recognizer never reads"))
         arguments = arguments[2:]
     clis.append(("", arguments[0]))
     path = arguments[1]
@@ -155,8 +161,8 @@ def main():
                 columns.append(f"{percent(right, total)} [{percent(few_right, few_total)}]")
             print(f"{language + ' ' + name:11s} {len(originals):5d} {total:6d}   " + "   ".join(
                 f"{c:>16s}" for c in columns))
-    if others:
-        other_languages(clis, others)
+    for other, title in others:
+        other_languages(clis, other, title)
     if len(arguments) < 3:
         return
     blocks = {"de": [], "en": []}

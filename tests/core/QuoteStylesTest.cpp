@@ -113,6 +113,35 @@ TEST(QuoteStyles, EveryStylePlacesItsQuotes) {
     }
 }
 
+// A compound whose second part is quoted (SELinux-«grensesnittene», kanal-«operatører»)
+// opens after its hyphen in every style but the English marks, which close there as before.
+TEST(QuoteStyles, ACompoundOpensAfterItsHyphen) {
+    struct Case {
+        const char* code;
+        L language;
+        const char* typed;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"nb", L::norwegianBokmal, R"(SELinux-"grensesnittene" er)",
+         "SELinux-«grensesnittene» er"},
+        {"es", L::spanish, R"(un .diff.gz-"parche" y)", "un .diff.gz-«parche» y"},
+        {"fr", L::french, R"(le SELinux-"module")", "le SELinux-«\u202Fmodule\u202F»"},
+        {"pt-PT", L::portuguese, R"(o kernel-"Linux")", "o kernel-«Linux»"},
+        {"pl", L::polish, R"(jądro Linux-"a")", "jądro Linux-„a”"},
+        // A quote of the style open: the hyphen ends its words ("pre-" and "post-").
+        {"nb", L::norwegianBokmal, R"("pre-" og "post-")", "«pre-» og «post-»"},
+        {"sv", L::swedish, R"(en SELinux-"modul")", "en SELinux-”modul”"},
+        // The English marks, also where another language writes them, keep closing.
+        {"nl", L::dutch, R"(de so-")", "de so-”"},
+        {"en", L::english, R"(the so-")", "the so-”"},
+    };
+    for (const Case& c : cases) {
+        const QuoteEngine engine(CodeCheckTuning::standard(), QuoteStyles({c.code}));
+        EXPECT_EQ(typeThrough(engine, c.typed, c.language), c.expected) << c.code << ": " << c.typed;
+    }
+}
+
 TEST(QuoteStyles, GermanAndEnglishTypeAsBefore) {
     const char* const typed[] = {R"(Er sagte "Hallo" und 'x' don't "a/" '80s)",
                                  R"(He said:"Hi" Linux-"Kernel" "docs/" 'src/main/')"};
