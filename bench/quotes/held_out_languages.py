@@ -69,6 +69,11 @@ def usable(style, text):
                 return False
         elif closing != "’" and any(not quoted for quoted in inside.split(opening)[1::2]):
             return False
+    # So is a space just inside a pair, where the style puts none there (not « »).
+    opening, closing = style[0:2]
+    if opening != closing and opening not in "«»" and re.search(
+            f"{re.escape(opening)}\\s|\\s{re.escape(closing)}", text):
+        return False
     if "`" in text or not alternates(style, text):
         return False
     tokens = [w.strip(".,;:!?()[]„“”‚‘’«»‹›").lower() for w in text.split()]
