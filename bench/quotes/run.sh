@@ -9,7 +9,9 @@
 # The other languages' held-out text (bench/quotes/held-out-languages.tsv.xz) is retyped with
 # its language given, on a system of its language and on an English one, and so is the
 # translated documentation and interface text the recognizer never reads
-# (bench/quotes/held-out-docs.tsv.xz; its sources and licences are in held_out_docs.py).
+# (bench/quotes/held-out-docs.tsv.xz; its sources and licences are in held_out_docs.py),
+# paragraph by paragraph in fresh fields and then each file's paragraphs one after another
+# in one field, as a writer of the document types them.
 #
 # usage: bench/quotes/run.sh [BEFORE-TAVELLE-CLI]
 # With another build's tavelle-cli every figure is printed for it too, as "before".
