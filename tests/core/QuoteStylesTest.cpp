@@ -186,6 +186,32 @@ TEST(QuoteStyles, TheOpeningsLanguageClosesIt) {
     }
 }
 
+// Where languages share the opening mark („), the one the caller typed it in closes it.
+TEST(QuoteStyles, TheLanguageAnOpeningWasTypedInClosesIt) {
+    struct Case {
+        std::optional<L> opening;
+        Output output;
+        L language;
+    };
+    const Case cases[] = {
+        {L::hungarian, Output::replace("”"), L::hungarian},
+        {L::czech, Output::replace("“"), L::czech},
+        {{}, Output::replace("“"), L::german},            // unknown: the first that opens so
+        {L::french, Output::replace("“"), L::german},     // not the mark it types: ignored
+        {L::english, Output::replace("“"), L::german},
+    };
+    const QuoteEngine engine(CodeCheckTuning::standard(),
+                             QuoteStyles({"en", "de", "hu", "cs", "fr"}));
+    for (const Case& c : cases) {
+        AppContext context;
+        context.detectedLanguage = L::english;
+        context.openingLanguage = c.opening;
+        const Decision decision = engine.decide("\"", "A program véget ér. A „Sub Main", context);
+        EXPECT_EQ(decision.output, c.output);
+        EXPECT_EQ(decision.language, c.language);
+    }
+}
+
 TEST(QuoteStyles, OneBackspaceTakesASpacedMarkBack) {
     FollowUp followUp;
     followUp.edited("", "\"", "«\u202F");
