@@ -4,8 +4,9 @@ documentation and interface text that the recognizer never reads, for the quote 
 
 usage: held_out_docs.py ROOT OUT.tsv
 ROOT holds the files of the packages below, as installed (ROOT=/) or unpacked into one
-folder with `dpkg-deb -x PACKAGE.deb ROOT`. Each line of OUT.tsv is: language <TAB> source
-<TAB> text; the source names the package and the file. The paragraphs go through the same
+folder with `apt-get download PACKAGE && dpkg-deb -x PACKAGE_*.deb ROOT` (about 60 MB of
+packages); Debian's python3 with python3-numpy runs it. Each line of OUT.tsv is:
+language <TAB> source <TAB> text; the source names the package and the file. The paragraphs go through the same
 prose, language and quote filters as the recognizer's held-out text
 (held_out_languages.py), and at most 400 per language and source family are kept, chosen
 deterministically.
@@ -17,12 +18,17 @@ packages here is in that list, so this text is held out from any model trained t
 Sources (Debian 12 packages) and licences:
 - libreoffice-help-{ca,cs,da,es,fi,fr,hu,id,it,nl,pl,pt,pt-br,sv,tr} 4:7.4.7: LibreOffice's
   help pages (HTML), MPL-2.0 (parts Apache-2.0).
-- libreoffice-l10n-{af,eo,nb,ro} 4:7.4.7: LibreOffice's interface messages (gettext
+- libreoffice-help-en-us 4:7.4.7: the English originals, only to leave out paragraphs a
+  translation kept in English (so are the C and en folders of the packages below).
+- libreoffice-l10n-{af,eo,fi,nb,ro,tr} 4:7.4.7: LibreOffice's interface messages (gettext
   catalogs), MPL-2.0 (parts Apache-2.0).
 - debian-handbook 11.20220922: The Debian Administrator's Handbook in its translations
   (HTML), GPL-2.0+ or CC-BY-SA-3.0.
 - installation-guide-amd64 20230508+deb12u1: the Debian installation guide (HTML), GPL-2.
 - gnome-user-docs 43.0-2: the GNOME desktop help (Mallard pages), CC-BY-SA-3.0.
+European Portuguese text there (help, installation guide, GNOME help in pt) quotes with “…”,
+not with the «…» that pt-PT types, so none of it is kept; no Debian package found holds
+pt-PT text in «…».
 """
 
 import glob
