@@ -121,8 +121,8 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Tavelle"));
     QCoreApplication::setApplicationVersion(
         QString::fromUtf8(tavelleVersion.data(), qsizetype(tavelleVersion.size())));
-    QGuiApplication::setDesktopFileName(QString::fromLatin1(
-        tavelleBundleIdentifier.data(), qsizetype(tavelleBundleIdentifier.size())));
+    QGuiApplication::setDesktopFileName(
+        QString::fromLatin1(tavelleDesktopID.data(), qsizetype(tavelleDesktopID.size())));
     // Tavelle lives in the tray: closing its last window ends nothing.
     QApplication::setQuitOnLastWindowClosed(false);
     installJournalMessageHandler();
