@@ -48,9 +48,17 @@ void AtspiFocusedProcess::statusChanged() {
     setProcess(0);
 }
 
+int32_t AtspiFocusedProcess::process() {
+    if (!listener_ && status_.isEnabled() &&
+        std::chrono::steady_clock::now() - triedAt_ >= retryAfter)
+        listen();
+    return pid_;
+}
+
 bool AtspiFocusedProcess::listen() {
     if (listener_)
         return true;
+    triedAt_ = std::chrono::steady_clock::now();
     // Once per process, as the key path's reader does: libatspi counts its own starts.
     if (atspi_init() > 1)
         return false;

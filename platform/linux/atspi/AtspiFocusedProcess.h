@@ -28,11 +28,14 @@ public:
     // Follows the accessibility switch and listens while it is on; changed hears of every
     // change of process(). False without a session bus.
     bool open(std::function<void()> changed = {});
-    // 0 while no focus was seen (or accessibility is off).
-    int32_t process() const { return pid_; }
+    // 0 while no focus was seen (or accessibility is off). Listening that failed while
+    // accessibility is on is tried again now and then.
+    int32_t process();
 
-    // How long asking the bus for a process may take.
+    // How long asking the bus for a process may take, and how often listening that failed is
+    // tried again.
     static constexpr std::chrono::milliseconds askTime{200};
+    static constexpr std::chrono::seconds retryAfter{3};
 
 private:
     static void onEvent(AtspiEvent* event, void* self);
@@ -47,6 +50,7 @@ private:
     AtspiBusProcesses processes_;
     int32_t pid_ = 0;
     std::function<void()> changed_;
+    std::chrono::steady_clock::time_point triedAt_{};
 };
 
 } // namespace tavelle
