@@ -6,7 +6,7 @@
 #include "app/state/AppIdentity.h"
 #include "app/state/LaunchEnvironment.h"
 #include "app/state/Log.h"
-#include "platform/linux/ProcessMemory.h"
+#include "platform/linux/processes/ProcessMemory.h"
 #include "platform/linux/session/AccessibilityAccess.h"
 #include "platform/linux/session/AccessibilityStatusWatch.h"
 #include "platform/linux/session/InputMethodTyping.h"
