@@ -1,7 +1,6 @@
 #include "platform/linux/x11/X11GrabThread.h"
 
 #include "platform/linux/keyboard/XkbKeymaps.h"
-#include "platform/linux/x11/X11ErrorTrap.h"
 #include "platform/linux/x11/X11KeyInjector.h"
 #include "platform/linux/x11/X11Timing.h"
 #include "typing/Keysyms.h"
