@@ -209,7 +209,8 @@ int main(int argc, char** argv) {
     backend->keysHandledElsewhere = [&inputMethod] { return inputMethod.handlesFocus(); };
     if (launch.isNormal()) {
         model.startInputMethodTap(inputMethod.typing());
-        inputMethod.start([&model](bool serving) { model.setInputMethodServing(serving); });
+        inputMethod.start([&model](bool serving) { model.setInputMethodServing(serving); },
+                          defaults);
     }
     // In a Wayland session the X display is Xwayland's, which comes and goes: the X11 path
     // starts again when it is back, the input-method path goes on meanwhile. (In an X11
