@@ -1,9 +1,9 @@
 #include "platform/linux/session/InputMethodTyping.h"
 
 #include "app/state/Log.h"
-#include "platform/linux/XkbKeymaps.h"
 #include "platform/linux/ibus/IBusEngineHost.h"
 #include "platform/linux/ibus/InputMethodEngines.h"
+#include "platform/linux/keyboard/XkbKeymaps.h"
 #include "platform/linux/wayland/KWinActiveWindow.h"
 #include "platform/linux/wayland/SwayFocusedWindow.h"
 #include "platform/linux/x11/X11Windows.h"

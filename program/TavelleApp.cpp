@@ -1,4 +1,4 @@
-#include "app/program/TavelleApp.h"
+#include "program/TavelleApp.h"
 
 #include "app/services/MailProgram.h"
 #include "app/state/AppIdentity.h"

@@ -1,13 +1,12 @@
 // tavelle: the desktop program. Follows the application in front, waits for the session's
 // accessibility, and runs the key tap that types the right quotes.
-#include "app/program/TavelleApp.h"
 #include "app/services/MainAppLoginItem.h"
 #include "app/services/SingleInstance.h"
 #include "app/services/SystemSettings.h"
 #include "app/state/AppIdentity.h"
 #include "app/state/LaunchEnvironment.h"
 #include "app/state/Log.h"
-#include "platform/linux/ProcessMemory.h"
+#include "platform/linux/processes/ProcessMemory.h"
 #include "platform/linux/session/AccessibilityAccess.h"
 #include "platform/linux/session/AccessibilityStatusWatch.h"
 #include "platform/linux/session/InputMethodTyping.h"
@@ -15,6 +14,7 @@
 #include "platform/linux/session/SessionBusInstance.h"
 #include "platform/linux/session/X11TypingBackend.h"
 #include "platform/linux/x11/X11Activation.h"
+#include "program/TavelleApp.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "app/models/AdvancedSettingsModel.h"
+#include "app/models/AppModel.h"
 #include "app/models/AppsSettingsModel.h"
 #include "app/models/DebugLogModel.h"
 #include "app/models/GeneralSettingsModel.h"
 #include "app/models/PermissionsSettingsModel.h"
 #include "app/models/WelcomeModel.h"
-#include "app/program/AppModel.h"
 #include "ui/AboutDialog.h"
 #include "ui/DebugLogWindow.h"
 #include "ui/SettingsWindow.h"
