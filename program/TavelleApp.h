@@ -42,6 +42,9 @@ public:
         // Brings a shown window to the front for a request made elsewhere, with that
         // request's activation token (startup id), which may be empty.
         std::function<void(QWidget* window, const QString& token)> activate;
+        // The accessibility bus is switched on: in an input-method session all Tavelle needs of
+        // it, to tell the applications apart. None: it never is.
+        std::function<bool()> isAccessibilityOn;
     };
 
     struct Setup {

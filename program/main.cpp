@@ -181,16 +181,20 @@ int main(int argc, char** argv) {
     TavelleApp::Desktop desktop;
     desktop.accessWatch = &accessWatch;
     desktop.isGranted = [] { return AccessibilityAccess::isGranted(); };
-    desktop.requestAccess = [] {
-        return AccessibilityAccess::hasX11InputAccess() &&
+    const bool inputMethodSession = InputMethodTyping::isWaylandSession();
+    // In a Wayland session the input method types without X11 (Xwayland comes on demand): there
+    // the accessibility bus is all that is asked for, to tell the applications apart.
+    desktop.requestAccess = [inputMethodSession] {
+        return (inputMethodSession || AccessibilityAccess::hasX11InputAccess()) &&
                (AccessibilityAccess::isAccessibilityBusEnabled() ||
                 AccessibilityAccess::enableAccessibilityBus());
     };
+    desktop.isAccessibilityOn = [] { return AccessibilityAccess::isAccessibilityBusEnabled(); };
     desktop.openSettingsPage = [](bool accessibility) {
         return SystemSettings::open(accessibility ? SystemSettings::Page::accessibility
                                                   : SystemSettings::Page::keyboard);
     };
-    desktop.isInputMethodSession = InputMethodTyping::isWaylandSession();
+    desktop.isInputMethodSession = inputMethodSession;
     desktop.activate = [](QWidget* window, const QString& token) {
         if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
             X11Activation::activate(uint32_t(window->winId()), token.toStdString());

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace tavelle {
 
@@ -64,7 +65,12 @@ bool InputMethodTyping::start(std::function<void(bool)> onServing,
     if (host_)
         return host_->isServing();
     if (isWaylandSession())
-        focused_.open();
+        focused_.open([this] {
+            focus_.frontChanged();
+            if (const int32_t pid = focused_.process())
+                linux_.log().write("KeyTap", "The accessibility bus names pid " +
+                                                 std::to_string(pid) + " in front");
+        });
     host_ = std::make_unique<IBusEngineHost>(focus_, keys_);
     host_->onServingChanged = [onServing = std::move(onServing)](bool serving) {
         qCInfo(appLog,
