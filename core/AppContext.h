@@ -23,6 +23,9 @@ struct AppContext {
     std::optional<double> languageConfidence;
     // Characters at the end of the text known to have passed through the key tap.
     int rewritableCharacters = 0;
+    // The language the double quote still open was typed in, where the caller typed it:
+    // it owns the opening mark that several languages share („ in German, Polish, Hungarian).
+    std::optional<QuoteLanguage> openingLanguage;
 
     bool operator==(const AppContext&) const = default;
 };

@@ -1,12 +1,37 @@
 #include "core/LanguageDetector.h"
 
+#include "core/WipingAllocator.h"
+
 #include <algorithm>
+#include <array>
 
 namespace tavelle {
 
 namespace {
 constexpr size_t hypothesesAsked = 10;
+
+// The typographic quote marks, all outside ASCII. The recognizer reads them as gaps between
+// words, but a mark glued to a token ("«--output") hides that the token is an option or
+// a name, which it leaves out of the judgement: each mark reaches it as a space.
+constexpr std::array<std::string_view, 10> quoteMarks{
+    "\u201E", "\u201C", "\u201D", "\u201A", "\u2018", "\u2019", "\u00AB", "\u00BB", "\u2039", "\u203A"};
+
+WipedString withMarksAsSpaces(std::string_view utf8) {
+    WipedString text;
+    text.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        const auto mark = std::ranges::find_if(
+            quoteMarks, [&](std::string_view m) { return utf8.substr(i).starts_with(m); });
+        if (mark != quoteMarks.end()) {
+            text += ' ';
+            i += mark->size();
+        } else {
+            text += utf8[i++];
+        }
+    }
+    return text;
 }
+} // namespace
 
 LanguageDetector::LanguageDetector(std::unique_ptr<LanguageRecognizer> recognizer)
     : recognizer_(std::move(recognizer)) {}
@@ -30,7 +55,9 @@ LanguageGuess LanguageDetector::guess(std::string_view utf8, size_t letters,
     if (!recognizer_)
         return result;
     recognizer_->reset();
-    recognizer_->processString(utf8);
+    WipedString text = withMarksAsSpaces(utf8);
+    recognizer_->processString(text);
+    wipeString(text);
     const auto hypotheses = recognizer_->languageHypotheses(hypothesesAsked);
     auto probability = [&](QuoteLanguage language) {
         auto found = hypotheses.find(std::string(rawValue(language)));

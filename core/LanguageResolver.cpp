@@ -85,7 +85,10 @@ LanguageResolution LanguageResolver::resolve(const TextBeforeCursor& text,
     if (settings_.useKeyboardLayout && inputs.keyboardLanguage &&
         isCandidate(*inputs.keyboardLanguage))
         return {*inputs.keyboardLanguage, LanguageSource::keyboardLayout, paragraphConfidence};
-    return {QuoteLanguage::english, LanguageSource::systemLanguage, paragraphConfidence};
+    // English, unless the user does not write it: then the first of their languages.
+    const QuoteLanguage last =
+        isCandidate(QuoteLanguage::english) ? QuoteLanguage::english : candidates_.front();
+    return {last, LanguageSource::systemLanguage, paragraphConfidence};
 }
 
 std::string LanguageResolver::keyOf(const std::string& window) {

@@ -114,6 +114,9 @@ Decision QuoteEngine::decide(std::string_view typed, const TextBeforeCursor& tex
         candidate =
             placement.opensDouble() && !spacedClosing ? style.doubleOpen : style.doubleClose;
         open = text.openDoubleQuoteLanguage(styles_, language);
+        if (open && context.openingLanguage &&
+            styles_.of(*context.openingLanguage).doubleOpen == styles_.of(*open).doubleOpen)
+            open = context.openingLanguage;
     } else {
         candidate = placement.singleQuote();
         open = text.openSingleQuoteLanguage(styles_, language);

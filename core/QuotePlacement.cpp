@@ -100,10 +100,11 @@ bool QuotePlacement::opensDouble() const {
     const size_t n = chars.size();
     if (n < 2 || !chars.isLetter(n - 2))
         return false;
-    // A colon glued to a word in prose (He said:"Hello") and, in German, the hyphen of a
-    // compound (Linux-„Kernel“) open, unless a quote of the style is open and ends there.
-    const bool lowOpening = style_.doubleOpen == QuoteStyle::german.doubleOpen;
-    const bool glued = chars.is(n - 1, ':') || (lowOpening && chars.is(n - 1, '-'));
+    // A colon glued to a word in prose (He said:"Hello") and the hyphen of a compound
+    // (Linux-„Kernel“, SELinux-«grensesnitt») open, unless a quote of the style is open and
+    // ends there. The English marks keep closing after a hyphen, as they always have.
+    const bool compoundOpens = style_.doubleOpen != QuoteStyle::english.doubleOpen;
+    const bool glued = chars.is(n - 1, ':') || (compoundOpens && chars.is(n - 1, '-'));
     return glued && !styleQuoteIsOpen();
 }
 

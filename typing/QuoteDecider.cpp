@@ -86,6 +86,8 @@ EditDecider::Answer QuoteDecider::decide(std::string_view quote, std::string_vie
     appContext.detectedLanguage = resolution.language;
     appContext.languageConfidence = resolution.confidence;
     appContext.rewritableCharacters = static_cast<int>(chosen.rewritable);
+    if (quote == "\"")
+        appContext.openingLanguage = typedOpeningLanguage(typed, pid, chosen, resolution.language);
 
     Decision decision = engine_.decide(quote, text, appContext);
     std::optional<Revision> revision;
@@ -105,7 +107,8 @@ EditDecider::Answer QuoteDecider::decide(std::string_view quote, std::string_vie
         typedOpening_ = TypedOpening{
             pid,
             WipedString(through.slice(
-                through.size() - std::min(through.size(), openingTailCharacters), through.size()))};
+                through.size() - std::min(through.size(), openingTailCharacters), through.size())),
+            *decision.language};
     }
 
     DecisionReport report;
@@ -172,6 +175,27 @@ void QuoteDecider::forgetTyped() {
     typedOpening_.reset();
 }
 
+std::optional<QuoteLanguage> QuoteDecider::typedOpeningLanguage(std::string_view typed,
+                                                               int32_t pid,
+                                                               const ChosenText& chosen,
+                                                               QuoteLanguage language) const {
+    if (!typedOpening_ || typedOpening_->pid != pid ||
+        chosen.source == TextSource::typedOverAccessibility)
+        return std::nullopt;
+    const SegmentedText& characters = chosen.text.characters();
+    const auto open = chosen.text.openDoubleQuote(engine_.styles(), language);
+    if (!open)
+        return std::nullopt;
+    // As for the revision below: the opening lies in what the key tap saw typed, and it is
+    // the one this decider typed there.
+    const size_t span = characters.size() - open->index;
+    const SegmentedText typedText(typed);
+    if (span > chosen.rewritable || typedText.size() < span ||
+        !typedText.slice(0, typedText.size() - span + 1).ends_with(typedOpening_->tail))
+        return std::nullopt;
+    return typedOpening_->language;
+}
+
 // The opening quote was given a fallback language (the text before it was too short or
 // unclear to judge) and the engine closes in that language; the quoted words now make the
 // language clear. One rewrite turns the pair into the recognised language's quotes.
@@ -186,7 +210,7 @@ QuoteDecider::reviseOpening(std::string_view typed, int32_t pid, const ChosenTex
     const TextBeforeCursor& text = chosen.text;
     const SegmentedText& characters = text.characters();
     const auto open = text.openDoubleQuote(engine_.styles(), now.language);
-    if (!open || open->language == now.language)
+    if (!open)
         return std::nullopt;
     // The opening must lie in what the key tap saw typed, as for the pairing rewrite, and be
     // the one this decider typed there, not one the user typed through the layout.
@@ -196,6 +220,10 @@ QuoteDecider::reviseOpening(std::string_view typed, int32_t pid, const ChosenTex
     const SegmentedText typedText(typed);
     if (typedText.size() < span ||
         !typedText.slice(0, typedText.size() - span + 1).ends_with(typedOpening_->tail))
+        return std::nullopt;
+    // Its language is the one it was typed in, where languages share the mark („).
+    const QuoteLanguage opened = typedOpening_->language;
+    if (opened == now.language)
         return std::nullopt;
     // Quotes inside the pair would stay in the other language: leave such a pair alone.
     for (size_t i = open->index + 1; i < characters.size(); ++i)
@@ -209,13 +237,13 @@ QuoteDecider::reviseOpening(std::string_view typed, int32_t pid, const ChosenTex
     // Words before the opening that lean to its language: text of that language quoting
     // words of the other one on purpose, like a German sentence naming an English title.
     const LanguageGuess lean = detector_->guess(before.paragraph(), resolver_.languages());
-    if (lean.letters > 0 && lean.language == open->language)
+    if (lean.letters > 0 && lean.language == opened)
         return std::nullopt;
 
     // The engine placed a closing quote of the opening's style; with no quote inside the
     // pair the place closes in every style, so the rule and the code signals stand.
     const QuoteStyle& style = engine_.styles().of(now.language);
-    if (!style.innerSpace.empty() || !engine_.styles().of(open->language).innerSpace.empty())
+    if (!style.innerSpace.empty() || !engine_.styles().of(opened).innerSpace.empty())
         return std::nullopt; // spaced marks are left as the engine placed them
     Decision revised = closing;
     revised.output = Decision::Output::replace(std::string(style.doubleClose));
@@ -225,7 +253,7 @@ QuoteDecider::reviseOpening(std::string_view typed, int32_t pid, const ChosenTex
     insert += characters.slice(open->index + 1, characters.size());
     insert += style.doubleClose;
     return Revision{std::move(revised),
-                    FollowUp::Rewrite{static_cast<int>(span), std::move(insert)}, open->language};
+                    FollowUp::Rewrite{static_cast<int>(span), std::move(insert)}, opened};
 }
 
 namespace {

@@ -93,7 +93,12 @@ private:
     struct TypedOpening {
         int32_t pid;
         WipedString tail;
+        QuoteLanguage language; // whose mark was typed
     };
+    // The language of the double quote still open, when it is the opening this decider typed.
+    std::optional<QuoteLanguage> typedOpeningLanguage(std::string_view typed, int32_t pid,
+                                                      const ChosenText& chosen,
+                                                      QuoteLanguage language) const;
     std::optional<TypedOpening> typedOpening_;
 
     Platform platform_;

@@ -16,8 +16,9 @@ TrayMenu::TrayMenu(AppModel& model, UiActions actions, QObject* parent)
     rebuildTimer_.setSingleShot(true);
     rebuildTimer_.setInterval(0);
     connect(&rebuildTimer_, &QTimer::timeout, this, &TrayMenu::rebuild);
-    for (auto signal : {&AppModel::isRunningChanged, &AppModel::currentAppChanged,
-                        &AppModel::lastDecisionChanged, &AppModel::inputMethodServingChanged})
+    for (auto signal :
+         {&AppModel::isRunningChanged, &AppModel::currentAppChanged, &AppModel::lastDecisionChanged,
+          &AppModel::inputMethodServingChanged, &AppModel::accessibilityOnChanged})
         connect(&model_, signal, this, &TrayMenu::scheduleRebuild);
     connect(&model_.rulesStore(), &AppRulesStore::rulesChanged, this, &TrayMenu::scheduleRebuild);
     connect(&model_.updater(), &AppUpdater::canCheckForUpdatesChanged, this,
@@ -75,11 +76,19 @@ void TrayMenu::rebuild() {
     QString status;
     bool typing = false;
     if (model_.isInputMethodSession()) {
-        // No key path but the input source's: access to the accessibility bus is no matter.
+        // No key path but the input source's, which types without the accessibility bus; only
+        // telling the apps apart needs it.
         typing = model_.isInputMethodServing();
         status = typing ? tr("Typing curly quotes through the Tavelle input source")
                         : tr("Input source not served: IBus is not running");
         text(status);
+        if (!model_.isAccessibilityOn()) {
+            text(tr("Accessibility off: all apps share one rule and language"));
+            // Switching accessibility on changes a lasting desktop setting: only on the user's
+            // word.
+            menu.addAction(tr("Turn On Accessibility…"), this,
+                           [this] { actions_.requestAccess(); });
+        }
     } else if (model_.isRunning()) {
         typing = true;
         status = tr("Typing curly quotes");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/program/AppModel.h"
+#include "app/models/AppModel.h"
 #include "ui/UiActions.h"
 
 #include <QMenu>

@@ -105,6 +105,27 @@ void WelcomeWindow::addFeature(int row, const QIcon& icon, const QString& title,
     grid_->addWidget(text, row, 1);
 }
 
+void WelcomeWindow::addAccessibilityOffer(int row) {
+    // Switching accessibility on changes a lasting desktop setting: only on the user's word.
+    auto* turnOn = new QPushButton(tr("Turn On Accessibility…"));
+    turnOn->setObjectName(QStringLiteral("welcomeTurnOnAccessibility"));
+    turnOn->setFlat(true);
+    turnOn->setCursor(Qt::PointingHandCursor);
+    turnOn->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); }"));
+    // Queued: the change rebuilds the rows, this button among them.
+    connect(
+        turnOn, &QPushButton::clicked, this, [this] { model_.turnOnAccessibility(); },
+        Qt::QueuedConnection);
+    addFeature(row,
+               ui::themeIcon("preferences-desktop-accessibility", QStyle::SP_MessageBoxInformation),
+               tr("Per-App Rules Need Accessibility"),
+               tr("With your desktop’s accessibility off, Tavelle cannot tell your apps apart: "
+                  "per-app rules do not apply, and all apps share one remembered language. "
+                  "Where an app gives the input method no text, Tavelle reads the field’s text "
+                  "over it too. Apps started before may need a restart."),
+               turnOn);
+}
+
 void WelcomeWindow::showState() {
     while (QLayoutItem* item = grid_->takeAt(0)) {
         delete item->widget();
@@ -131,6 +152,8 @@ void WelcomeWindow::showState() {
                           "“… (Tavelle)”.\nKDE Plasma: Virtual Keyboard “IBus Wayland”, then "
                           "ibus-setup › Input Method › Add › “Tavelle, …”.\nSwitch sources "
                           "with Super+Space (GNOME) or the IBus menu (KDE)."));
+            if (!model_.isAccessibilityOn())
+                addAccessibilityOffer(row++);
             addFeature(row++, ui::themeIcon("computer", QStyle::SP_ComputerIcon),
                        tr("Stays on Your Computer"),
                        tr("Tavelle types through its input source. What you type is never "

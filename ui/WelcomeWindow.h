@@ -29,6 +29,7 @@ protected:
 
 private:
     void showState();
+    void addAccessibilityOffer(int row);
     void addFeature(int row, const QIcon& icon, const QString& title, const QString& description,
                     QWidget* extra = nullptr);
 

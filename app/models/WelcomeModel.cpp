@@ -5,7 +5,8 @@ namespace tavelle {
 WelcomeModel::WelcomeModel(Checks checks, QObject* parent)
     : QObject(parent), checks_(std::move(checks)), hasAccess_(checks_.isGranted()),
       smartQuotesOn_(checks_.isSmartQuotesOn()),
-      inputMethodServing_(checks_.isInputMethodServing()) {
+      inputMethodServing_(checks_.isInputMethodServing()),
+      accessibilityOn_(checks_.isAccessibilityOn()) {
     timer_.setInterval(watchMilliseconds);
     connect(&timer_, &QTimer::timeout, this, &WelcomeModel::checkOnce);
 }
@@ -35,6 +36,11 @@ WelcomeModel::Primary WelcomeModel::pressPrimary() {
     return action;
 }
 
+void WelcomeModel::turnOnAccessibility() {
+    checks_.askForAccess();
+    checkOnce();
+}
+
 void WelcomeModel::startWatching() {
     checkOnce();
     if (!checks_.accessWatch)
@@ -54,11 +60,14 @@ void WelcomeModel::checkOnce() {
     const bool granted = checks_.isGranted();
     const bool smartQuotes = checks_.isSmartQuotesOn();
     const bool serving = checks_.isInputMethodServing();
-    if (granted == hasAccess_ && smartQuotes == smartQuotesOn_ && serving == inputMethodServing_)
+    const bool accessibility = checks_.isAccessibilityOn();
+    if (granted == hasAccess_ && smartQuotes == smartQuotesOn_ && serving == inputMethodServing_ &&
+        accessibility == accessibilityOn_)
         return;
     hasAccess_ = granted;
     smartQuotesOn_ = smartQuotes;
     inputMethodServing_ = serving;
+    accessibilityOn_ = accessibility;
     Q_EMIT changed();
 }
 

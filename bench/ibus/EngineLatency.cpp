@@ -3,12 +3,12 @@
 // same for the keys around them. Prints median and p99 in microseconds.
 // Usage: ibus_engine_latency [ROUNDS]
 #include "platform/fake/FakePlatform.h"
-#include "platform/linux/XkbKeymaps.h"
 #include "platform/linux/ibus/InputMethodAccessibility.h"
 #include "platform/linux/ibus/InputMethodAppLookup.h"
 #include "platform/linux/ibus/InputMethodInjector.h"
 #include "platform/linux/ibus/InputMethodKeySource.h"
 #include "platform/linux/ibus/InputMethodKeyboard.h"
+#include "platform/linux/keyboard/XkbKeymaps.h"
 #include "recognizer/NgramRecognizer.h"
 #include "tests/ibus/FakeInputContext.h"
 #include "typing/KeyTap.h"

@@ -60,11 +60,20 @@ def usable(style, text):
         return False
     if style[0] not in text and (style[2] == "’" or style[2] not in text):
         return False
-    # Marks with nothing inside are what remains of a placeholder (%s) in a catalog message.
+    # Marks with nothing inside are what remains of a placeholder (%s) in a catalog message;
+    # where a style opens and closes alike (”…”) every other mark opens.
     inside = re.sub(f"[{SPACES}]", "", text)
     for opening, closing in (style[0:2], style[2:4]):
-        if opening + closing in inside and opening != closing:
+        if opening != closing:
+            if opening + closing in inside:
+                return False
+        elif closing != "’" and any(not quoted for quoted in inside.split(opening)[1::2]):
             return False
+    # So is a space just inside a pair, where the style puts none there (not « »).
+    opening, closing = style[0:2]
+    if opening != closing and opening not in "«»" and re.search(
+            f"{re.escape(opening)}\\s|\\s{re.escape(closing)}", text):
+        return False
     if "`" in text or not alternates(style, text):
         return False
     tokens = [w.strip(".,;:!?()[]„“”‚‘’«»‹›").lower() for w in text.split()]

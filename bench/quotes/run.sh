@@ -7,7 +7,11 @@
 # retype the code of the same sources' held-out man pages (bench/quotes/held-out-code.jsonl.xz),
 # block by block and line by line, and print the share of its straight quotes kept straight.
 # The other languages' held-out text (bench/quotes/held-out-languages.tsv.xz) is retyped with
-# its language given, on a system of its language and on an English one.
+# its language given, on a system of its language and on an English one, and so is the
+# translated documentation and interface text the recognizer never reads
+# (bench/quotes/held-out-docs.tsv.xz; its sources and licences are in held_out_docs.py),
+# paragraph by paragraph in fresh fields and then each file's paragraphs one after another
+# in one field, as a writer of the document types them.
 #
 # usage: bench/quotes/run.sh [BEFORE-TAVELLE-CLI]
 # With another build's tavelle-cli every figure is printed for it too, as "before".
@@ -15,6 +19,7 @@
 #   tools/train-recognizer/extract.py --typographic UNITS.tsv
 #   bench/quotes/held_out.py UNITS.tsv OUT.tsv && xz -9 OUT.tsv
 #   bench/quotes/held_out_languages.py UNITS.tsv OUT.tsv && xz -9 OUT.tsv
+#   bench/quotes/held_out_docs.py ROOT OUT.tsv && xz -9 OUT.tsv   (ROOT: its packages unpacked)
 # and the code with
 #   bench/quotes/held_out_code.py OUT.jsonl && xz -9 OUT.jsonl
 set -euo pipefail
@@ -26,13 +31,16 @@ cmake --build "$build" --target tavelle-cli -j4 >/dev/null
 quoted="$(mktemp)"
 code="$(mktemp)"
 others="$(mktemp)"
-trap 'rm -f "$quoted" "$code" "$others"' EXIT
+docs="$(mktemp)"
+trap 'rm -f "$quoted" "$code" "$others" "$docs"' EXIT
 xz -dc "$here/held-out-quotes.tsv.xz" > "$quoted"
 xz -dc "$here/held-out-languages.tsv.xz" > "$others"
 xz -dc "$here/held-out-code.jsonl.xz" > "$code"
+xz -dc "$here/held-out-docs.tsv.xz" > "$docs"
 before=()
 if [ $# -gt 0 ]; then
     before=(--before "$1")
 fi
-python3 -B "$here/score.py" "${before[@]}" --languages "$others" "$build/tools/cli/tavelle-cli" \
+python3 -B "$here/score.py" "${before[@]}" --languages "$others" \
+    --documents "$docs" "$build/tools/cli/tavelle-cli" \
     "$quoted" "$code"

@@ -13,10 +13,15 @@ prints per language the share of their quote characters restored: with the langu
 on a system of the text's language, and on an English system of a writer who added the
 language to German and English (--languages en,de,CODE).
 
-usage: score.py [--before OTHER-TAVELLE-CLI] [--languages OTHER.tsv] TAVELLE-CLI QUOTED.tsv
-                [CODE.jsonl]
+With --documents DOCS.tsv (language <TAB> source <TAB> text) it does the same for the
+paragraphs of translated documentation and interface text that the recognizer never reads,
+and then types each file's paragraphs one after another into one field.
+
+usage: score.py [--before OTHER-TAVELLE-CLI] [--languages OTHER.tsv] [--documents DOCS.tsv]
+                TAVELLE-CLI QUOTED.tsv [CODE.jsonl]
 """
 
+import concurrent.futures
 import json
 import re
 import os
@@ -94,13 +99,14 @@ def percent(right, total):
     return f"{100.0 * right / total:6.1f}" if total else "     -"
 
 
-def other_languages(clis, path):
+def other_languages(clis, path, title):
+    """Lines of language <TAB> text, or language <TAB> source <TAB> text."""
     units = {}
     with open(path, encoding="utf-8") as handle:
         for line in handle:
-            language, text = line.rstrip("\n").split("\t", 1)
-            units.setdefault(language, []).append(INNER_SPACE.sub("", text))
-    print("\nother languages: quote characters restored, %")
+            fields = line.rstrip("\n").split("\t", 2)
+            units.setdefault(fields[0], []).append(INNER_SPACE.sub("", fields[-1]))
+    print(f"\nother languages, {title}: quote characters restored, %")
     print(f"{'text':11s} {'count':>5s} {'quotes':>6s}   {'language given':>16s}   "
           f"{'same system':>16s}   {'English system':>16s}")
     for language in sorted(units):
@@ -123,15 +129,64 @@ def other_languages(clis, path):
                 f"{c:>16s}" for c in columns))
 
 
+def documents_in_one_field(clis, path):
+    """Each source file's paragraphs typed one after another into one field, as its writer
+    would: from the second paragraph on, the text before holds what was written before."""
+    files = {}
+    with open(path, encoding="utf-8") as handle:
+        for line in handle:
+            language, source, text = line.rstrip("\n").split("\t", 2)
+            files.setdefault((language, source), []).append(INNER_SPACE.sub("", text))
+    print("\nthe same documentation, each file's paragraphs one after another in one field: "
+          "quote characters restored, %")
+    print(f"{'text':11s} {'files':>5s} {'quotes':>6s}   {'same system':>16s}   "
+          f"{'English system':>16s}")
+    for language in sorted({language for language, _ in files}):
+        groups = [texts for (lang, _), texts in sorted(files.items()) if lang == language]
+        runs = ({"system": LOCALES[language] + ".UTF-8"},
+                {"system": "en_US.UTF-8", "languages": "en,de," + language})
+        for name, cli in clis:
+            columns = []
+            total = 0
+            for run in runs:
+                def retyped(texts):
+                    straight = "\n".join("".join(STRAIGHT.get(c, c) for c in t) for t in texts)
+                    out = convert_field(cli, straight, **run)
+                    return [INNER_SPACE.sub("", o) for o in out.split("\n")]
+                with concurrent.futures.ThreadPoolExecutor(4) as pool:
+                    outputs = list(pool.map(retyped, groups))
+                right = total = 0
+                for texts, out in zip(groups, outputs):
+                    r, t, _, _ = score(texts, out + [""] * (len(texts) - len(out)))
+                    right += r
+                    total += t
+                columns.append(percent(right, total))
+            print(f"{language + ' ' + name:11s} {len(groups):5d} {total:6d}   " + "   ".join(
+                f"{c:>16s}" for c in columns))
+
+
+def convert_field(cli, text, system, languages=None):
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG")}
+    env["LANG"] = system
+    command = [cli, "convert"] + (["--languages", languages] if languages else [])
+    return subprocess.run(command, input=text.encode("utf-8"), env=env, capture_output=True,
+                          check=True).stdout.decode("utf-8")
+
+
 def main():
     arguments = sys.argv[1:]
     clis = []
-    others = None
-    while arguments[:1] in (["--before"], ["--languages"]):
+    documents = None
+    others = []
+    while arguments[:1] in (["--before"], ["--languages"], ["--documents"]):
         if arguments[0] == "--before":
             clis.append(("before", arguments[1]))
+        elif arguments[0] == "--languages":
+            others.append((arguments[1], "the recognizer's held-out text"))
         else:
-            others = arguments[1]
+            documents = arguments[1]
+            others.append((arguments[1], "documentation the recognizer never reads"))
         arguments = arguments[2:]
     clis.append(("", arguments[0]))
     path = arguments[1]
@@ -155,8 +210,10 @@ def main():
                 columns.append(f"{percent(right, total)} [{percent(few_right, few_total)}]")
             print(f"{language + ' ' + name:11s} {len(originals):5d} {total:6d}   " + "   ".join(
                 f"{c:>16s}" for c in columns))
-    if others:
-        other_languages(clis, others)
+    for other, title in others:
+        other_languages(clis, other, title)
+        if other == documents:
+            documents_in_one_field(clis, other)
     if len(arguments) < 3:
         return
     blocks = {"de": [], "en": []}

@@ -1,6 +1,6 @@
 #include "platform/linux/LinuxTypingPlatform.h"
 
-#include "platform/linux/PreferredLanguages.h"
+#include "platform/linux/locale/PreferredLanguages.h"
 #include "typing/Clock.h"
 
 namespace tavelle {

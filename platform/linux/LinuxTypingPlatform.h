@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/linux/DesktopAppLookup.h"
-#include "platform/linux/JournalLogSink.h"
-#include "platform/linux/LayoutLanguages.h"
-#include "platform/linux/ProcfsProcessTable.h"
+#include "platform/linux/apps/DesktopAppLookup.h"
+#include "platform/linux/journal/JournalLogSink.h"
+#include "platform/linux/keyboard/LayoutLanguages.h"
+#include "platform/linux/processes/ProcfsProcessTable.h"
 #include "typing/KeyboardLayout.h"
 #include "typing/QuoteDecider.h"
 

@@ -1,4 +1,4 @@
-#include "app/program/AppModel.h"
+#include "app/models/AppModel.h"
 
 #include "app/state/AppIdentity.h"
 #include "platform/fake/FakePlatform.h"

@@ -2,7 +2,7 @@
 #include "app/services/LoginItem.h"
 #include "app/services/MainAppLoginItem.h"
 #include "platform/fake/FakeProcessTable.h"
-#include "platform/linux/DesktopAppLookup.h"
+#include "platform/linux/apps/DesktopAppLookup.h"
 #include "platform/linux/session/DesktopAppDirectory.h"
 #include "platform/linux/session/DesktopEntriesWatch.h"
 

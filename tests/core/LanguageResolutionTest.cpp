@@ -61,6 +61,20 @@ TEST(LanguageDetector, Guess) {
     EXPECT_EQ(detector.guess("Grüße, Müller!").letters, 11u);
 }
 
+// A quote mark glued to an option or a name ("«--output", Tavelle's own opening) would hide
+// it from the recognizer's filter of code tokens: the marks reach it as spaces.
+TEST(LanguageDetector, QuoteMarksReachTheRecognizerAsSpaces) {
+    auto owned = std::make_unique<ScriptedRecognizer>();
+    auto* recognizer = owned.get();
+    LanguageDetector detector(std::move(owned));
+    recognizer->answers[" --output  virker"] = {{"nb", 0.8}, {"en", 0.1}};
+    const QuoteLanguage candidates[] = {QuoteLanguage::norwegianBokmal, QuoteLanguage::english};
+    EXPECT_EQ(detector.guess("«--output» virker", candidates),
+              (LanguageGuess{QuoteLanguage::norwegianBokmal, 0.8 / 0.9, 12}));
+    detector.guess("„Wort“ ‚x‘ l’homme ‹a› \"b\" 'c'");
+    EXPECT_EQ(recognizer->processed.back(), " Wort   x  l homme  a  \"b\" 'c'");
+}
+
 TEST(LanguageResolver, DetectionOnLastWordsThenParagraph) {
     Fixture f;
     // 7 letters at 0.95 pass the short-text test.
@@ -146,6 +160,38 @@ TEST(LanguageResolver, FallbackCascade) {
         inputs.systemLanguages = c.system;
         inputs.keyboardLanguage = c.keyboard;
         EXPECT_EQ(f.resolver.resolve(unclear, inputs), c.expected) << c.name;
+    }
+}
+
+// Where nothing else tells the language, a user who does not write English gets the first of
+// their own languages, never English marks.
+TEST(LanguageResolver, TheLastFallbackIsAmongTheUsersLanguages) {
+    const auto fr = QuoteLanguage::french, nb = QuoteLanguage::norwegianBokmal,
+               en = QuoteLanguage::english;
+    struct Case {
+        std::vector<std::string> languages;
+        std::vector<std::string> system;
+        std::optional<QuoteLanguage> keyboard;
+        QuoteLanguage expected;
+    };
+    const Case cases[] = {
+        {{"fr", "de"}, {"en-US"}, en, fr},
+        {{"nb"}, {"en-US"}, {}, nb},
+        {{"nb", "de"}, {"de-DE"}, {}, QuoteLanguage::german}, // the system's language still first
+        {{"fr", "en"}, {"en-US"}, {}, en},                    // English is theirs: as before
+        {{"fr", "de"}, {"sv-SE"}, nb, fr},                    // neither system nor keyboard theirs
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        DetectionSettings settings;
+        settings.languages = c.languages;
+        f.resolver.setSettings(settings);
+        LanguageInputs inputs = at(0);
+        inputs.systemLanguages = c.system;
+        inputs.keyboardLanguage = c.keyboard;
+        EXPECT_EQ(f.resolver.resolve("", inputs),
+                  (LanguageResolution{c.expected, LanguageSource::systemLanguage, {}}))
+            << c.languages.front() << " on " << c.system.front();
     }
 }
 

@@ -113,6 +113,35 @@ TEST(QuoteStyles, EveryStylePlacesItsQuotes) {
     }
 }
 
+// A compound whose second part is quoted (SELinux-«grensesnittene», kanal-«operatører»)
+// opens after its hyphen in every style but the English marks, which close there as before.
+TEST(QuoteStyles, ACompoundOpensAfterItsHyphen) {
+    struct Case {
+        const char* code;
+        L language;
+        const char* typed;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"nb", L::norwegianBokmal, R"(SELinux-"grensesnittene" er)",
+         "SELinux-«grensesnittene» er"},
+        {"es", L::spanish, R"(un .diff.gz-"parche" y)", "un .diff.gz-«parche» y"},
+        {"fr", L::french, R"(le SELinux-"module")", "le SELinux-«\u202Fmodule\u202F»"},
+        {"pt-PT", L::portuguese, R"(o kernel-"Linux")", "o kernel-«Linux»"},
+        {"pl", L::polish, R"(jądro Linux-"a")", "jądro Linux-„a”"},
+        // A quote of the style open: the hyphen ends its words ("pre-" and "post-").
+        {"nb", L::norwegianBokmal, R"("pre-" og "post-")", "«pre-» og «post-»"},
+        {"sv", L::swedish, R"(en SELinux-"modul")", "en SELinux-”modul”"},
+        // The English marks, also where another language writes them, keep closing.
+        {"nl", L::dutch, R"(de so-")", "de so-”"},
+        {"en", L::english, R"(the so-")", "the so-”"},
+    };
+    for (const Case& c : cases) {
+        const QuoteEngine engine(CodeCheckTuning::standard(), QuoteStyles({c.code}));
+        EXPECT_EQ(typeThrough(engine, c.typed, c.language), c.expected) << c.code << ": " << c.typed;
+    }
+}
+
 TEST(QuoteStyles, GermanAndEnglishTypeAsBefore) {
     const char* const typed[] = {R"(Er sagte "Hallo" und 'x' don't "a/" '80s)",
                                  R"(He said:"Hi" Linux-"Kernel" "docs/" 'src/main/')"};
@@ -154,6 +183,32 @@ TEST(QuoteStyles, TheOpeningsLanguageClosesIt) {
         const Decision decision = engine.decide("\"", c.before, context);
         EXPECT_EQ(decision.output, c.output) << c.before;
         EXPECT_EQ(decision.language, c.language) << c.before;
+    }
+}
+
+// Where languages share the opening mark („), the one the caller typed it in closes it.
+TEST(QuoteStyles, TheLanguageAnOpeningWasTypedInClosesIt) {
+    struct Case {
+        std::optional<L> opening;
+        Output output;
+        L language;
+    };
+    const Case cases[] = {
+        {L::hungarian, Output::replace("”"), L::hungarian},
+        {L::czech, Output::replace("“"), L::czech},
+        {{}, Output::replace("“"), L::german},            // unknown: the first that opens so
+        {L::french, Output::replace("“"), L::german},     // not the mark it types: ignored
+        {L::english, Output::replace("“"), L::german},
+    };
+    const QuoteEngine engine(CodeCheckTuning::standard(),
+                             QuoteStyles({"en", "de", "hu", "cs", "fr"}));
+    for (const Case& c : cases) {
+        AppContext context;
+        context.detectedLanguage = L::english;
+        context.openingLanguage = c.opening;
+        const Decision decision = engine.decide("\"", "A program véget ér. A „Sub Main", context);
+        EXPECT_EQ(decision.output, c.output);
+        EXPECT_EQ(decision.language, c.language);
     }
 }
 

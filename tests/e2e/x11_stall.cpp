@@ -4,7 +4,7 @@
 // BackSpace and the quote swallowed) and the main thread stalls after the key source claimed
 // the key, reading the field to see the BackSpace land. With "dead", a dead key is let through
 // at once and the key after it stalls.
-#include "platform/linux/XkbKeymaps.h"
+#include "platform/linux/keyboard/XkbKeymaps.h"
 #include "platform/linux/x11/X11KeyInjector.h"
 #include "platform/linux/x11/X11KeySource.h"
 #include "platform/linux/x11/X11KeyboardLayout.h"

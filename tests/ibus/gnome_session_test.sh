@@ -5,19 +5,22 @@
 # text-input, GNOME Shell being their IBus client), Qt ones IBus's module (QT_IM_MODULE=ibus).
 # Keys enter through Mutter's remote-desktop interface, as from a physical keyboard; the
 # applications print what they hold on Return.
-# Usage: gnome_session_test.sh TAVELLE COMPONENT_DIR gtk3|gtk4|qt [QT_ENTRY]
+# Accessibility is switched on once Tavelle runs, as the user does at its word, so that Tavelle
+# learns the focused application from the accessibility bus: each decision names the client,
+# and a rule for the client's application applies.
+# Usage: gnome_session_test.sh TAVELLE TAVELLE_CLI COMPONENT_DIR gtk3|gtk4|qt [QT_ENTRY]
 # GNOME Shell refuses to run as root: there the session runs as a throwaway user.
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 
 if [[ "${1:-}" != --inside ]]; then
-    program="$1" group="$3"
+    program="$1" group="$4"
     for tool in gnome-shell dbus-daemon dbus-update-activation-environment ibus-daemon gsettings; do
         command -v "$tool" >/dev/null || { echo "$tool missing; skipped"; exit 77; }
     done
     /usr/bin/python3 -c 'import dbusmock, gi' 2>/dev/null ||
         { echo "python3-dbusmock missing; skipped"; exit 77; }
-    [[ "$group" != qt || -x "${4:-}" ]] || { echo "no Qt client; skipped"; exit 77; }
+    [[ "$group" != qt || -x "${5:-}" ]] || { echo "no Qt client; skipped"; exit 77; }
     [[ -x "$program" ]] || { echo "FAIL: no program $program"; exit 1; }
     if (($(id -u) != 0)); then
         exec "$0" --inside "$@"
@@ -38,8 +41,8 @@ if [[ "${1:-}" != --inside ]]; then
 fi
 
 shift
-program="$(realpath "$1")" components="$(realpath "$2")" group="$3"
-qt_entry="$([[ -n "${4:-}" ]] && realpath "$4")"
+program="$(realpath "$1")" cli="$(realpath "$2")" components="$(realpath "$3")" group="$4"
+qt_entry="$([[ -n "${5:-}" ]] && realpath "$5")"
 source "$here/../app/private_session.sh"
 chmod 700 "$work"
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime"
@@ -73,10 +76,22 @@ for component in /usr/share/ibus/component/dconf.xml /usr/share/ibus/component/g
 done
 export IBUS_COMPONENT_PATH="$work/components"
 : >"$work/log"
+# The clients of each group; TITLE is a case's window title.
+case "$group" in
+gtk3) client_command=(zenity --entry --title=TITLE --text=Type) ;;
+gtk4) client_command=(/usr/bin/python3 "$here/entry.py" 4 TITLE) ;;
+qt) client_command=("$qt_entry" TITLE) ;;
+esac
+# The application of the rule case: a desktop entry that starts the client titled Rule, and a
+# rule that keeps its quotes straight.
+mkdir -p "$XDG_DATA_HOME/applications"
+printf '[Desktop Entry]\nType=Application\nName=Rule Test\nExec=%s\n' \
+    "${client_command[*]//TITLE/Rule}" >"$XDG_DATA_HOME/applications/org.tavelle.RuleTest.desktop"
 mkdir -p "$XDG_CONFIG_HOME/tavelle"
 cat >"$XDG_CONFIG_HOME/tavelle/org.tavelle.Tavelle.conf" <<'INI'
 [General]
 detectionSettings="@ByteArray({\"keepsDebugLog\":true})"
+appRules="@ByteArray({\"org.tavelle.RuleTest\":{\"quoteMode\":\"alwaysStraight\",\"lockLanguage\":false}})"
 INI
 # A test extension lets the test ask the shell (focus, overview) over its Eval call.
 extension="$XDG_DATA_HOME/gnome-shell/extensions/tavelle-test@tavelle.org"
@@ -159,6 +174,16 @@ wait_for 10 served || {
     exit 1
 }
 
+# Accessibility on while Tavelle runs, as at the user's word: GNOME's lasting switch, which the
+# accessibility bus's launcher follows.
+gsettings set org.gnome.desktop.interface toolkit-accessibility true
+accessibility_on() {
+    gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
+        --method org.freedesktop.DBus.Properties.Get org.a11y.Status IsEnabled 2>/dev/null |
+        grep -q true
+}
+wait_for 20 accessibility_on || { echo "FAIL: the accessibility bus was not switched on"; exit 1; }
+
 failures=0
 # The window titled $1 has the keyboard focus.
 focus_window() {
@@ -201,10 +226,33 @@ check() {
         failures=$((failures + 1))
         return
     fi
+    # Tavelle hears of the window on the accessibility bus, on its own way beside the shell's.
+    # The first GTK 3 client of the session tells the bus only once an event wakes it: Shift.
+    if ! wait_for 5 logged "names pid $client in front" &&
+        ! { keys key Shift_L && wait_for 30 logged "names pid $client in front"; }; then
+        echo "FAIL $name: the accessibility bus did not name the client in front"
+        failures=$((failures + 1))
+    fi
+    # The client may quit on Return: its application is asked now.
+    app="$("$cli" app "$client" | sed -n 's/.*"name":"\([^"]*\)".*/\1/p')"
     sleep 0.5
     type_steps "$delay"
     client_printed "$name" "$expected" 20
+    named_client "$name"
     kill "$client" 2>/dev/null
+}
+# named_client NAME: every decision since the last case named the client's application ($app),
+# as Tavelle sees its process.
+seen=0
+named_client() {
+    local decisions
+    decisions="$(sed -n "$((seen + 1)),\$p" "$work/log" | grep 'Decision\]: ')"
+    seen="$(wc -l <"$work/log")"
+    if [[ -z "$app" || -z "$decisions" ]] || grep -qvF "Decision]: $app " <<<"$decisions"; then
+        echo "FAIL $1: a decision did not name the client ($app):"
+        sed 's/, signals.*//' <<<"$decisions" | sort | uniq -c
+        failures=$((failures + 1))
+    fi
 }
 
 german="Sie meinte 'vielleicht' und er sagte \"Hallo\", dann ging sie"
@@ -221,6 +269,8 @@ umlaut_out='Sie sagte ‚schön‘ und ging'
 backspace=('Er sagte "' key:BackSpace x " und 'Hallo'" key:BackSpace ' ok')
 backspace_out="Er sagte \"x und ’Hallo' ok"
 
+rule="Er sagte \"Hallo\" und 'ja'"
+
 # run NAME EXPECTED DELAY: one case in a new client of $client_command (TITLE: its title).
 run() {
     local name="$1" expected="$2" delay="$3" command=() word
@@ -228,11 +278,9 @@ run() {
     keys layout "$layout"
     check "$name" "$expected" "$delay" "${command[@]}"
 }
-# cases PREFIX COMMAND...: every case in one kind of client.
+# cases PREFIX: every case in the group's kind of client.
 cases() {
     local prefix="$1"
-    shift
-    client_command=("$@")
     # First, while Tavelle remembers no language for the application.
     steps=("$revisit"); run "${prefix}Revisit" "$revisit_out" 0
     if ! logged "opening rewritten from de"; then
@@ -242,12 +290,14 @@ cases() {
     steps=("$german"); run "${prefix}German" "$german_out" 0
     steps=("$german"); run "${prefix}German50" "$german_out" 50
     # GNOME Shell 43 passes a deletion's count on as it is; GTK 3 reads it as bytes, so the
-    # engine counts bytes for a GTK 3 process, which it can only do once it knows the process.
-    if [[ "$prefix" == Gtk3 ]] && logged "Decision\]: pid 0 "; then
-        echo "skipped ${prefix}Backspace and ${prefix}Umlaut: the engine does not know the application's process"
-    else
-        steps=("${backspace[@]}"); run "${prefix}Backspace" "$backspace_out" 0
-        steps=("$umlaut"); run "${prefix}Umlaut" "$umlaut_out" 0
+    # engine counts bytes for a GTK 3 process, which it knows from the accessibility bus.
+    steps=("${backspace[@]}"); run "${prefix}Backspace" "$backspace_out" 0
+    steps=("$umlaut"); run "${prefix}Umlaut" "$umlaut_out" 0
+    # The rule of the client's application keeps its quotes straight.
+    steps=("$rule"); run Rule "$rule" 0
+    if ! grep -q 'Decision\]: Rule Test [^:]*: appAlwaysStraight ' "$work/log"; then
+        echo "FAIL Rule: the application's rule did not decide"
+        failures=$((failures + 1))
     fi
     choose_source us
     steps=("$english"); run "${prefix}English" "$english_out" 0
@@ -255,10 +305,10 @@ cases() {
 }
 
 case "$group" in
-gtk3) cases Gtk3 zenity --entry --title=TITLE --text=Type ;;
-gtk4) cases Gtk4 "$here/entry.py" 4 TITLE ;;
+gtk3) cases Gtk3 ;;
+gtk4) cases Gtk4 ;;
 # As gnome-session sets it where IBus is installed; Qt chooses its platform itself.
-qt) export QT_IM_MODULE=ibus && cases Qt "$qt_entry" TITLE ;;
+qt) export QT_IM_MODULE=ibus && cases Qt ;;
 esac
 
 # Every rewrite went to the client as one deletion and one commit.

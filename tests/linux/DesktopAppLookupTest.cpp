@@ -1,10 +1,10 @@
-#include "platform/linux/DesktopAppLookup.h"
+#include "platform/linux/apps/DesktopAppLookup.h"
 
 #include "platform/fake/FakeProcessTable.h"
-#include "platform/linux/AppLaunchUnit.h"
-#include "platform/linux/DesktopEntry.h"
-#include "platform/linux/ExecutableMatch.h"
-#include "platform/linux/FlatpakInfo.h"
+#include "platform/linux/apps/AppLaunchUnit.h"
+#include "platform/linux/apps/DesktopEntry.h"
+#include "platform/linux/apps/ExecutableMatch.h"
+#include "platform/linux/apps/FlatpakInfo.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,9 +1,9 @@
 #include "platform/fake/FakePlatform.h"
-#include "platform/linux/JournalLogSink.h"
-#include "platform/linux/LayoutLanguages.h"
 #include "platform/linux/LinuxTypingPlatform.h"
-#include "platform/linux/PreferredLanguages.h"
-#include "platform/linux/ProcessMemory.h"
+#include "platform/linux/journal/JournalLogSink.h"
+#include "platform/linux/keyboard/LayoutLanguages.h"
+#include "platform/linux/locale/PreferredLanguages.h"
+#include "platform/linux/processes/ProcessMemory.h"
 #include "typing/KeyTap.h"
 
 #include <cstdio>

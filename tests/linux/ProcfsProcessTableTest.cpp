@@ -1,4 +1,4 @@
-#include "platform/linux/ProcfsProcessTable.h"
+#include "platform/linux/processes/ProcfsProcessTable.h"
 
 #include "typing/TerminalDetector.h"
 
@@ -33,9 +33,12 @@ bool eventually(const std::function<bool()>& condition) {
 
 struct Child {
     pid_t pid = -1;
+    bool ownGroup = false;
     ~Child() {
         if (pid > 0) {
-            ::kill(pid, SIGKILL);
+            // A group of its own goes whole: a grandchild left behind keeps the test's output
+            // open, and the test runner waits for it.
+            ::kill(ownGroup ? -pid : pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
         }
     }
@@ -145,7 +148,15 @@ TEST(ProcfsProcessTable, ReadsACommandLineWithEmptyAndSpacedArguments) {
     for (const std::string& argument : wanted)
         arguments.push_back(const_cast<char*>(argument.c_str()));
     arguments.push_back(nullptr);
-    ASSERT_EQ(::posix_spawn(&child.pid, "/bin/sh", nullptr, nullptr, arguments.data(), environ), 0);
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    ::posix_spawnattr_setpgroup(&attributes, 0);
+    const int spawned =
+        ::posix_spawn(&child.pid, "/bin/sh", nullptr, &attributes, arguments.data(), environ);
+    ::posix_spawnattr_destroy(&attributes);
+    ASSERT_EQ(spawned, 0);
+    child.ownGroup = true;
     EXPECT_TRUE(eventually([&] { return table.commandLine(child.pid) == wanted; }));
     EXPECT_FALSE(table.commandLine(-1));
     EXPECT_FALSE(ProcfsProcessTable("/nonexistent").commandLine(child.pid));

@@ -1,7 +1,7 @@
 #include "typing/DeadKeys.h"
 
 #include "platform/fake/FakeKeyboard.h"
-#include "platform/linux/XkbKeymaps.h"
+#include "platform/linux/keyboard/XkbKeymaps.h"
 
 #include <gtest/gtest.h>
 #include <xkbcommon/xkbcommon-keysyms.h>

@@ -112,3 +112,31 @@ TEST(OpeningQuote, GermanTextQuotingAnEnglishTitleStaysGerman) {
         EXPECT_EQ(pipeline.text(), "Der Dialog „Color Picker“ öffnet sich.");
     }
 }
+
+// German, Polish, Hungarian, Romanian and Czech open with the same „: a pair closes in the
+// language its opening was typed in, however the quoted words read.
+TEST(OpeningQuote, ASharedOpeningMarkClosesInTheLanguageItWasTypedIn) {
+    struct Shared {
+        const char* typed;
+        const char* expected;
+    };
+    const Shared cases[] = {
+        {"Ha a program befejeződik, majd a programvégrehajtás véget ér. A \"Sub Main\" elemnek",
+         "Ha a program befejeződik, majd a programvégrehajtás véget ér. A „Sub Main” elemnek"},
+        {"Programul se termină când execuția ajunge la sfârșit. Elementul \"Sub Main\" nu are",
+         "Programul se termină când execuția ajunge la sfârșit. Elementul „Sub Main” nu are"},
+        {"Program se ukončí, jakmile běh dojde na konec. Prvek \"Sub Main\" nemá",
+         "Program se ukončí, jakmile běh dojde na konec. Prvek „Sub Main“ nemá"},
+        {"Der Dialog \"Color Picker\" öffnet sich.", "Der Dialog „Color Picker“ öffnet sich."},
+    };
+    for (const Shared& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Pipeline pipeline(nullptr, "", makeLanguageDetector());
+        pipeline.platform.preferredLanguages = {"en-US"};
+        DetectionSettings settings;
+        settings.languages = {"en", "de", "hu", "ro", "cs"};
+        pipeline.decider.setSettings(settings);
+        pipeline.platform.type(c.typed);
+        EXPECT_EQ(pipeline.text(), c.expected);
+    }
+}

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/fake/FakePlatform.h"
-#include "platform/linux/XkbKeymaps.h"
+#include "platform/linux/keyboard/XkbKeymaps.h"
 #include "tests/typing/WordRecognizer.h"
 #include "typing/KeyTap.h"
 #include "typing/QuoteDecider.h"

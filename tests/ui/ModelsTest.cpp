@@ -501,6 +501,26 @@ TEST(WelcomeModelStates, AnInputMethodSessionOpensTheKeyboardSettingsThenCloses)
     EXPECT_TRUE(model.isInputMethodServing());
 }
 
+// Accessibility there is asked for only by the user's press, and the window hears when it is on.
+TEST(WelcomeModelStates, AnInputMethodSessionTurnsOnAccessibilityOnlyWhenAsked) {
+    bool on = false;
+    int asks = 0;
+    WelcomeModel model({[] { return false; }, [&] { ++asks; }, [] { return false; }, true,
+                        [] { return true; }, nullptr, [&] { return on; }});
+    EXPECT_FALSE(model.isAccessibilityOn());
+    model.checkOnce();
+    EXPECT_EQ(asks, 0);
+    QSignalSpy changed(&model, &WelcomeModel::changed);
+    model.turnOnAccessibility();
+    EXPECT_EQ(asks, 1);
+    EXPECT_EQ(changed.count(), 0); // asked, not (yet) switched on
+    on = true;
+    model.turnOnAccessibility();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(model.isAccessibilityOn());
+    EXPECT_EQ(model.primary(), WelcomeModel::Primary::openKeyboardSettings);
+}
+
 TEST(PermissionsModelWatch, ChecksOnlyWhileWatchedAndNotifiesOnAChange) {
     bool granted = false;
     int checks = 0;

@@ -1,8 +1,8 @@
 // Renders every window, every settings pane and the tray menu of the sample launch into PNG
 // files, for people to look at: screenshots OUTDIR. The locale comes from the environment.
-#include "app/program/TavelleApp.h"
 #include "app/state/LaunchEnvironment.h"
 #include "platform/fake/FakeAppLookup.h"
+#include "program/TavelleApp.h"
 #include "tests/app/InMemoryDefaults.h"
 #include "tests/app/QuietBackend.h"
 #include "ui/AppsPane.h"

@@ -1,8 +1,8 @@
 #include "app/models/DecisionText.h"
-#include "app/program/TavelleApp.h"
 #include "app/services/MailProgram.h"
 #include "app/state/AppIdentity.h"
 #include "platform/fake/FakeAppLookup.h"
+#include "program/TavelleApp.h"
 #include "tests/app/InMemoryDefaults.h"
 #include "tests/app/QuietBackend.h"
 #include "ui/AppsPane.h"
@@ -327,12 +327,15 @@ TEST_F(Views, TheWelcomeWindowOfTheWelcomeScenario) {
 }
 
 // In a Wayland session Tavelle types through its input source: the welcome window tells how to
-// add it and the tray whether it is served, with no word of the accessibility bus.
+// add it and the tray whether it is served; both offer accessibility, while it is off, for
+// telling the apps apart.
 TEST_F(Views, AnInputMethodSessionLeadsToTheInputSource) {
     auto app = make(LaunchScenario::welcome, true);
     WelcomeWindow* welcome = app->welcomeWindow();
     ASSERT_TRUE(welcome);
     auto labels = [welcome] {
+        // Rows made while the window is shown appear once the events are handled.
+        QCoreApplication::processEvents();
         QString all;
         for (const QLabel* label : welcome->findChildren<QLabel*>())
             if (label->isVisibleTo(welcome))
@@ -343,34 +346,59 @@ TEST_F(Views, AnInputMethodSessionLeadsToTheInputSource) {
     EXPECT_TRUE(labels().contains("Add Tavelle as an Input Source"));
     EXPECT_TRUE(labels().contains("Settings › Keyboard › Input Sources"));
     EXPECT_TRUE(labels().contains("IBus daemon")); // not served yet
-    EXPECT_FALSE(labels().contains("accessibility"));
+    EXPECT_FALSE(labels().contains("Uses Accessibility"));
     QTest::keyClick(welcome, Qt::Key_Return);
     EXPECT_EQ(settingsPagesOpened, std::vector<bool>{false});
     EXPECT_EQ(welcome->primaryButton()->text(), "Close");
     app->model().setInputMethodServing(true);
     app->welcome().checkOnce();
     EXPECT_TRUE(labels().contains("Add a Tavelle input source there"));
+    // Accessibility off: what that costs, and the way to switch it on; gone once it is on.
+    EXPECT_TRUE(labels().contains("Per-App Rules Need Accessibility"));
+    EXPECT_TRUE(labels().contains("per-app rules do not apply"));
+    auto* turnOn = welcome->findChild<QPushButton*>("welcomeTurnOnAccessibility");
+    ASSERT_TRUE(turnOn);
+    EXPECT_EQ(turnOn->text(), "Turn On Accessibility…");
+    app->model().setAccessibilityOn(true);
+    app->welcome().checkOnce();
+    EXPECT_FALSE(labels().contains("Per-App Rules Need Accessibility"));
+    EXPECT_FALSE(welcome->findChild<QPushButton*>("welcomeTurnOnAccessibility"));
 
     struct Case {
         bool session;
         bool serving;
+        bool accessibility;
         QStringList status; // the menu's lines between its first two separators
     };
+    const QString shared = "Accessibility off: all apps share one rule and language";
     const Case cases[] = {
-        {true, true, {"Typing curly quotes through the Tavelle input source"}},
-        {true, false, {"Input source not served: IBus is not running"}},
+        {true, true, true, {"Typing curly quotes through the Tavelle input source"}},
+        {true,
+         true,
+         false,
+         {"Typing curly quotes through the Tavelle input source", shared,
+          "Turn On Accessibility…"}},
+        {true,
+         false,
+         false,
+         {"Input source not served: IBus is not running", shared, "Turn On Accessibility…"}},
         {false,
          true,
+         false,
          {"Needs Accessibility access to change quotes", "Turn On Accessibility…",
           "Also through the Tavelle input source"}},
     };
     for (const Case& c : cases) {
         auto sample = make(LaunchScenario::sample, c.session);
         sample->model().setInputMethodServing(c.serving);
-        const QStringList menu = texts(sample->tray()->menu());
+        sample->model().setAccessibilityOn(c.accessibility);
+        QMenu& trayMenu = sample->tray()->menu();
+        const QStringList menu = texts(trayMenu);
         const qsizetype first = menu.indexOf("--");
         EXPECT_EQ(menu.mid(first + 1, menu.indexOf("--", first + 1) - first - 1), c.status)
-            << c.session << c.serving;
+            << c.session << c.serving << c.accessibility;
+        if (QAction* status = find(trayMenu, shared))
+            EXPECT_FALSE(status->isEnabled());
     }
 }
 

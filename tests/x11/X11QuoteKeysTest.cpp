@@ -1,6 +1,6 @@
 #include "platform/linux/x11/X11QuoteKeys.h"
 
-#include "platform/linux/XkbKeymaps.h"
+#include "platform/linux/keyboard/XkbKeymaps.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "core/Json.h"
-#include "platform/linux/DesktopAppLookup.h"
-#include "platform/linux/ProcfsProcessTable.h"
+#include "platform/linux/apps/DesktopAppLookup.h"
+#include "platform/linux/processes/ProcfsProcessTable.h"
 #include "tools/cli/Commands.h"
 #include "typing/Clock.h"
 #include "typing/TerminalDetector.h"

@@ -1,4 +1,4 @@
-#include "platform/linux/PreferredLanguages.h"
+#include "platform/linux/locale/PreferredLanguages.h"
 #include "recognizer/NgramRecognizer.h"
 #include "tools/cli/CommandInput.h"
 #include "tools/cli/Commands.h"

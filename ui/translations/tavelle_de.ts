@@ -593,6 +593,10 @@
         <source>Also through the Tavelle input source</source>
         <translation>Auch über die Eingabequelle von Tavelle</translation>
     </message>
+    <message>
+        <source>Accessibility off: all apps share one rule and language</source>
+        <translation>Barrierefreiheit aus: Alle Apps teilen eine Regel und Sprache</translation>
+    </message>
 </context>
 <context>
     <name>tavelle::WelcomeWindow</name>
@@ -691,6 +695,18 @@ Quellen wechseln Sie mit Super+Leertaste (GNOME) oder im IBus-Menü (KDE).</tran
     <message>
         <source>Open Accessibility Settings</source>
         <translation>Einstellungen zur Barrierefreiheit öffnen</translation>
+    </message>
+    <message>
+        <source>Turn On Accessibility…</source>
+        <translation>Barrierefreiheit einschalten …</translation>
+    </message>
+    <message>
+        <source>Per-App Rules Need Accessibility</source>
+        <translation>App-Regeln brauchen die Barrierefreiheit</translation>
+    </message>
+    <message>
+        <source>With your desktop’s accessibility off, Tavelle cannot tell your apps apart: per-app rules do not apply, and all apps share one remembered language. Where an app gives the input method no text, Tavelle reads the field’s text over it too. Apps started before may need a restart.</source>
+        <translation>Solange die Barrierefreiheit Ihrer Arbeitsumgebung aus ist, kann Tavelle Ihre Apps nicht unterscheiden: App-Regeln gelten nicht, und alle Apps teilen eine gemerkte Sprache. Wo eine App der Eingabemethode keinen Text gibt, liest Tavelle den Text des Feldes ebenfalls darüber. Zuvor gestartete Apps müssen eventuell neu gestartet werden.</translation>
     </message>
 </context>
 </TS>

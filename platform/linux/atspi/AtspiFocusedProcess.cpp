@@ -2,10 +2,10 @@
 
 #include "platform/linux/atspi/AtspiAccessibility.h"
 #include "platform/linux/atspi/AtspiCallTime.h"
-#include "platform/linux/atspi/AtspiStatus.h"
 
 #include <atspi/atspi.h>
 #include <gio/gio.h>
+#include <utility>
 
 namespace tavelle {
 
@@ -19,34 +19,46 @@ constexpr const char* events[] = {
     "window:deactivate",
 };
 
-// Asked at most once per retry, on a field's focus: short, so that no key waits long.
+// Asked once at the start, before the switch is followed: short, so that no start waits long.
 constexpr int statusTimeoutMs = 250;
-
-bool accessibilityEnabled() {
-    GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    if (!session)
-        return false;
-    const bool enabled = AtspiStatus::askEnabled(session, statusTimeoutMs);
-    g_object_unref(session);
-    return enabled;
-}
 
 } // namespace
 
 AtspiFocusedProcess::~AtspiFocusedProcess() {
-    if (!listener_)
-        return;
-    for (const char* event : events)
-        atspi_event_listener_deregister(listener_, event, nullptr);
-    g_object_unref(listener_);
+    status_.stop();
+    stopListening();
 }
 
-bool AtspiFocusedProcess::open() {
+bool AtspiFocusedProcess::open(std::function<void()> changed) {
+    changed_ = std::move(changed);
+    if (!status_.watch([this] { statusChanged(); }, statusTimeoutMs))
+        return false;
+    statusChanged();
+    return true;
+}
+
+void AtspiFocusedProcess::statusChanged() {
+    if (status_.isEnabled()) {
+        listen();
+        return;
+    }
+    // Switched off, applications stop telling: what was in front may be so no more.
+    stopListening();
+    processes_.clear();
+    setProcess(0);
+}
+
+int32_t AtspiFocusedProcess::process() {
+    if (!listener_ && status_.isEnabled() &&
+        std::chrono::steady_clock::now() - triedAt_ >= retryAfter)
+        listen();
+    return pid_;
+}
+
+bool AtspiFocusedProcess::listen() {
     if (listener_)
         return true;
     triedAt_ = std::chrono::steady_clock::now();
-    if (!accessibilityEnabled())
-        return false;
     // Once per process, as the key path's reader does: libatspi counts its own starts.
     if (atspi_init() > 1)
         return false;
@@ -59,20 +71,20 @@ bool AtspiFocusedProcess::open() {
         if (!atspi_event_listener_register(listener_, event, &error)) {
             if (error)
                 g_error_free(error);
-            for (const char* other : events)
-                atspi_event_listener_deregister(listener_, other, nullptr);
-            g_object_unref(listener_);
-            listener_ = nullptr;
+            stopListening();
             return false;
         }
     }
     return true;
 }
 
-int32_t AtspiFocusedProcess::process() {
-    if (!listener_ && std::chrono::steady_clock::now() - triedAt_ >= retryAfter)
-        open();
-    return pid_;
+void AtspiFocusedProcess::stopListening() {
+    if (!listener_)
+        return;
+    for (const char* event : events)
+        atspi_event_listener_deregister(listener_, event, nullptr);
+    g_object_unref(listener_);
+    listener_ = nullptr;
 }
 
 void AtspiFocusedProcess::onEvent(AtspiEvent* event, void* self) {
@@ -93,9 +105,14 @@ void AtspiFocusedProcess::changed(AtspiAccessible* source, bool gained) {
     // Applications hear of the focus each on its own: the one that lost it may say so after
     // the one that gained it.
     if (gained)
-        pid_ = *pid;
+        setProcess(*pid);
     else if (pid_ == *pid)
-        pid_ = 0;
+        setProcess(0);
+}
+
+void AtspiFocusedProcess::setProcess(int32_t pid) {
+    if (std::exchange(pid_, pid) != pid && changed_)
+        changed_();
 }
 
 } // namespace tavelle

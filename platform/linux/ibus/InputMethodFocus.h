@@ -35,12 +35,17 @@ public:
         }
     }
 
-    // Asked once per focus: at focus-in the window manager may not have moved its own yet.
+    // Asked once per focus and again after frontChanged(): at focus-in the window manager
+    // may not have moved its own yet.
     int32_t pid() {
         if (!pid_)
             pid_ = frontProcess_ ? frontProcess_() : 0;
         return *pid_;
     }
+    // A source of the process in front tells of a change: the field's application may be
+    // told only now (its window's focus and the input method's reach Tavelle each on its own
+    // way), or the one asked before was the window left.
+    void frontChanged() { pid_.reset(); }
 
     // Counts the keys handled, so that an edit knows which key it belongs to.
     uint64_t keySerial() const { return keySerial_; }

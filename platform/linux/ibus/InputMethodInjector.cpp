@@ -1,7 +1,7 @@
 #include "platform/linux/ibus/InputMethodInjector.h"
 
 #include "core/Unicode.h"
-#include "platform/linux/ProcfsProcessTable.h"
+#include "platform/linux/processes/ProcfsProcessTable.h"
 
 #include <algorithm>
 #include <vector>

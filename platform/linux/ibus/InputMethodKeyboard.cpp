@@ -1,6 +1,6 @@
 #include "platform/linux/ibus/InputMethodKeyboard.h"
 
-#include "platform/linux/XkbKeymaps.h"
+#include "platform/linux/keyboard/XkbKeymaps.h"
 
 namespace tavelle {
 

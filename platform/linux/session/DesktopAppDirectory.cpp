@@ -1,7 +1,7 @@
 #include "platform/linux/session/DesktopAppDirectory.h"
 
 #include "app/state/AppIdentity.h"
-#include "platform/linux/DesktopEntry.h"
+#include "platform/linux/apps/DesktopEntry.h"
 #include "platform/linux/session/X11ActiveAppObserver.h"
 
 #include <QCollator>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/services/AppDirectory.h"
-#include "platform/linux/DesktopAppLookup.h"
+#include "platform/linux/apps/DesktopAppLookup.h"
 #include "platform/linux/x11/X11Windows.h"
 
 #include <functional>

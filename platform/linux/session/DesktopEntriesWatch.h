@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/linux/DesktopAppLookup.h"
+#include "platform/linux/apps/DesktopAppLookup.h"
 
 #include <QFileSystemWatcher>
 #include <QObject>

@@ -1,10 +1,10 @@
 #include "platform/linux/session/InputMethodTyping.h"
 
 #include "app/state/Log.h"
-#include "platform/linux/LayoutLanguages.h"
-#include "platform/linux/XkbKeymaps.h"
+#include "platform/linux/keyboard/LayoutLanguages.h"
 #include "platform/linux/ibus/IBusEngineHost.h"
 #include "platform/linux/ibus/InputMethodEngines.h"
+#include "platform/linux/keyboard/XkbKeymaps.h"
 #include "platform/linux/wayland/KWinActiveWindow.h"
 #include "platform/linux/wayland/SwayFocusedWindow.h"
 #include "platform/linux/wayland/WaylandInputMethod.h"
@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace tavelle {
 
@@ -110,7 +111,12 @@ bool InputMethodTyping::start(std::function<void(bool)> onServing,
     if (host_)
         return host_->isServing();
     if (isWaylandSession())
-        focused_.open();
+        focused_.open([this] {
+            focus_.frontChanged();
+            if (const int32_t pid = focused_.process())
+                linux_.log().write("KeyTap", "The accessibility bus names pid " +
+                                                 std::to_string(pid) + " in front");
+        });
     host_ = std::make_unique<IBusEngineHost>(focus_, keys_);
     host_->onServingChanged = [onServing = std::move(onServing)](bool serving) {
         qCInfo(appLog,

@@ -1,9 +1,9 @@
 #include "platform/linux/session/X11TypingBackend.h"
 
 #include "app/state/Log.h"
-#include "platform/linux/XkbKeymaps.h"
 #include "platform/linux/atspi/AtspiAccessibility.h"
 #include "platform/linux/ibus/YieldingKeySource.h"
+#include "platform/linux/keyboard/XkbKeymaps.h"
 #include "platform/linux/session/DesktopAppDirectory.h"
 #include "platform/linux/session/DesktopEntriesWatch.h"
 #include "platform/linux/session/OtherProcessesAccessibility.h"

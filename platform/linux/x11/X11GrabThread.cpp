@@ -1,7 +1,6 @@
 #include "platform/linux/x11/X11GrabThread.h"
 
-#include "platform/linux/XkbKeymaps.h"
-#include "platform/linux/x11/X11ErrorTrap.h"
+#include "platform/linux/keyboard/XkbKeymaps.h"
 #include "platform/linux/x11/X11KeyInjector.h"
 #include "platform/linux/x11/X11Timing.h"
 #include "typing/Keysyms.h"
@@ -74,20 +73,9 @@ bool X11GrabThread::open(const char* displayName) {
     XISetMask(bits, XI_RawButtonPress);
     XIEventMask mask{XIAllDevices, sizeof bits, bits};
     XISelectEvents(dpy_, root_, &mask, 1);
-    selectGrabNotices(root_, true);
-    if (injector_.userPointer() >= 0) {
-        int count = 0;
-        XIDeviceInfo* info = XIQueryDevice(dpy_, injector_.userPointer(), &count);
-        if (count > 0)
-            userKeyboard_ = info[0].attachment;
-        XIFreeDeviceInfo(info);
-    }
+    focus_.emplace(dpy_, injector_.userPointer(), focusWindow_);
     XkbSelectEvents(dpy_, XkbUseCoreKbd, XkbNewKeyboardNotifyMask | XkbMapNotifyMask,
                     XkbNewKeyboardNotifyMask | XkbMapNotifyMask);
-    // Focus events on the root tell when the focus comes from or falls back to it (a
-    // focused window that is destroyed sends nothing itself).
-    XSelectInput(dpy_, root_, PropertyChangeMask | FocusChangeMask);
-    netActiveWindow_ = XInternAtom(dpy_, "_NET_ACTIVE_WINDOW", False);
     rebuildGrabs();
     refreshFocus();
     XSync(dpy_, False);
@@ -137,9 +125,9 @@ void X11GrabThread::connectionLost(Display*, void* self) {
 }
 
 void X11GrabThread::post(X11KeyItem item) {
-    item.focusSerial = focusSerial_;
+    item.focusSerial = focus_->serial();
     if (item.kind == X11KeyItem::Kind::press)
-        item.isSecureInput = othersGrab_;
+        item.isSecureInput = focus_->othersGrab();
     handshake_.post(std::move(item));
     signalEventFd(itemsFd_);
 }
@@ -159,7 +147,7 @@ int X11GrabThread::pollTimeout() const {
 
 void X11GrabThread::run() {
     pthread_setname_np(pthread_self(), "tavelle-grab");
-    lastFocusCheck_ = Clock::now();
+    focus_->startRechecking(Clock::now());
     while (!stopping_ && !lost_) {
         pollfd fds[2] = {{ConnectionNumber(dpy_), POLLIN, 0}, {commandsFd_, POLLIN, 0}};
         if (XPending(dpy_) == 0 && !lost_)
@@ -173,13 +161,8 @@ void X11GrabThread::run() {
         checkWatchdog();
         checkDeadKey();
         followFocus();
-        // A window manager may move the focus without an event we can see: the focus is looked
-        // at again when the user's input comes, now and then.
-        if (inputSinceCheck_ && Clock::now() - lastFocusCheck_ >= x11timing::focusRecheck) {
-            refreshFocus();
-            lastFocusCheck_ = Clock::now();
-            inputSinceCheck_ = false;
-        }
+        if (focus_->recheck(Clock::now()))
+            followFocus();
         XFlush(dpy_);
     }
     if (lost_)
@@ -381,7 +364,7 @@ void X11GrabThread::readEvents() {
 void X11GrabThread::handleRawKey(int sourceid, uint32_t keycode, bool press, uint32_t time) {
     unsigned long original = 0;
     if (!injector_.isOwnEvent(sourceid, keycode, press, &original)) {
-        inputSinceCheck_ = true;
+        focus_->noteInput();
         // Another key of the user's: a BackSpace after it takes nothing back.
         if (press && !grabs_->isBackspace(keycode) && !isModifier(keycode))
             grabs_->armBackspace(false);
@@ -398,7 +381,7 @@ void X11GrabThread::handle(XEvent& event) {
         if (!event.xcookie.data && !XGetEventData(dpy_, &event.xcookie))
             return;
         if (event.xcookie.evtype == XI_FocusIn || event.xcookie.evtype == XI_FocusOut) {
-            noticeGrab(*static_cast<const XIFocusOutEvent*>(event.xcookie.data));
+            focus_->noticeGrab(*static_cast<const XIFocusOutEvent*>(event.xcookie.data));
             XFreeEventData(dpy_, &event.xcookie);
             return;
         }
@@ -415,7 +398,7 @@ void X11GrabThread::handle(XEvent& event) {
             break;
         case XI_RawButtonPress:
             if (slave) {
-                inputSinceCheck_ = true;
+                focus_->noteInput();
                 // A click may move the caret or the focus: a pending dead key is dropped.
                 if (deadKey_.isPending() && !handshake_.isHolding())
                     endDeadKey();
@@ -437,17 +420,11 @@ void X11GrabThread::handle(XEvent& event) {
         return;
     case FocusIn:
     case FocusOut:
-        ++focusSerial_;
-        refreshFocus();
-        return;
     case PropertyNotify:
-        if (event.xproperty.atom == netActiveWindow_)
-            refreshFocus();
-        return;
     case DestroyNotify:
     case UnmapNotify:
-        // A focus window that goes away sends no focus event of its own.
-        refreshFocus();
+        if (focus_->handle(event))
+            followFocus();
         return;
     default:
         break;
@@ -475,27 +452,6 @@ void X11GrabThread::handle(XEvent& event) {
             rebuildGrabs();
         post(item);
     }
-}
-
-// Another client's keyboard grab (a password prompt, a screen locker) shows as the user's
-// keyboard focus leaving for the grab, and coming back when it ends: told without taking the
-// keyboard. Only the user's master keyboard counts (Tavelle's own master says nothing about
-// it). A grab of ours that fires says the same for a moment; its key then clears it.
-void X11GrabThread::noticeGrab(const XIFocusOutEvent& event) {
-    if (userKeyboard_ >= 0 && event.deviceid != userKeyboard_)
-        return;
-    if (event.evtype == XI_FocusOut && event.mode == XINotifyGrab)
-        othersGrab_ = true;
-    else if (event.evtype == XI_FocusIn && event.mode == XINotifyUngrab)
-        othersGrab_ = false;
-}
-
-void X11GrabThread::selectGrabNotices(Window window, bool on) {
-    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    XISetMask(bits, XI_FocusIn);
-    XISetMask(bits, XI_FocusOut);
-    XIEventMask mask{XIAllMasterDevices, on ? static_cast<int>(sizeof bits) : 0, bits};
-    XISelectEvents(dpy_, window, &mask, 1);
 }
 
 X11KeyOrder::Situation X11GrabThread::situation() const {
@@ -529,7 +485,7 @@ void X11GrabThread::pump() {
             break;
         case Kind::hold:
             if (step.matched)
-                othersGrab_ = false;
+                focus_->grabOfOursFired();
             hold(step.grabbed);
             break;
         }
@@ -539,9 +495,9 @@ void X11GrabThread::pump() {
 void X11GrabThread::postPress(X11KeyItem item) {
     // Keys for the root window reach no application: the focus event that moved it away may
     // still be on its way, so ask.
-    if (focus_ == root_ || focus_ == None)
+    if (focus_->isNowhere())
         refreshFocus();
-    item.window = focus_;
+    item.window = focus_->window();
     post(item);
 }
 
@@ -586,11 +542,11 @@ void X11GrabThread::hold(const X11KeyOrder::Grabbed& core) {
     // previous one (a focus that moved with its window destroyed sends no FocusOut).
     refreshFocus();
     const uint64_t id = ++nextId_;
-    X11KeyItem item{X11KeyItem::Kind::held, core.keycode, core.state, id, focus_};
+    X11KeyItem item{X11KeyItem::Kind::held, core.keycode, core.state, id, focus_->window()};
     item.completes = deadKey_.isPending();
     if (!item.completes)
         item.isDeadKey = grabs_->isDeadKey(core.keycode, core.state & grabbedModifiers);
-    item.focusSerial = focusSerial_;
+    item.focusSerial = focus_->serial();
     handshake_.hold(item, Clock::now());
     signalEventFd(itemsFd_);
 }
@@ -631,41 +587,20 @@ void X11GrabThread::rebuildGrabs() {
         order_.setGrabbedKeycodes(grabs_->grabbedKeycodes());
 }
 
-// The grabs sit on the focus window itself: a grab on an ancestor would make the toolkit see
-// the focus leave and come back on every quote.
 void X11GrabThread::refreshFocus() {
-    Window focus = None;
-    int revert = 0;
-    XGetInputFocus(dpy_, &focus, &revert);
-    if (focus == PointerRoot)
-        focus = root_;
-    if (focus == focus_)
-        return;
-    ++focusSerial_;
-    {
-        // Either window may be gone already; a later focus event or check finds the next one.
-        X11ErrorTrap trap(dpy_);
-        if (focus_ != None && focus_ != root_) {
-            XSelectInput(dpy_, focus_, NoEventMask);
-            selectGrabNotices(focus_, false);
-        }
-        if (focus != None && focus != root_) {
-            XSelectInput(dpy_, focus, FocusChangeMask | StructureNotifyMask);
-            selectGrabNotices(focus, true);
-        }
-    }
-    focus_ = focus;
-    focusWindow_ = focus;
-    followFocus();
+    if (focus_->refresh())
+        followFocus();
 }
 
 // The grabs follow the focus, but only once no key is held (until then they stay put). A dead
-// key still waiting is dropped: the window it was typed for lost the focus.
+// key still waiting is dropped: the window it was typed for lost the focus. They sit on the
+// focus window itself: a grab on an ancestor would make the toolkit see the focus leave and come
+// back on every quote.
 void X11GrabThread::followFocus() {
-    if (grabs_->window() == focus_ || handshake_.isHolding())
+    if (grabs_->window() == focus_->window() || handshake_.isHolding())
         return;
     endDeadKey();
-    grabs_->moveTo(focus_);
+    grabs_->moveTo(focus_->window());
 }
 
 void X11GrabThread::releaseEverything() {

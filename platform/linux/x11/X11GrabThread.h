@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/linux/x11/X11DeadKeyHold.h"
+#include "platform/linux/x11/X11FocusWatch.h"
 #include "platform/linux/x11/X11KeyCommand.h"
 #include "platform/linux/x11/X11KeyHandshake.h"
 #include "platform/linux/x11/X11KeyInjector.h"
@@ -88,8 +89,6 @@ private:
     void followFocus();
     void releaseEverything();
     X11KeyOrder::Situation situation() const;
-    void noticeGrab(const XIFocusOutEvent& event);
-    void selectGrabNotices(Window window, bool on);
 
     X11KeyInjector& injector_;
     const bool composes_;
@@ -100,14 +99,12 @@ private:
     Window root_ = None;
     int xiOpcode_ = 0;
     int xkbEvent_ = 0;
-    Atom netActiveWindow_ = None;
     xkb_context* context_ = nullptr;
     xkb_keymap* keymap_ = nullptr;
     xkb_compose_table* compose_ = nullptr;
     std::optional<X11QuoteGrabs> grabs_;
     std::optional<X11MappingWatch> mappings_;
-    Window focus_ = None;
-    int userKeyboard_ = -1; // the user's master keyboard
+    std::optional<X11FocusWatch> focus_;
 
     X11KeyOrder order_;
     X11KeyHandshake handshake_;
@@ -115,10 +112,6 @@ private:
     X11DeadKeyHold deadKey_;
     uint64_t nextId_ = 0;
     uint64_t allowed_ = 0; // modifiers passed on while a dead key waits
-    uint64_t focusSerial_ = 0;
-    bool othersGrab_ = false; // another client holds the keyboard (seen in focus events)
-    std::chrono::steady_clock::time_point lastFocusCheck_{};
-    bool inputSinceCheck_ = false; // the user typed or clicked since the focus was looked at
 
     std::thread thread_;
     std::atomic<bool> stopping_{false};

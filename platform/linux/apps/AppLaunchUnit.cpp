@@ -1,7 +1,7 @@
-#include "platform/linux/AppLaunchUnit.h"
+#include "platform/linux/apps/AppLaunchUnit.h"
 
-#include "platform/linux/BoundedFile.h"
-#include "platform/linux/DesktopEntry.h"
+#include "platform/linux/apps/BoundedFile.h"
+#include "platform/linux/apps/DesktopEntry.h"
 
 #include <cstdlib>
 #include <sstream>

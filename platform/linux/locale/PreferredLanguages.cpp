@@ -1,4 +1,4 @@
-#include "platform/linux/PreferredLanguages.h"
+#include "platform/linux/locale/PreferredLanguages.h"
 
 #include <algorithm>
 #include <cstdlib>

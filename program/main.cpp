@@ -1,13 +1,12 @@
 // tavelle: the desktop program. Follows the application in front, waits for the session's
 // accessibility, and runs the key tap that types the right quotes.
-#include "app/program/TavelleApp.h"
 #include "app/services/MainAppLoginItem.h"
 #include "app/services/SingleInstance.h"
 #include "app/services/SystemSettings.h"
 #include "app/state/AppIdentity.h"
 #include "app/state/LaunchEnvironment.h"
 #include "app/state/Log.h"
-#include "platform/linux/ProcessMemory.h"
+#include "platform/linux/processes/ProcessMemory.h"
 #include "platform/linux/session/AccessibilityAccess.h"
 #include "platform/linux/session/AccessibilityStatusWatch.h"
 #include "platform/linux/session/InputMethodTyping.h"
@@ -15,6 +14,7 @@
 #include "platform/linux/session/SessionBusInstance.h"
 #include "platform/linux/session/X11TypingBackend.h"
 #include "platform/linux/x11/X11Activation.h"
+#include "program/TavelleApp.h"
 
 #include <QApplication>
 #include <QDir>
@@ -207,16 +207,20 @@ int main(int argc, char** argv) {
     TavelleApp::Desktop desktop;
     desktop.accessWatch = &accessWatch;
     desktop.isGranted = [] { return AccessibilityAccess::isGranted(); };
-    desktop.requestAccess = [] {
-        return AccessibilityAccess::hasX11InputAccess() &&
+    const bool inputMethodSession = InputMethodTyping::isWaylandSession();
+    // In a Wayland session the input method types without X11 (Xwayland comes on demand): there
+    // the accessibility bus is all that is asked for, to tell the applications apart.
+    desktop.requestAccess = [inputMethodSession] {
+        return (inputMethodSession || AccessibilityAccess::hasX11InputAccess()) &&
                (AccessibilityAccess::isAccessibilityBusEnabled() ||
                 AccessibilityAccess::enableAccessibilityBus());
     };
+    desktop.isAccessibilityOn = [] { return AccessibilityAccess::isAccessibilityBusEnabled(); };
     desktop.openSettingsPage = [](bool accessibility) {
         return SystemSettings::open(accessibility ? SystemSettings::Page::accessibility
                                                   : SystemSettings::Page::keyboard);
     };
-    desktop.isInputMethodSession = InputMethodTyping::isWaylandSession();
+    desktop.isInputMethodSession = inputMethodSession;
     desktop.activate = [](QWidget* window, const QString& token) {
         if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
             X11Activation::activate(uint32_t(window->winId()), token.toStdString());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/linux/DesktopEntryIndex.h"
+#include "platform/linux/apps/DesktopEntryIndex.h"
 
 #include <optional>
 #include <string>

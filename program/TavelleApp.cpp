@@ -1,4 +1,4 @@
-#include "app/program/TavelleApp.h"
+#include "program/TavelleApp.h"
 
 #include "app/services/MailProgram.h"
 #include "app/state/AppIdentity.h"
@@ -38,6 +38,14 @@ TavelleApp::TavelleApp(Setup setup, QObject* parent)
         AppModel::Setup{launch_, settingsStore, defaults_, std::move(setup.services),
                         desktop_.isGranted, std::move(setup.typing), 2000, desktop_.accessWatch});
     model_->setInputMethodSession(desktop_.isInputMethodSession);
+    // In a launch scenario accessibility is never on, whatever the session says.
+    std::function<bool()> accessibilityOn = desktop_.isAccessibilityOn;
+    if (launch_.scenario || !accessibilityOn)
+        accessibilityOn = [] { return false; };
+    model_->setAccessibilityOn(accessibilityOn());
+    if (desktop_.accessWatch)
+        connect(desktop_.accessWatch, &AccessWatch::changed, model_.get(),
+                [this, accessibilityOn] { model_->setAccessibilityOn(accessibilityOn()); });
     // The General and Apps panes' models; the Apps pane offers the languages General lists.
     general_ = std::make_unique<GeneralSettingsModel>(model_->settingsStore(), model_->loginItem(),
                                                       model_->updater());
@@ -58,9 +66,10 @@ TavelleApp::TavelleApp(Setup setup, QObject* parent)
     std::function<bool()> smartQuotes = [scenario] { return scenario; };
     welcome_ = std::make_unique<WelcomeModel>(WelcomeModel::Checks{
         accessCheck, [this] { requestAccess(); }, smartQuotes, desktop_.isInputMethodSession,
-        [this] { return model_->isInputMethodServing(); }, desktop_.accessWatch});
-    if (desktop_.accessWatch)
-        connect(model_.get(), &AppModel::inputMethodServingChanged, welcome_.get(), [this] {
+        [this] { return model_->isInputMethodServing(); }, desktop_.accessWatch,
+        [this] { return model_->isAccessibilityOn(); }});
+    for (auto signal : {&AppModel::inputMethodServingChanged, &AppModel::accessibilityOnChanged})
+        connect(model_.get(), signal, welcome_.get(), [this] {
             if (welcome_->isWatching())
                 welcome_->checkOnce();
         });
@@ -139,6 +148,7 @@ void TavelleApp::showWelcome() {
         UiActions actions;
         actions.openAccessibilitySettings = [this] { openSettingsPage(true); };
         actions.openKeyboardSettings = [this] { openSettingsPage(false); };
+        actions.requestAccess = [this] { requestAccess(); };
         welcomeWindow_ = new WelcomeWindow(*welcome_, actions);
     }
     bringToFront(welcomeWindow_);
@@ -150,6 +160,9 @@ void TavelleApp::requestAccess() {
     if (desktop_.requestAccess && desktop_.requestAccess()) {
         qCInfo(appLog, "Switched accessibility on at the user's request; applications started "
                        "before may need a restart to show their text");
+        // A watch tells of it too, later; the windows show it now.
+        if (desktop_.isAccessibilityOn)
+            model_->setAccessibilityOn(desktop_.isAccessibilityOn());
         return;
     }
     // Nothing to switch (no X11 input extensions): the desktop's settings are the way.

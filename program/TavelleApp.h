@@ -1,12 +1,12 @@
 #pragma once
 
 #include "app/models/AdvancedSettingsModel.h"
+#include "app/models/AppModel.h"
 #include "app/models/AppsSettingsModel.h"
 #include "app/models/DebugLogModel.h"
 #include "app/models/GeneralSettingsModel.h"
 #include "app/models/PermissionsSettingsModel.h"
 #include "app/models/WelcomeModel.h"
-#include "app/program/AppModel.h"
 #include "ui/AboutDialog.h"
 #include "ui/DebugLogWindow.h"
 #include "ui/SettingsWindow.h"
@@ -42,6 +42,9 @@ public:
         // Brings a shown window to the front for a request made elsewhere, with that
         // request's activation token (startup id), which may be empty.
         std::function<void(QWidget* window, const QString& token)> activate;
+        // The accessibility bus is switched on: in an input-method session all Tavelle needs of
+        // it, to tell the applications apart. None: it never is.
+        std::function<bool()> isAccessibilityOn;
     };
 
     struct Setup {

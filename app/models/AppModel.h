@@ -37,6 +37,9 @@ class AppModel : public QObject {
     Q_PROPERTY(bool isInputMethodSession READ isInputMethodSession CONSTANT)
     // Tavelle's IBus input sources are offered to the session's IBus daemon now (in any session).
     Q_PROPERTY(bool isInputMethodServing READ isInputMethodServing NOTIFY inputMethodServingChanged)
+    // The accessibility bus is on, whatever the X11 key path's access: in an input-method
+    // session it tells the applications apart (per-app rules, the language per application).
+    Q_PROPERTY(bool isAccessibilityOn READ isAccessibilityOn NOTIFY accessibilityOnChanged)
 
 public:
     using AccessCheck = std::function<bool()>;
@@ -65,6 +68,11 @@ public:
     void setInputMethodServing(bool on) {
         if (std::exchange(isInputMethodServing_, on) != on)
             Q_EMIT inputMethodServingChanged();
+    }
+    bool isAccessibilityOn() const { return isAccessibilityOn_; }
+    void setAccessibilityOn(bool on) {
+        if (std::exchange(isAccessibilityOn_, on) != on)
+            Q_EMIT accessibilityOnChanged();
     }
     bool isRunning() const { return isRunning_; }
     const std::optional<DecisionReport>& lastDecision() const { return lastDecision_; }
@@ -109,6 +117,7 @@ Q_SIGNALS:
     void hasAccessChanged();
     void isRunningChanged();
     void inputMethodServingChanged();
+    void accessibilityOnChanged();
     void lastDecisionChanged();
     void currentAppChanged();
 
@@ -141,6 +150,7 @@ private:
     bool hasAccess_ = false;
     bool isInputMethodSession_ = false;
     bool isInputMethodServing_ = false;
+    bool isAccessibilityOn_ = false;
     bool isRunning_ = false;
     std::optional<DecisionReport> lastDecision_;
     std::optional<AppInfo> currentApp_;

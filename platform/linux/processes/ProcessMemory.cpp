@@ -1,4 +1,4 @@
-#include "platform/linux/ProcessMemory.h"
+#include "platform/linux/processes/ProcessMemory.h"
 
 #include <sys/prctl.h>
 

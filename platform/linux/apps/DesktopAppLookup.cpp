@@ -1,8 +1,8 @@
-#include "platform/linux/DesktopAppLookup.h"
+#include "platform/linux/apps/DesktopAppLookup.h"
 
-#include "platform/linux/AppLaunchUnit.h"
-#include "platform/linux/ExecutableMatch.h"
-#include "platform/linux/FlatpakInfo.h"
+#include "platform/linux/apps/AppLaunchUnit.h"
+#include "platform/linux/apps/ExecutableMatch.h"
+#include "platform/linux/apps/FlatpakInfo.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "platform/linux/XkbKeymaps.h"
+#include "platform/linux/keyboard/XkbKeymaps.h"
 
 #include <cstdlib>
 #include <xkbcommon/xkbcommon-compose.h>

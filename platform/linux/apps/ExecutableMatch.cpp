@@ -1,4 +1,4 @@
-#include "platform/linux/ExecutableMatch.h"
+#include "platform/linux/apps/ExecutableMatch.h"
 
 #include <algorithm>
 #include <filesystem>

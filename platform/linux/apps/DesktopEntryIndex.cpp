@@ -1,6 +1,6 @@
-#include "platform/linux/DesktopEntryIndex.h"
+#include "platform/linux/apps/DesktopEntryIndex.h"
 
-#include "platform/linux/BoundedFile.h"
+#include "platform/linux/apps/BoundedFile.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,7 +1,7 @@
-#include "platform/linux/FlatpakInfo.h"
+#include "platform/linux/apps/FlatpakInfo.h"
 
-#include "platform/linux/BoundedFile.h"
-#include "platform/linux/DesktopEntry.h"
+#include "platform/linux/apps/BoundedFile.h"
+#include "platform/linux/apps/DesktopEntry.h"
 
 #include <sstream>
 

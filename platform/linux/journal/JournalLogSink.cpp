@@ -1,4 +1,4 @@
-#include "platform/linux/JournalLogSink.h"
+#include "platform/linux/journal/JournalLogSink.h"
 
 #include <string>
 #include <systemd/sd-journal.h>

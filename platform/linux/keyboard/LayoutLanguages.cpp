@@ -1,4 +1,4 @@
-#include "platform/linux/LayoutLanguages.h"
+#include "platform/linux/keyboard/LayoutLanguages.h"
 
 #include <fstream>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "platform/linux/BoundedFile.h"
+#include "platform/linux/apps/BoundedFile.h"
 
 #include <filesystem>
 #include <fstream>

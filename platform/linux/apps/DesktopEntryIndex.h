@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/linux/DesktopEntry.h"
+#include "platform/linux/apps/DesktopEntry.h"
 
 #include <chrono>
 #include <future>

@@ -1,4 +1,4 @@
-#include "app/program/AppModel.h"
+#include "app/models/AppModel.h"
 
 #include "app/state/AppIdentity.h"
 #include "app/state/Log.h"

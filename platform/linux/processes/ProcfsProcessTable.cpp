@@ -1,4 +1,4 @@
-#include "platform/linux/ProcfsProcessTable.h"
+#include "platform/linux/processes/ProcfsProcessTable.h"
 
 #include <array>
 #include <charconv>
