@@ -1,9 +1,9 @@
 #include "platform/linux/session/InputMethodTyping.h"
 
 #include "app/state/Log.h"
-#include "platform/linux/keyboard/LayoutLanguages.h"
 #include "platform/linux/ibus/IBusEngineHost.h"
 #include "platform/linux/ibus/InputMethodEngines.h"
+#include "platform/linux/keyboard/LayoutLanguages.h"
 #include "platform/linux/keyboard/XkbKeymaps.h"
 #include "platform/linux/wayland/KWinActiveWindow.h"
 #include "platform/linux/wayland/SwayFocusedWindow.h"
@@ -76,12 +76,12 @@ bool InputMethodTyping::startWaylandInputMethod(int socket, std::function<void()
     if (host_ || wayland_)
         return false;
     focused_.open();
-    auto layouts = std::make_shared<std::optional<LayoutLanguages>>();
-    if (Expected<LayoutLanguages> loaded = LayoutLanguages::load())
-        layouts->emplace(std::move(loaded).value());
+    // KWin's keymap names its layouts by xkeyboard-config's descriptions.
+    Expected<LayoutLanguages> loaded = LayoutLanguages::load();
+    auto layouts = loaded ? std::make_shared<LayoutLanguages>(std::move(loaded).value()) : nullptr;
     wayland_ = std::make_unique<WaylandInputMethod>(
         focus_, keys_, [layouts](std::string_view name) -> std::optional<LayoutName> {
-            return *layouts ? (*layouts)->describedAs(name) : std::nullopt;
+            return layouts ? layouts->describedAs(name) : std::nullopt;
         });
     wayland_->onFocusChanged = [](bool focused) {
         qCInfo(appLog, focused ? "A field has the input method's focus"
