@@ -7,7 +7,7 @@
 namespace tavelle {
 
 // Finds the application of a process without accessibility calls. Never fails: a process
-// without an application gets bundleID nullopt and the name "pid N".
+// without an application gets desktopID nullopt and the name "pid N".
 class AppLookup {
 public:
     virtual ~AppLookup() = default;

@@ -15,7 +15,7 @@ namespace tavelle {
 // The record of one decision: names, codes and counts, never typed text.
 struct DecisionReport {
     std::string appName;
-    std::optional<std::string> bundleID;
+    std::optional<std::string> desktopID;
     std::optional<std::string> fieldRole;
     Decision::Rule rule = Decision::Rule::notAQuote;
     std::optional<QuoteLanguage> language;

@@ -40,8 +40,8 @@ EditDecider::Answer QuoteDecider::decide(std::string_view quote, std::string_vie
         typedOpening_.reset(); // another application's: nothing of it is kept
     const AppInfo app = reader_.app(pid);
     AppRule rule = AppRule::standard();
-    if (app.bundleID)
-        if (auto found = rules_.find(*app.bundleID); found != rules_.end())
+    if (app.desktopID)
+        if (auto found = rules_.find(*app.desktopID); found != rules_.end())
             rule = found->second;
 
     std::optional<CursorContext> context;
@@ -110,7 +110,7 @@ EditDecider::Answer QuoteDecider::decide(std::string_view quote, std::string_vie
 
     DecisionReport report;
     report.appName = app.name;
-    report.bundleID = app.bundleID;
+    report.desktopID = app.desktopID;
     if (context)
         report.fieldRole = context->role;
     report.rule = decision.rule;

@@ -79,9 +79,9 @@ QIcon themeIcon(const char* themeName, QStyle::StandardPixmap fallback) {
 
 QIcon appIcon() {
     initResources();
-    return QIcon::fromTheme(QString::fromLatin1(tavelleBundleIdentifier.data(),
-                                                qsizetype(tavelleBundleIdentifier.size())),
-                            QIcon(QStringLiteral(":/tavelle/tavelle.svg")));
+    return QIcon::fromTheme(
+        QString::fromLatin1(tavelleDesktopID.data(), qsizetype(tavelleDesktopID.size())),
+        QIcon(QStringLiteral(":/tavelle/tavelle.svg")));
 }
 
 QIcon pausedAppIcon() {

@@ -94,7 +94,7 @@ void TrayMenu::rebuild() {
         text(tr("Also through the Tavelle input source"));
     menu.addSeparator();
 
-    if (const auto& app = model_.currentApp(); app && app->bundleID)
+    if (const auto& app = model_.currentApp(); app && app->desktopID)
         addQuotePicker(*app);
 
     QMenu* last = menu.addMenu(tr("Last Decision"));
@@ -117,7 +117,7 @@ void TrayMenu::showStatus(bool typing, const QString& status) {
 }
 
 void TrayMenu::addQuotePicker(const AppInfo& app) {
-    const std::string id = *app.bundleID;
+    const std::string id = *app.desktopID;
     QMenu* picker = menu_->addMenu(tr("Quotes in %1").arg(QString::fromStdString(app.name)));
     auto* group = new QActionGroup(picker);
     group->setExclusive(true);

@@ -19,11 +19,11 @@ AppsSettingsModel::AppsSettingsModel(AppRulesStore& store, AppDirectory& directo
     connect(&store_, &AppRulesStore::savedChanged, this, &AppsSettingsModel::saveProblemChanged);
 }
 
-std::string AppsSettingsModel::displayName(const std::string& bundleID) {
-    if (auto cached = names_.find(bundleID); cached != names_.end())
+std::string AppsSettingsModel::displayName(const std::string& desktopID) {
+    if (auto cached = names_.find(desktopID); cached != names_.end())
         return cached->second;
-    std::string name = directory_.displayName(bundleID).value_or(bundleID);
-    names_[bundleID] = name;
+    std::string name = directory_.displayName(desktopID).value_or(desktopID);
+    names_[desktopID] = name;
     return name;
 }
 
@@ -51,7 +51,7 @@ std::vector<AppsSettingsModel::Row> AppsSettingsModel::rows() {
 std::vector<AppEntry> AppsSettingsModel::addableApps() {
     std::vector<AppEntry> apps;
     for (AppEntry& app : directory_.runningApps())
-        if (!store_.rules().count(app.bundleID))
+        if (!store_.rules().count(app.desktopID))
             apps.push_back(std::move(app));
     return apps;
 }
@@ -59,18 +59,18 @@ std::vector<AppEntry> AppsSettingsModel::addableApps() {
 std::vector<AppEntry> AppsSettingsModel::addableInstalledApps() {
     std::set<std::string> running;
     for (const AppEntry& app : directory_.runningApps())
-        running.insert(app.bundleID);
+        running.insert(app.desktopID);
     std::vector<AppEntry> apps;
     for (AppEntry& app : directory_.installedApps())
-        if (!store_.rules().count(app.bundleID) && !running.count(app.bundleID))
+        if (!store_.rules().count(app.desktopID) && !running.count(app.desktopID))
             apps.push_back(std::move(app));
     return apps;
 }
 
 void AppsSettingsModel::addApp(const AppEntry& app) {
-    names_[app.bundleID] = app.name;
-    store_.setRule(AppRule::standard(), app.bundleID);
-    setSelection(app.bundleID);
+    names_[app.desktopID] = app.name;
+    store_.setRule(AppRule::standard(), app.desktopID);
+    setSelection(app.desktopID);
 }
 
 void AppsSettingsModel::setSelection(std::optional<std::string> id) {

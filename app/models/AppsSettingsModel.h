@@ -38,9 +38,9 @@ public:
 
     // The store's rules by display name, as people sort.
     std::vector<Row> rows();
-    // The directory's name, else the bundle identifier; cached either way.
-    std::string displayName(const std::string& bundleID);
-    bool hasRule(const std::string& bundleID) const { return store_.rules().count(bundleID) > 0; }
+    // The directory's name, else the desktop id; cached either way.
+    std::string displayName(const std::string& desktopID);
+    bool hasRule(const std::string& desktopID) const { return store_.rules().count(desktopID) > 0; }
     // Running applications without a rule.
     std::vector<AppEntry> addableApps();
     // Installed applications without a rule that are not running.

@@ -88,7 +88,7 @@ QStringList lastDecisionLines(const std::optional<DecisionReport>& report, const
     const DecisionReport& r = *report;
     QStringList lines;
     lines << DecisionText::tr("App: %1").arg(QString::fromStdString(r.appName));
-    lines << (r.bundleID ? QString::fromStdString(*r.bundleID) : enDash);
+    lines << (r.desktopID ? QString::fromStdString(*r.desktopID) : enDash);
     lines << DecisionText::tr("Field: %1")
                  .arg(r.fieldRole ? QString::fromStdString(*r.fieldRole) : enDash);
     lines << DecisionText::tr("Result: %1").arg(raw(rawValue(r.rule)));

@@ -42,7 +42,7 @@ void AppModel::run() {
     if (!launch_.isNormal() || shutDown_ || isPolling())
         return;
     QPointer<AppModel> self(this);
-    services_.frontmostApp->start([self](const AppInfo& app) {
+    services_.activeApp->start([self](const AppInfo& app) {
         if (self)
             self->handleFrontApplication(app);
     });
@@ -166,7 +166,7 @@ void AppModel::handleDecision(const DecisionReport& report) {
 }
 
 void AppModel::handleFrontApplication(const AppInfo& app) {
-    if (app.bundleID == tavelleBundleIdentifier)
+    if (app.desktopID == tavelleDesktopID)
         return;
     currentApp_ = app;
     Q_EMIT currentAppChanged();

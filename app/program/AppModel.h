@@ -76,7 +76,7 @@ public:
     LoginItem& loginItem() { return *services_.loginItem; }
     AppUpdater& updater() { return *services_.updater; }
     AppDirectory& appDirectory() { return *services_.appDirectory; }
-    FrontmostAppObserver& frontmostApp() { return *services_.frontmostApp; }
+    ActiveAppObserver& activeApp() { return *services_.activeApp; }
     QuoteDecider* decider() const { return decider_.get(); }
     KeyTap* keyTap() const { return keyTap_.get(); }
 

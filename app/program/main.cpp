@@ -121,8 +121,8 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Tavelle"));
     QCoreApplication::setApplicationVersion(
         QString::fromUtf8(tavelleVersion.data(), qsizetype(tavelleVersion.size())));
-    QGuiApplication::setDesktopFileName(QString::fromLatin1(
-        tavelleBundleIdentifier.data(), qsizetype(tavelleBundleIdentifier.size())));
+    QGuiApplication::setDesktopFileName(
+        QString::fromLatin1(tavelleDesktopID.data(), qsizetype(tavelleDesktopID.size())));
     // Tavelle lives in the tray: closing its last window ends nothing.
     QApplication::setQuitOnLastWindowClosed(false);
     installJournalMessageHandler();
@@ -209,7 +209,8 @@ int main(int argc, char** argv) {
     backend->keysHandledElsewhere = [&inputMethod] { return inputMethod.handlesFocus(); };
     if (launch.isNormal()) {
         model.startInputMethodTap(inputMethod.typing());
-        inputMethod.start([&model](bool serving) { model.setInputMethodServing(serving); });
+        inputMethod.start([&model](bool serving) { model.setInputMethodServing(serving); },
+                          defaults);
     }
     // In a Wayland session the X display is Xwayland's, which comes and goes: the X11 path
     // starts again when it is back, the input-method path goes on meanwhile. (In an X11

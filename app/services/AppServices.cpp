@@ -17,7 +17,7 @@ AppServices AppServices::forLaunch(const LaunchEnvironment& launch,
         services.updater = std::make_unique<NoUpdater>();
         services.appDirectory = std::make_unique<SampleAppDirectory>();
     }
-    services.frontmostApp = backend.makeFrontmostAppObserver();
+    services.activeApp = backend.makeActiveAppObserver();
     return services;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/services/ActiveAppObserver.h"
 #include "app/services/AppDirectory.h"
 #include "app/services/AppUpdater.h"
-#include "app/services/FrontmostAppObserver.h"
 #include "app/services/LoginItem.h"
 #include "app/services/TypingBackend.h"
 #include "app/state/LaunchEnvironment.h"
@@ -17,7 +17,7 @@ struct AppServices {
     std::unique_ptr<LoginItem> loginItem;
     std::unique_ptr<AppUpdater> updater;
     std::unique_ptr<AppDirectory> appDirectory;
-    std::unique_ptr<FrontmostAppObserver> frontmostApp;
+    std::unique_ptr<ActiveAppObserver> activeApp;
 
     static AppServices forLaunch(const LaunchEnvironment& launch,
                                  std::shared_ptr<UserDefaults> defaults, TypingBackend& backend);

@@ -54,7 +54,7 @@ MainAppLoginItem::MainAppLoginItem() {
     for (const QString& dir : dirs.split(':', Qt::SkipEmptyParts))
         if (QDir::isAbsolutePath(dir))
             options_.systemAutostartDirs << dir + QStringLiteral("/autostart");
-    options_.entryID = fromView(tavelleBundleIdentifier);
+    options_.entryID = fromView(tavelleDesktopID);
     options_.program = fromView(tavelleInstalledProgram);
 }
 
@@ -106,7 +106,7 @@ QByteArray MainAppLoginItem::entryText(const QString& program, bool hidden) {
                           "in der Sie schreiben\n")
         << "Exec=" << quotedExecArgument(program) << " " << autostartArgument << "\n"
         << "TryExec=" << QString(program).replace('\\', QStringLiteral("\\\\")) << "\n"
-        << "Icon=" << fromView(tavelleBundleIdentifier) << "\n"
+        << "Icon=" << fromView(tavelleDesktopID) << "\n"
         << "Terminal=false\n"
         << "NoDisplay=true\n"
         << "X-GNOME-Autostart-enabled=" << (hidden ? "false" : "true") << "\n";

@@ -13,7 +13,7 @@ const std::vector<AppEntry>& SampleAppDirectory::sampleApps() {
 
 std::optional<std::string> SampleAppDirectory::displayName(const std::string& appID) {
     for (const AppEntry& app : sampleApps())
-        if (app.bundleID == appID)
+        if (app.desktopID == appID)
             return app.name;
     return std::nullopt;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/services/ActiveAppObserver.h"
 #include "app/services/AppDirectory.h"
-#include "app/services/FrontmostAppObserver.h"
 #include "app/services/TypingPlatform.h"
 #include "typing/AppLookup.h"
 
@@ -20,7 +20,7 @@ public:
     virtual TypingPlatform* typing() = 0;
     virtual AppLookup& apps() = 0;
     // The session's application in front, as the key tap's lookup names it.
-    virtual std::unique_ptr<FrontmostAppObserver> makeFrontmostAppObserver() = 0;
+    virtual std::unique_ptr<ActiveAppObserver> makeActiveAppObserver() = 0;
     // The installed and running applications of the session.
     virtual std::unique_ptr<AppDirectory> makeAppDirectory() = 0;
 

@@ -19,7 +19,7 @@ std::unique_ptr<DebugLog> DebugLog::sample(QObject* parent) {
 
     DecisionReport notes;
     notes.appName = "Sample Notes";
-    notes.bundleID = "com.example.Notes";
+    notes.desktopID = "com.example.Notes";
     notes.fieldRole = "text";
     notes.rule = Decision::Rule::curly;
     notes.language = QuoteLanguage::german;
@@ -31,7 +31,7 @@ std::unique_ptr<DebugLog> DebugLog::sample(QObject* parent) {
 
     DecisionReport terminal;
     terminal.appName = "Sample Terminal";
-    terminal.bundleID = "com.example.Terminal";
+    terminal.desktopID = "com.example.Terminal";
     terminal.rule = Decision::Rule::code;
     terminal.languageSource = "keyboardLayout";
     terminal.codeSignals = {CodeSignal::terminal};

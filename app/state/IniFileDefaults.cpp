@@ -50,9 +50,8 @@ QVariant normalized(const QVariant& value) {
     return value.toString();
 }
 
-QString ownBundleIdentifier() {
-    return QString::fromUtf8(tavelleBundleIdentifier.data(),
-                             qsizetype(tavelleBundleIdentifier.size()));
+QString ownDesktopID() {
+    return QString::fromUtf8(tavelleDesktopID.data(), qsizetype(tavelleDesktopID.size()));
 }
 
 } // namespace
@@ -71,7 +70,7 @@ QString IniFileDefaults::directory() {
 }
 
 std::unique_ptr<IniFileDefaults> IniFileDefaults::standard() {
-    return std::make_unique<IniFileDefaults>(directory() + '/' + ownBundleIdentifier() +
+    return std::make_unique<IniFileDefaults>(directory() + '/' + ownDesktopID() +
                                              QStringLiteral(".conf"));
 }
 
@@ -85,7 +84,7 @@ bool IniFileDefaults::isValidSuiteName(const QString& name) {
         if (!ok)
             return false;
     }
-    return name != ownBundleIdentifier();
+    return name != ownDesktopID();
 }
 
 std::unique_ptr<IniFileDefaults> IniFileDefaults::suite(const QString& name) {

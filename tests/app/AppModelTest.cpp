@@ -53,7 +53,7 @@ struct ModelFixture : ::testing::Test {
         services.loginItem = std::make_unique<FakeLoginItem>(false, false);
         services.updater = std::make_unique<NoUpdater>();
         services.appDirectory = std::make_unique<SampleAppDirectory>();
-        services.frontmostApp = std::make_unique<QuietFront>();
+        services.activeApp = std::make_unique<QuietFront>();
         AppModel::Setup setup{launch,
                               std::make_shared<SettingsStore>(defaults),
                               defaults,
@@ -75,7 +75,7 @@ TEST_F(ModelFixture, SampleScenarioShowsTheSampleAndNeverStartsTheTap) {
     access = true;
     auto model = makeModel(launch);
     ASSERT_TRUE(model->currentApp());
-    EXPECT_EQ(model->currentApp()->bundleID, "com.example.Notes");
+    EXPECT_EQ(model->currentApp()->desktopID, "com.example.Notes");
     EXPECT_EQ(model->currentApp()->name, "Sample Notes");
     ASSERT_EQ(model->debugLog().entries().size(), 2u);
     EXPECT_EQ(model->lastDecision(), model->debugLog().entries().front().report);
@@ -313,7 +313,7 @@ TEST_F(ModelFixture, TheFrontApplicationIsFollowedExceptTavelleItself) {
     QSignalSpy changed(model.get(), &AppModel::currentAppChanged);
     const AppInfo editor{"org.gnome.TextEditor", "Text Editor"};
     model->handleFrontApplication(editor);
-    model->handleFrontApplication(AppInfo{std::string(tavelleBundleIdentifier), "Tavelle"});
+    model->handleFrontApplication(AppInfo{std::string(tavelleDesktopID), "Tavelle"});
     EXPECT_EQ(model->currentApp(), editor);
     model->handleFrontApplication(editor);
     EXPECT_EQ(changed.count(), 2) << "every assignment notifies";

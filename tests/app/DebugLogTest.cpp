@@ -48,7 +48,7 @@ TEST(DebugLog, SampleLog) {
     EXPECT_EQ(terminal.id, 1);
     EXPECT_EQ(terminal.time, reference.addSecs(5));
     EXPECT_EQ(terminal.report.appName, "Sample Terminal");
-    EXPECT_EQ(terminal.report.bundleID, "com.example.Terminal");
+    EXPECT_EQ(terminal.report.desktopID, "com.example.Terminal");
     EXPECT_EQ(terminal.report.fieldRole, std::nullopt);
     EXPECT_EQ(terminal.report.rule, Decision::Rule::code);
     EXPECT_EQ(terminal.report.language, std::nullopt);
@@ -62,7 +62,7 @@ TEST(DebugLog, SampleLog) {
     EXPECT_EQ(notes.id, 0);
     EXPECT_EQ(notes.time, reference);
     EXPECT_EQ(notes.report.appName, "Sample Notes");
-    EXPECT_EQ(notes.report.bundleID, "com.example.Notes");
+    EXPECT_EQ(notes.report.desktopID, "com.example.Notes");
     EXPECT_EQ(notes.report.fieldRole, "text");
     EXPECT_EQ(notes.report.rule, Decision::Rule::curly);
     EXPECT_EQ(notes.report.language, QuoteLanguage::german);

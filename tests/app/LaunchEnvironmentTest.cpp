@@ -72,7 +72,7 @@ TEST_F(LaunchDefaults, ASuiteStartsEmptyEveryLaunchAndLeavesTheStandardStoreAlon
 }
 
 TEST_F(LaunchDefaults, ANameThatCannotBeASuiteUsesTheStandardStore) {
-    const std::string own(tavelleBundleIdentifier);
+    const std::string own(tavelleDesktopID);
     const char* names[] = {"", "../escape", "a/b", ".hidden", own.c_str()};
     const QString standard = IniFileDefaults::standard()->location();
     for (const char* name : names)

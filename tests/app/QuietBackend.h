@@ -9,7 +9,7 @@ namespace tavelle {
 
 // A session where no application ever comes to the front and nothing is typed: the model and
 // the windows run without a display's typing platform.
-class QuietFront final : public FrontmostAppObserver {
+class QuietFront final : public ActiveAppObserver {
 public:
     void start(ChangeCallback) override {}
 };
@@ -21,7 +21,7 @@ public:
 
     TypingPlatform* typing() override { return nullptr; }
     AppLookup& apps() override { return apps_; }
-    std::unique_ptr<FrontmostAppObserver> makeFrontmostAppObserver() override {
+    std::unique_ptr<ActiveAppObserver> makeActiveAppObserver() override {
         return std::make_unique<QuietFront>();
     }
     std::unique_ptr<AppDirectory> makeAppDirectory() override { return nullptr; }

@@ -33,7 +33,7 @@ public:
         return items[below(items.size())];
     }
 
-    std::string bundleID() {
+    std::string desktopID() {
         static const std::vector<std::string> fixed{"com.example.Mail",
                                                     "a",
                                                     "-",
@@ -140,7 +140,7 @@ public:
         const bool wellFormed = chance(0.5);
         std::string text = "{";
         for (size_t i = 0; i < count; ++i)
-            text += std::string(i ? "," : "") + "\"" + bundleID() + "\":" + ruleObject(wellFormed);
+            text += std::string(i ? "," : "") + "\"" + desktopID() + "\":" + ruleObject(wellFormed);
         return text + "}";
     }
 

@@ -14,8 +14,8 @@ namespace {
 
 using Problem = RulesFile::Problem;
 
-std::string ruleObject(const std::string& bundleID) {
-    return "\"" + bundleID + "\":{\"quoteMode\":\"auto\",\"lockLanguage\":false}";
+std::string ruleObject(const std::string& desktopID) {
+    return "\"" + desktopID + "\":{\"quoteMode\":\"auto\",\"lockLanguage\":false}";
 }
 
 std::string rulesText(int count, const std::string& prefix = "app") {
@@ -36,7 +36,7 @@ std::optional<Problem> problemOf(std::string_view bytes) {
     return RulesFile::decode(bytes).problem();
 }
 
-TEST(RulesFileDecode, BundleIdentifiers) {
+TEST(RulesFileDecode, DesktopIds) {
     const std::string accepted[] = {
         "com.example.Mail",   "a", "-", "x-y.z9", "snap_firefox", "org.gnome.TextEditor",
         std::string(255, 'a')};

@@ -3,8 +3,8 @@
 #include "app/services/MainAppLoginItem.h"
 #include "platform/fake/FakeProcessTable.h"
 #include "platform/linux/DesktopAppLookup.h"
+#include "platform/linux/session/DesktopAppDirectory.h"
 #include "platform/linux/session/DesktopEntriesWatch.h"
-#include "platform/linux/session/WorkspaceAppDirectory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -113,7 +113,7 @@ TEST(SampleAppDirectory, FixedApplications) {
     EXPECT_EQ(directory.displayName("com.example.notes"), std::nullopt);
 }
 
-TEST(WorkspaceAppDirectory, ListsEachRegularApplicationOnceByName) {
+TEST(DesktopAppDirectory, ListsEachRegularApplicationOnceByName) {
     const std::vector<AppInfo> running{
         {"org.gnome.TextEditor", "Text Editor"},
         {std::nullopt, "pid 12"},
@@ -123,7 +123,7 @@ TEST(WorkspaceAppDirectory, ListsEachRegularApplicationOnceByName) {
         {"app9", "app 9"},
         {"snap_firefox", "Firefox"},
     };
-    auto listed = WorkspaceAppDirectory::listed(running);
+    auto listed = DesktopAppDirectory::listed(running);
     const std::vector<AppEntry> expected{{"app9", "app 9"},
                                          {"app10", "App 10"},
                                          {"snap_firefox", "Firefox"},
@@ -158,7 +158,7 @@ TEST(DesktopAppLookup, NamesInstalledApplications) {
 }
 
 // "Add App…" offers what the desktop's menu offers, also when nothing else runs.
-TEST(WorkspaceAppDirectory, InstalledAppsAreTheMenusVisibleApplications) {
+TEST(DesktopAppDirectory, InstalledAppsAreTheMenusVisibleApplications) {
     QTemporaryDir dir;
     const QString apps = dir.filePath("share/applications/");
     writeFile(apps + "org.example.Editor.desktop",
@@ -174,7 +174,7 @@ TEST(WorkspaceAppDirectory, InstalledAppsAreTheMenusVisibleApplications) {
               "[Desktop Entry]\nType=Application\nName=Tavelle\nExec=tavelle\n");
     FakeProcessTable processes;
     DesktopAppLookup lookup(processes);
-    WorkspaceAppDirectory directory(lookup, {}, nullptr, {dir.filePath("share").toStdString()});
+    DesktopAppDirectory directory(lookup, {}, nullptr, {dir.filePath("share").toStdString()});
     const std::vector<AppEntry> expected{{"org.example.Editor", "Editor"},
                                          {"kde-konsole", "Konsole"}};
     EXPECT_EQ(directory.installedApps(), expected);

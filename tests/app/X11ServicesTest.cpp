@@ -1,7 +1,7 @@
 #include "app/state/AppIdentity.h"
 #include "platform/fake/FakeAppLookup.h"
-#include "platform/linux/session/WorkspaceAppDirectory.h"
-#include "platform/linux/session/X11FrontmostAppObserver.h"
+#include "platform/linux/session/DesktopAppDirectory.h"
+#include "platform/linux/session/X11ActiveAppObserver.h"
 #include "tests/app/XvfbServer.h"
 
 #include <QCoreApplication>
@@ -106,18 +106,18 @@ TEST_F(X11Services, RunningAppsAreTheRegularClientWindows) {
     const auto ownWindow = session->window(uint32_t(::getpid()));
     session->clients({editor, dock, hidden, noApp, ownWindow, mail, editorAgain});
 
-    WorkspaceAppDirectory directory(apps, {}, connect());
+    DesktopAppDirectory directory(apps, {}, connect());
     const std::vector<AppEntry> expected{{"org.example.Mail", "Mail"},
                                          {"org.gnome.TextEditor", "Text Editor"}};
     EXPECT_EQ(directory.runningApps(), expected);
 }
 
 TEST_F(X11Services, WithoutADisplayNothingRuns) {
-    WorkspaceAppDirectory directory(apps, {}, nullptr);
+    DesktopAppDirectory directory(apps, {}, nullptr);
     EXPECT_TRUE(directory.runningApps().empty());
 }
 
-TEST_F(X11Services, FrontmostAppIsReportedAtStartAndOnEveryActivation) {
+TEST_F(X11Services, ActiveAppIsReportedAtStartAndOnEveryActivation) {
     const auto editor = session->window(1001);
     const auto editorSecond = session->window(1001);
     const auto mail = session->window(1002);
@@ -125,11 +125,11 @@ TEST_F(X11Services, FrontmostAppIsReportedAtStartAndOnEveryActivation) {
     session->activate(editor);
     session->announceWindowManager();
 
-    X11FrontmostAppObserver observer(apps, connect());
+    X11ActiveAppObserver observer(apps, connect());
     std::vector<AppInfo> reported;
     observer.start([&](const AppInfo& app) { reported.push_back(app); });
     ASSERT_EQ(reported.size(), 1u);
-    EXPECT_EQ(reported[0].bundleID, "org.gnome.TextEditor");
+    EXPECT_EQ(reported[0].desktopID, "org.gnome.TextEditor");
 
     session->activate(mail);
     processEventsFor(3000, [&] { return reported.size() >= 2; });
@@ -140,9 +140,9 @@ TEST_F(X11Services, FrontmostAppIsReportedAtStartAndOnEveryActivation) {
     session->activate(own);
     processEventsFor(3000, [&] { return reported.size() >= 4; });
     ASSERT_EQ(reported.size(), 4u);
-    EXPECT_EQ(reported[1].bundleID, "org.example.Mail");
-    EXPECT_EQ(reported[2].bundleID, "org.gnome.TextEditor");
-    EXPECT_EQ(reported[3].bundleID, std::string(tavelleBundleIdentifier));
+    EXPECT_EQ(reported[1].desktopID, "org.example.Mail");
+    EXPECT_EQ(reported[2].desktopID, "org.gnome.TextEditor");
+    EXPECT_EQ(reported[3].desktopID, std::string(tavelleDesktopID));
 
     // A new start replaces the callback: each activation reaches only the newest one.
     std::vector<AppInfo> second;
@@ -151,12 +151,12 @@ TEST_F(X11Services, FrontmostAppIsReportedAtStartAndOnEveryActivation) {
     processEventsFor(3000, [&] { return second.size() >= 2; });
     EXPECT_EQ(reported.size(), 4u);
     ASSERT_EQ(second.size(), 2u);
-    EXPECT_EQ(second[1].bundleID, "org.example.Mail");
+    EXPECT_EQ(second[1].desktopID, "org.example.Mail");
 }
 
 TEST_F(X11Services, WithoutAWindowManagerTheFrontIsNotFollowed) {
     session->activate(session->window(1001));
-    X11FrontmostAppObserver observer(apps, connect());
+    X11ActiveAppObserver observer(apps, connect());
     std::vector<AppInfo> reported;
     observer.start([&](const AppInfo& app) { reported.push_back(app); });
     EXPECT_TRUE(reported.empty());

@@ -3,7 +3,7 @@
 # (zenity) come out typographic. Everything started here is stopped by pid.
 set -uo pipefail
 program="$1"
-bundle_id="${2:-org.tavelle.Tavelle}"
+desktop_id="${2:-org.tavelle.Tavelle}"
 source "$(dirname "$0")/private_session.sh"
 
 for tool in Xvfb dbus-daemon zenity xdotool; do
@@ -26,7 +26,7 @@ mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 
 # The debug log is on, so every decision is also a "Decision" line.
 mkdir -p "$XDG_CONFIG_HOME/tavelle"
-cat >"$XDG_CONFIG_HOME/tavelle/$bundle_id.conf" <<'INI'
+cat >"$XDG_CONFIG_HOME/tavelle/$desktop_id.conf" <<'INI'
 [General]
 detectionSettings="@ByteArray({\"keepsDebugLog\":true})"
 INI

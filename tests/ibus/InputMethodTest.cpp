@@ -486,28 +486,65 @@ TEST(InputMethod, AProcessOfTheProgramTheClientNames) {
     EXPECT_EQ(InputMethodAppLookup::processOf("gedit", table), 0);
 }
 
-// Started again, Tavelle chooses again the engine the daemon or the desktop still shows as
-// chosen, and nothing else.
+// Started again, Tavelle chooses again the engine the daemon, the desktop or its own memory
+// still shows as chosen, in that order, and nothing else.
 TEST(InputMethod, TheEngineChosenAgainAfterARestart) {
     const std::vector<std::string> served{"tavelle:de", "tavelle:us:intl"};
+    const std::optional<std::string_view> noGnome;
     struct Case {
         const char* daemon;
-        const char* session;
+        std::optional<std::string_view> session;
+        const char* remembered;
         std::optional<std::string> chosen;
     };
     const Case cases[] = {
-        {"tavelle:de", "", "tavelle:de"},
-        {"tavelle:us:intl", "tavelle:de", "tavelle:us:intl"},
-        {"", "tavelle:de", "tavelle:de"},
-        {"xkb:us::eng", "tavelle:de", std::nullopt}, // the user chose another since
-        {"", "xkb:de::ger", std::nullopt},
-        {"tavelle:fr", "", std::nullopt}, // not served
-        {"tavelle:", "", std::nullopt},
-        {"", "", std::nullopt},
+        {"tavelle:de", noGnome, "", "tavelle:de"},
+        {"tavelle:us:intl", "tavelle:de", "tavelle:de", "tavelle:us:intl"},
+        {"", "tavelle:de", "", "tavelle:de"},
+        {"xkb:us::eng", "tavelle:de", "tavelle:de", std::nullopt}, // the user chose another since
+        {"xkb:us::eng", noGnome, "tavelle:de", std::nullopt},
+        {"", "xkb:de::ger", "", std::nullopt},
+        // GNOME's list is what its panel shows: it outranks the memory, either way.
+        {"", "", "tavelle:de", std::nullopt}, // a plain layout is GNOME's current source
+        {"", "tavelle:us:intl", "tavelle:de", "tavelle:us:intl"},
+        // Without GNOME's sources (sway, KDE) the memory speaks.
+        {"", noGnome, "tavelle:us:intl", "tavelle:us:intl"},
+        {"tavelle:fr", noGnome, "tavelle:de", "tavelle:de"}, // the daemon's is served no more
+        {"", noGnome, "tavelle:fr", std::nullopt},           // not served
+        {"", noGnome, "xkb:de::ger", std::nullopt},          // a stored name not Tavelle's
+        {"", noGnome, "tavelle:de\nx", std::nullopt},
+        {"tavelle:fr", "", "", std::nullopt},
+        {"tavelle:", "", "", std::nullopt},
+        {"", "", "", std::nullopt},
+        {"", noGnome, "", std::nullopt},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.daemon) + " / " + c.session);
-        EXPECT_EQ(InputMethodEngines::toChooseAgain(c.daemon, c.session, served), c.chosen);
+        SCOPED_TRACE(std::string(c.daemon) + " / " + std::string(c.session.value_or("(none)")) +
+                     " / " + c.remembered);
+        EXPECT_EQ(InputMethodEngines::toChooseAgain(c.daemon, c.session, c.remembered, served),
+                  c.chosen);
+    }
+}
+
+// Tavelle remembers the user's choice of one of its engines and forgets it when the user
+// chooses another's; a signal without a name changes nothing.
+TEST(InputMethod, TheEngineRememberedForTheNextStart) {
+    const std::vector<std::string> served{"tavelle:de", "tavelle:us:intl"};
+    struct Case {
+        const char* chosen;
+        std::optional<std::string> remember;
+    };
+    const Case cases[] = {
+        {"tavelle:de", "tavelle:de"},
+        {"tavelle:us:intl", "tavelle:us:intl"},
+        {"xkb:de::ger", ""},
+        {"tavelle:fr", ""},
+        {"tavelle:", ""},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        EXPECT_EQ(InputMethodEngines::toRemember(c.chosen, served), c.remember);
     }
 }
 

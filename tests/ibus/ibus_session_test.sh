@@ -8,7 +8,7 @@
 #        [QT_ENTRY]
 # (exec: Tavelle is not started; choosing its engine makes the daemon start it. wayland_restart:
 # the application known over the accessibility bus alone, Tavelle restarted, its X display
-# gone and back.)
+# gone and back, the daemon restarted; then the same with a plain layout chosen.)
 set -uo pipefail
 program="$1" components="$2" group="$3" qt_entry="${4:-}"
 wayland=0
@@ -96,10 +96,15 @@ if [[ "$group" == wayland_restart ]]; then
         wait_for 10 test -e "/tmp/.X11-unix/X$xdisplay"
     }
     start_x || { echo "FAIL: no X display"; exit 1; }
-    # GNOME keeps the input source the user chose in its settings (here in a file of their own).
+    # As on sway and KDE: GNOME's schemas may be installed, but no input source is set in them
+    # (a settings file of the test's own), so only Tavelle's memory knows the user's choice.
     export GSETTINGS_BACKEND=keyfile
-    gsettings set org.gnome.desktop.input-sources mru-sources "[('ibus', 'tavelle:de')]" ||
-        { echo "GNOME's input-source settings missing; skipped"; exit 77; }
+    # IBus's plain layouts beside Tavelle's engines: the user switches to one.
+    simple=/usr/share/ibus/component/simple.xml
+    [[ -e "$simple" ]] || { echo "IBus's plain engines missing; skipped"; exit 77; }
+    mkdir "$work/components"
+    ln -s "$components/tavelle.xml" "$simple" "$work/components/"
+    export IBUS_COMPONENT_PATH="$work/components"
 fi
 
 # The daemon forks even with --daemonize=no; its address file names the process that stays.
@@ -133,6 +138,28 @@ start_tavelle() {
         { echo "FAIL: the engine is not served:"; cat "$work/log"; exit 1; }
 }
 [[ "$group" != exec ]] && start_tavelle
+# Tavelle ends without a word and is started again as the daemon would start it; $started is
+# when. The first one's log is kept beside.
+restart_tavelle() {
+    kill -KILL "$tavelle"
+    wait "$tavelle" 2>/dev/null
+    cat "$work/log" >>"$work/log.first"
+    started=$(date +%s%N)
+    start_tavelle
+}
+# The daemon starts itself again, as `ibus restart` asks it (over its own bus, as everywhere
+# here); Tavelle follows it to the new one.
+restart_daemon() {
+    local served
+    served="$(grep -c "Serving Tavelle's input sources" "$work/log")"
+    gdbus call --address "$(ibus address)" --dest org.freedesktop.IBus \
+        --object-path /org/freedesktop/IBus --method org.freedesktop.IBus.Exit true >/dev/null
+    served_again() { (($(grep -c "Serving Tavelle's input sources" "$work/log") > served)); }
+    wait_for 20 served_again || { echo "FAIL: Tavelle does not serve the new daemon"; failures=$((failures + 1)); }
+    # The new daemon may be a process of its own.
+    pids+=("$(daemon_pid)")
+}
+chosen_again() { (($(grep -c "Chose the input source tavelle:de again" "$work/log") >= $1)); }
 
 choose_engine() {
     if ((wayland)); then
@@ -330,12 +357,10 @@ wayland_restart)
     }
     # Tavelle stops and starts again: the engine still chosen works again without a new choice.
     wait_for 15 logged "Now typing quotes" || { echo "FAIL: no X11 key path"; failures=$((failures + 1)); }
-    kill -KILL "$tavelle"
-    wait "$tavelle" 2>/dev/null
-    mv "$work/log" "$work/log.first"
-    started=$(date +%s%N)
-    start_tavelle
-    wait_for 5 logged "Chose the input source tavelle:de again" ||
+    wait_for 10 logged "Remembered the input source tavelle:de" ||
+        { echo "FAIL: the choice was not remembered"; failures=$((failures + 1)); }
+    restart_tavelle
+    wait_for 10 logged "Chose the input source tavelle:de again" ||
         { echo "FAIL: the engine was not chosen again"; failures=$((failures + 1)); }
     echo "engine chosen again $((($(date +%s%N) - started) / 1000000)) ms after Tavelle's start"
     steps=("$english"); check EnglishRestarted "$english_out" 40 "$here/entry.py" 4 EnglishRestarted
@@ -353,11 +378,32 @@ wayland_restart)
     echo "X11 key path back $((($(date +%s%N) - started) / 1000000)) ms after its display"
     kill -0 "$tavelle" 2>/dev/null || { echo "FAIL: tavelle ended"; failures=$((failures + 1)); }
     steps=("$english"); check EnglishXBack "$english_out" 40 "$here/entry.py" 4 EnglishXBack
+    # The user restarts IBus (ibus restart): the new daemon knows no engine; Tavelle serves it
+    # anew and chooses the remembered one.
+    started=$(date +%s%N)
+    restart_daemon
+    wait_for 20 chosen_again 2 ||
+        { echo "FAIL: the engine was not chosen again after IBus's restart"; failures=$((failures + 1)); }
+    echo "engine chosen again $((($(date +%s%N) - started) / 1000000)) ms after IBus's restart"
+    steps=("$german"); check GermanIBusRestarted "$german_out" 40 "$qt_entry" GermanIBusRestarted
+    # A plain layout chosen: Tavelle forgets its engine, and neither its own restart nor the
+    # daemon's takes the keyboard back.
+    choose_engine xkb:de::deu
+    wait_for 10 logged "Forgot the input source: IBus now uses xkb:de::deu" ||
+        { echo "FAIL: the engine was not forgotten"; failures=$((failures + 1)); }
+    restart_tavelle
+    wait_for 10 logged "No input source of Tavelle's to choose again" ||
+        { echo "FAIL: Tavelle chose an engine after its restart"; failures=$((failures + 1)); }
+    restart_daemon
+    left_alone() { (($(grep -c "No input source of Tavelle's to choose again" "$work/log") >= 2)); }
+    wait_for 20 left_alone ||
+        { echo "FAIL: Tavelle chose an engine after IBus's restart"; failures=$((failures + 1)); }
+    steps=("$german"); check GermanPlain "$german" 40 "$here/entry.py" 4 GermanPlain
     ;;
 esac
 
 if ((failures > 0)) || [[ -n "${SHOW_LOG:-}" ]]; then
-    [[ -f "$work/log.first" ]] && { echo "--- first tavelle's log"; cat "$work/log.first"; }
+    [[ -f "$work/log.first" ]] && { echo "--- the earlier tavelles' log"; cat "$work/log.first"; }
     echo "--- tavelle log"; cat "$work/log"
 fi
 exit $((failures > 0))

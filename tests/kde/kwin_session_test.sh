@@ -5,6 +5,7 @@
 # (its fake-input protocol, as a physical keyboard's would); each client prints what its field
 # holds on Return.
 # Usage: kwin_session_test.sh TAVELLE COMPONENT_DIR gtk3|gtk4|qt|qt5 KWIN_KEYS QT_ENTRY
+# (gtk3 also restarts Tavelle: with its engine chosen, and with a plain layout chosen.)
 set -uo pipefail
 program="$1" components="$2" group="$3" keys="$4" qt_entry="${5:-}"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -75,6 +76,14 @@ export DISPLAY="$(tr '\0' '\n' <"/proc/$(xwayland)/cmdline" | grep -m 1 '^:')"
 # German is the language the user prefers; the Compose table is en_US's (C.UTF-8 has none).
 export LANG=C.UTF-8 LC_ALL=C.UTF-8 LC_CTYPE=en_US.UTF-8 LANGUAGE=de NO_AT_BRIDGE=1
 export IBUS_COMPONENT_PATH="$components"
+# The gtk3 group also restarts Tavelle, once with IBus's plain layout chosen.
+restarts=0
+[[ "$group" == gtk3 && -e /usr/share/ibus/component/simple.xml ]] && restarts=1
+if ((restarts)); then
+    mkdir "$work/components"
+    ln -s "$components/tavelle.xml" /usr/share/ibus/component/simple.xml "$work/components/"
+    export IBUS_COMPONENT_PATH="$work/components"
+fi
 # Started with WAYLAND_DISPLAY set: Qt's IBus module finds the daemon by the address file named
 # after it.
 ibus-daemon --panel=disable --replace --daemonize=no --cache=none --config=disable \
@@ -89,10 +98,15 @@ cat >"$XDG_CONFIG_HOME/tavelle/org.tavelle.Tavelle.conf" <<'INI'
 [General]
 detectionSettings="@ByteArray({\"keepsDebugLog\":true})"
 INI
-"$program" --ibus >"$work/log" 2>&1 &
-pids+=($!)
-wait_for 15 logged "Serving Tavelle's input sources" ||
-    { echo "FAIL: the engine is not served:"; cat "$work/log"; exit 1; }
+# As the daemon starts it: no welcome window to take the focus.
+start_tavelle() {
+    "$program" --ibus >"$work/log" 2>&1 &
+    tavelle=$!
+    pids+=($!)
+    wait_for 15 logged "Serving Tavelle's input sources" ||
+        { echo "FAIL: the engine is not served:"; cat "$work/log"; exit 1; }
+}
+start_tavelle
 # Over the daemon's own bus: the ibus tool would also run setxkbmap.
 ibus_call() {
     gdbus call --address "$(ibus address)" --dest org.freedesktop.IBus \
@@ -203,7 +217,37 @@ rewrites="$(grep -c 'Rewrite: deleted [1-9]' "$work/log")"
 echo "$group: $rewrites edits that deleted first"
 ((rewrites >= 4)) || { echo "FAIL: fewer rewrites than the sentences need"; failures=$((failures + 1)); }
 
+# Tavelle ends without a word and is started again: the engine the user chose works again
+# without a new choice; once they chose a plain layout, Tavelle leaves the keyboard alone.
+restart_tavelle() {
+    kill -KILL "$tavelle"
+    wait "$tavelle" 2>/dev/null
+    cat "$work/log" >>"$work/log.first"
+    started=$(date +%s%N)
+    start_tavelle
+}
+if ((restarts)); then
+    wait_for 10 logged "Remembered the input source tavelle:de" ||
+        { echo "FAIL: the choice was not remembered"; failures=$((failures + 1)); }
+    restart_tavelle
+    wait_for 10 logged "Chose the input source tavelle:de again" ||
+        { echo "FAIL: the engine was not chosen again"; failures=$((failures + 1)); }
+    echo "engine chosen again $((($(date +%s%N) - started) / 1000000)) ms after Tavelle's start"
+    steps=("Er sagte \"sie meinte 'vielleicht' und ging\" und es's war gut")
+    check Restarted "Er sagte „sie meinte ‚vielleicht‘ und ging“ und es’s war gut" client_of Restarted
+    ibus_call SetGlobalEngine xkb:de::deu >/dev/null ||
+        { echo "FAIL: cannot choose the plain layout"; failures=$((failures + 1)); }
+    wait_for 10 logged "Forgot the input source: IBus now uses xkb:de::deu" ||
+        { echo "FAIL: the engine was not forgotten"; failures=$((failures + 1)); }
+    restart_tavelle
+    wait_for 10 logged "No input source of Tavelle's to choose again" ||
+        { echo "FAIL: Tavelle chose an engine after its restart"; failures=$((failures + 1)); }
+    steps=("Er sagte \"ja\" und es's war gut")
+    check Plain "Er sagte \"ja\" und es's war gut" client_of Plain
+fi
+
 if ((failures > 0)) || [[ -n "${SHOW_LOG:-}" ]]; then
+    [[ -f "$work/log.first" ]] && { echo "--- the earlier tavelles' log"; cat "$work/log.first"; }
     echo "--- tavelle log"; cat "$work/log"
 fi
 exit $((failures > 0))

@@ -221,14 +221,14 @@ TEST(DesktopAppLookup, PrefersTheFlatpakIdAndThenTheLaunchScope) {
 
     desktop.proc.write(base + "root/.flatpak-info",
                        "[Application]\nname=org.example.Editor\nruntime=x\n");
-    EXPECT_EQ(desktop.lookup().appFor(Desktop::pid).bundleID, "org.example.Editor");
+    EXPECT_EQ(desktop.lookup().appFor(Desktop::pid).desktopID, "org.example.Editor");
     // A Flatpak without an exported entry is named by its id.
     desktop.proc.write(base + "root/.flatpak-info", "[Application]\nname=org.example.Unknown\n");
     EXPECT_EQ(desktop.lookup().appFor(Desktop::pid),
               (AppInfo{"org.example.Unknown", "org.example.Unknown"}));
     // An id that could name another path is ignored.
     desktop.proc.write(base + "root/.flatpak-info", "[Application]\nname=../../etc/passwd\n");
-    EXPECT_EQ(desktop.lookup().appFor(Desktop::pid).bundleID, "firefox-esr");
+    EXPECT_EQ(desktop.lookup().appFor(Desktop::pid).desktopID, "firefox-esr");
 }
 
 TEST(DesktopAppLookup, ARealProcessFoundThroughPath) {

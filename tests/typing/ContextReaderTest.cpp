@@ -189,7 +189,7 @@ TEST(ContextReader, TheBudgetBoundsEveryCallAndCutsSlowReads) {
 TEST(ContextReader, CachesApplicationsByStartTime) {
     Reader r;
     r.startTimes[10] = 100;
-    EXPECT_EQ(r.reader.app(10).bundleID, "org.example.App10");
+    EXPECT_EQ(r.reader.app(10).desktopID, "org.example.App10");
     r.reader.app(10);
     EXPECT_EQ(r.appReads, 1);
 

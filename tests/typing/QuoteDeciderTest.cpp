@@ -49,7 +49,7 @@ TEST(QuoteDecider, ReplacesFromTheFieldsText) {
     ASSERT_EQ(d.reports.size(), 1u);
     const DecisionReport& report = d.reports[0];
     EXPECT_EQ(report.appName, "Sample Notes");
-    EXPECT_EQ(report.bundleID, "org.example.Notes");
+    EXPECT_EQ(report.desktopID, "org.example.Notes");
     EXPECT_EQ(report.fieldRole, "text");
     EXPECT_EQ(report.rule, Decision::Rule::curly);
     EXPECT_EQ(report.language, QuoteLanguage::german);
@@ -184,19 +184,19 @@ TEST(QuoteDecider, TheFocusedElementDecidesTerminalsWhereItsRoleIsKnown) {
     }
 }
 
-TEST(QuoteDecider, RulesMatchBundleIdentifiersExactly) {
+TEST(QuoteDecider, RulesMatchDesktopIdsExactly) {
     Decider d;
     d.decider.setRules({{"org.example.notes", AppRule{QuoteMode::off, std::nullopt, false}}});
     EXPECT_EQ(d.decider.decide("\"", "Er sagte ", d.platform.pid), (FollowUp::Rewrite{0, "„"}));
     EXPECT_EQ(d.reports.at(0).rule, Decision::Rule::curly);
 
-    // A process without an application has no bundle identifier and the default rule. (The
+    // A process without an application has no desktop id and the default rule. (The
     // pid is reused by a new process, or the cached application would answer.)
     d.platform.apps.apps.clear();
     d.platform.processes.startTimes[d.platform.pid] += 1;
     d.decider.decide("\"", "Er sagte ", d.platform.pid);
     EXPECT_EQ(d.reports.at(1).appName, "pid 4242");
-    EXPECT_EQ(d.reports.at(1).bundleID, std::nullopt);
+    EXPECT_EQ(d.reports.at(1).desktopID, std::nullopt);
 }
 
 TEST(QuoteDecider, ReturnsRewritesAndReportsLockedLanguagesByTheResolversSource) {

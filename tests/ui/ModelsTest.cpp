@@ -175,7 +175,7 @@ class NamedApps final : public AppDirectory {
 public:
     std::optional<std::string> displayName(const std::string& id) override {
         for (const AppEntry& app : runningApps())
-            if (app.bundleID == id)
+            if (app.desktopID == id)
                 return app.name;
         return std::nullopt;
     }
@@ -360,7 +360,7 @@ TEST_F(AdvancedModel, SettingsThatCannotBeSavedSaySoInBothPanes) {
 TEST(DecisionTextLines, TheSampleReportReadsLineByLine) {
     DecisionReport report;
     report.appName = "Sample Notes";
-    report.bundleID = "com.example.Notes";
+    report.desktopID = "com.example.Notes";
     report.fieldRole = "text";
     report.rule = Decision::Rule::curly;
     report.language = QuoteLanguage::german;

@@ -133,7 +133,7 @@ TEST_F(Views, ThePickerMarksTheStoredModeAndAChoiceStoresIt) {
     EXPECT_EQ(app->model().rulesStore().rules().at("com.example.Notes").quoteMode,
               QuoteMode::alwaysStraight);
     EXPECT_EQ(checked(), "Always Straight");
-    // An application without a bundle identifier has no picker.
+    // An application without a desktop id has no picker.
     app->model().handleFrontApplication({std::nullopt, "pid 7"});
     EXPECT_EQ(find(app->tray()->menu(), "Quotes in pid 7"), nullptr);
     EXPECT_EQ(find(app->tray()->menu(), "Quotes in Sample Notes"), nullptr);

@@ -35,7 +35,7 @@ int runApp(const Invocation& invocation) {
     TerminalDetector terminals(processes);
     nlohmann::ordered_json answer;
     // The desktop id under its Linux name; bundleID stays for the scripts that read it.
-    const auto id = info.bundleID ? nlohmann::ordered_json(*info.bundleID) : nullptr;
+    const auto id = info.desktopID ? nlohmann::ordered_json(*info.desktopID) : nullptr;
     answer["bundleID"] = id;
     answer["desktopID"] = id;
     answer["name"] = info.name;

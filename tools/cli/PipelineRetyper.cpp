@@ -45,10 +45,10 @@ PipelineRetyper::PipelineRetyper(std::shared_ptr<LanguageDetector> detector,
     decider_.setSettings(settings);
     // Convert has always judged the last 300 user-perceived characters of the field.
     platform_.accessibility.countsCharacters = true;
-    platform_.apps.apps[platform_.pid] = AppInfo{bundleID, "tavelle-cli convert"};
+    platform_.apps.apps[platform_.pid] = AppInfo{desktopID, "tavelle-cli convert"};
     // A text too short to judge still comes out in the fixed language.
     if (fixedLanguage)
-        decider_.setRules({{bundleID, AppRule{QuoteMode::automatic, fixedLanguage, false}}});
+        decider_.setRules({{desktopID, AppRule{QuoteMode::automatic, fixedLanguage, false}}});
     tap_.start();
 }
 

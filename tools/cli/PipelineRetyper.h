@@ -36,7 +36,7 @@ public:
     std::string retype(std::string_view text, const std::string& window = "convert");
 
 private:
-    static constexpr const char* bundleID = "tavelle-cli.convert";
+    static constexpr const char* desktopID = "tavelle-cli.convert";
 
     FakePlatform platform_;
     QuoteDecider decider_;

@@ -35,9 +35,9 @@ std::string whatIsWrong(std::string_view bytes, RulesFile::Problem problem) {
             return "not well-formed: the text is not UTF-8, or it nests too deeply";
         if (!parsed->is_object())
             return std::string("the top level is ") + parsed->type_name() + ", not an object";
-        for (const auto& [bundleID, value] : parsed->items())
+        for (const auto& [desktopID, value] : parsed->items())
             if (auto rule = appRuleFromJson(value); !rule)
-                return "member \"" + bundleID + "\": " + rule.error();
+                return "member \"" + desktopID + "\": " + rule.error();
         return {};
     }
     case Problem::tooManyRules:
@@ -47,9 +47,9 @@ std::string whatIsWrong(std::string_view bytes, RulesFile::Problem problem) {
         return {};
     case Problem::invalidAppID:
         if (auto parsed = parseJsonExplained(bytes))
-            for (const auto& [bundleID, value] : parsed->items())
-                if (!RulesFile::isValidAppID(bundleID))
-                    return "member \"" + bundleID +
+            for (const auto& [desktopID, value] : parsed->items())
+                if (!RulesFile::isValidAppID(desktopID))
+                    return "member \"" + desktopID +
                            "\" is no app id: 1 to 255 ASCII letters, digits, '-', '_' and '.', "
                            "with no empty part between periods";
         return {};

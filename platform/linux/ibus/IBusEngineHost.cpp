@@ -116,22 +116,23 @@ std::string daemonEngine(IBusBus* bus) {
     return name;
 }
 
-// GNOME's current input source where it is an IBus engine: the first of the recently used
-// ones, else the first configured. Empty outside GNOME.
-std::string sessionInputSource() {
+// GNOME's current input source: the first of the recently used ones, else the first
+// configured; its engine's name where it is an IBus source, else empty. Nullopt where GNOME
+// keeps no sources (not installed, or never set up).
+std::optional<std::string> sessionInputSource() {
     constexpr const char* schemaId = "org.gnome.desktop.input-sources";
     GSettingsSchemaSource* schemas = g_settings_schema_source_get_default();
     GSettingsSchema* schema =
         schemas ? g_settings_schema_source_lookup(schemas, schemaId, TRUE) : nullptr;
     if (!schema)
-        return {};
+        return std::nullopt;
     std::vector<const char*> keys;
     for (const char* key : {"mru-sources", "sources"})
         if (g_settings_schema_has_key(schema, key))
             keys.push_back(key);
     g_settings_schema_unref(schema);
     GSettings* settings = g_settings_new(schemaId);
-    std::string current;
+    std::optional<std::string> current;
     for (const char* key : keys) {
         GVariant* sources = g_settings_get_value(settings, key);
         if (g_variant_is_of_type(sources, G_VARIANT_TYPE("a(ss)")) &&
@@ -139,8 +140,7 @@ std::string sessionInputSource() {
             const gchar* type = nullptr;
             const gchar* id = nullptr;
             g_variant_get_child(sources, 0, "(&s&s)", &type, &id);
-            if (type && id && g_strcmp0(type, "ibus") == 0)
-                current = id;
+            current = type && id && g_strcmp0(type, "ibus") == 0 ? id : "";
             g_variant_unref(sources);
             break;
         }
@@ -305,10 +305,15 @@ void IBusEngineHost::Detail::connected() {
 }
 
 void IBusEngineHost::Detail::chooseAgain() {
-    const std::optional<std::string> name =
-        InputMethodEngines::toChooseAgain(daemonEngine(bus), sessionInputSource(), engineNames);
-    if (!name)
+    const std::optional<std::string> session = sessionInputSource();
+    const std::optional<std::string> name = InputMethodEngines::toChooseAgain(
+        daemonEngine(bus), session ? std::optional<std::string_view>(*session) : std::nullopt,
+        owner.rememberedEngine ? owner.rememberedEngine() : std::string(), engineNames);
+    if (!name) {
+        if (owner.onChosenAgain)
+            owner.onChosenAgain(std::nullopt);
         return;
+    }
     // Asynchronous: the daemon makes the engine by calling this process back.
     ibus_bus_set_global_engine_async(
         bus, name->c_str(), -1, nullptr,
@@ -316,7 +321,9 @@ void IBusEngineHost::Detail::chooseAgain() {
             auto* name = static_cast<std::string*>(data);
             const gboolean chosen =
                 ibus_bus_set_global_engine_async_finish(IBUS_BUS(bus), result, nullptr);
-            if (chosen && host && host->owner.onChosenAgain)
+            if (!chosen)
+                g_warning("IBus: could not choose %s again", name->c_str());
+            else if (host && host->owner.onChosenAgain)
                 host->owner.onChosenAgain(*name);
             delete name;
         },
@@ -367,6 +374,14 @@ bool IBusEngineHost::start() {
                              G_CALLBACK(+[](Detail* d) { d->connected(); }), detail_.get());
     g_signal_connect_swapped(detail_->bus, "disconnected",
                              G_CALLBACK(+[](Detail* d) { d->disconnected(); }), detail_.get());
+    // Every choice of a global engine, the user's and the desktop's, Tavelle's engines or not.
+    ibus_bus_set_watch_ibus_signal(detail_->bus, TRUE);
+    g_signal_connect(detail_->bus, "global-engine-changed",
+                     G_CALLBACK(+[](IBusBus*, const gchar* name, Detail* d) {
+                         if (name && d->owner.onGlobalEngineChanged)
+                             d->owner.onGlobalEngineChanged(name);
+                     }),
+                     detail_.get());
     if (ibus_bus_is_connected(detail_->bus))
         detail_->connected();
     return true;

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,14 @@ public:
     bool isServing() const;
     // Called on the main loop when isServing() changes (the daemon came or went).
     std::function<void(bool)> onServingChanged;
-    // Called when, once served anew, the engine the daemon or the desktop still had chosen
-    // was chosen again (Tavelle had stopped and was started again).
-    std::function<void(const std::string& engine)> onChosenAgain;
+    // Called once, after serving anew, the choice is settled (Tavelle had stopped and was
+    // started again, or the daemon had): the engine chosen again, or nullopt where none was to
+    // be chosen.
+    std::function<void(const std::optional<std::string>& engine)> onChosenAgain;
+    // The daemon's global engine became `engine` (any engine, not only Tavelle's).
+    std::function<void(const std::string& engine)> onGlobalEngineChanged;
+    // The engine remembered from the user's last choice; asked when choosing again.
+    std::function<std::string()> rememberedEngine;
 
     static std::vector<std::string> defaultEngineNames();
 

@@ -10,6 +10,11 @@ bool isLayoutWord(std::string_view word) {
         return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
     });
 }
+
+bool isServed(std::string_view name, const std::vector<std::string>& served) {
+    return InputMethodEngines::layoutOf(name) &&
+           std::find(served.begin(), served.end(), name) != served.end();
+}
 } // namespace
 
 std::optional<LayoutName> InputMethodEngines::layoutOf(std::string_view engineName) {
@@ -33,14 +38,26 @@ std::string InputMethodEngines::nameOf(const LayoutName& layout) {
     return name;
 }
 
-std::optional<std::string>
-InputMethodEngines::toChooseAgain(std::string_view daemonEngine, std::string_view sessionSource,
-                                  const std::vector<std::string>& served) {
+std::optional<std::string> InputMethodEngines::toChooseAgain(
+    std::string_view daemonEngine, std::optional<std::string_view> sessionSource,
+    std::string_view remembered, const std::vector<std::string>& served) {
+    if (isServed(daemonEngine, served))
+        return std::string(daemonEngine);
     // The daemon's choice of another engine is the user's latest.
-    const std::string_view name = daemonEngine.empty() ? sessionSource : daemonEngine;
-    if (layoutOf(name) && std::find(served.begin(), served.end(), name) != served.end())
+    if (!daemonEngine.empty() && !daemonEngine.starts_with(prefix))
+        return std::nullopt;
+    // The desktop's own list of sources is what it shows the user as chosen.
+    const std::string_view name = sessionSource ? *sessionSource : remembered;
+    if (isServed(name, served))
         return std::string(name);
     return std::nullopt;
+}
+
+std::optional<std::string> InputMethodEngines::toRemember(std::string_view chosen,
+                                                          const std::vector<std::string>& served) {
+    if (chosen.empty())
+        return std::nullopt;
+    return isServed(chosen, served) ? std::string(chosen) : std::string();
 }
 
 } // namespace tavelle

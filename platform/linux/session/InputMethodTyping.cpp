@@ -3,6 +3,7 @@
 #include "app/state/Log.h"
 #include "platform/linux/XkbKeymaps.h"
 #include "platform/linux/ibus/IBusEngineHost.h"
+#include "platform/linux/ibus/InputMethodEngines.h"
 #include "platform/linux/wayland/KWinActiveWindow.h"
 #include "platform/linux/wayland/SwayFocusedWindow.h"
 #include "platform/linux/x11/X11Windows.h"
@@ -58,7 +59,8 @@ InputMethodTyping::~InputMethodTyping() {
     host_.reset();
 }
 
-bool InputMethodTyping::start(std::function<void(bool)> onServing) {
+bool InputMethodTyping::start(std::function<void(bool)> onServing,
+                              std::shared_ptr<UserDefaults> state) {
     if (host_)
         return host_->isServing();
     if (isWaylandSession())
@@ -70,9 +72,32 @@ bool InputMethodTyping::start(std::function<void(bool)> onServing) {
         if (onServing)
             onServing(serving);
     };
-    host_->onChosenAgain = [](const std::string& engine) {
-        qCInfo(appLog, "Chose the input source %s again", engine.c_str());
+    host_->onChosenAgain = [](const std::optional<std::string>& engine) {
+        if (engine)
+            qCInfo(appLog, "Chose the input source %s again", engine->c_str());
+        else
+            qCInfo(appLog, "No input source of Tavelle's to choose again");
     };
+    state_ = std::move(state);
+    if (state_) {
+        const QString key = QString::fromLatin1(rememberedEngineKey);
+        host_->rememberedEngine = [this, key] {
+            return state_->value(key).toString().toStdString();
+        };
+        host_->onGlobalEngineChanged = [this, key](const std::string& engine) {
+            const std::optional<std::string> remember =
+                InputMethodEngines::toRemember(engine, IBusEngineHost::defaultEngineNames());
+            if (!remember || *remember == state_->value(key).toString().toStdString())
+                return;
+            if (remember->empty() ? !state_->remove(key)
+                                  : !state_->setValue(key, QString::fromStdString(*remember)))
+                qCWarning(appLog, "Could not store which input source was chosen");
+            else if (remember->empty())
+                qCInfo(appLog, "Forgot the input source: IBus now uses %s", engine.c_str());
+            else
+                qCInfo(appLog, "Remembered the input source %s for the next start", engine.c_str());
+        };
+    }
     if (!host_->start()) {
         qCWarning(appLog, "IBus cannot be used; Tavelle's input sources are not offered");
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/services/TypingPlatform.h"
+#include "app/state/UserDefaults.h"
 #include "platform/linux/LinuxTypingPlatform.h"
 #include "platform/linux/atspi/AtspiFocusedProcess.h"
 #include "platform/linux/ibus/InputMethodAccessibility.h"
@@ -32,8 +33,12 @@ public:
     // What the input-method path's key tap runs on; lives as long as this object.
     TypingPlatform& typing() { return *platform_; }
     // Serves the engines to the session's IBus daemon, now or when it starts; onServing hears
-    // whenever that changes. The key tap on typing() is started first.
-    bool start(std::function<void(bool)> onServing = {});
+    // whenever that changes. The key tap on typing() is started first. The engine the user
+    // last chose of Tavelle's is kept in `state` (its name only), so that a later start
+    // chooses it again where neither the daemon nor the desktop still names one.
+    bool start(std::function<void(bool)> onServing = {}, std::shared_ptr<UserDefaults> state = {});
+    // The key in that store.
+    static constexpr const char* rememberedEngineKey = "inputMethodEngine";
     // A Tavelle engine serves the focused field: the X11 key path stands aside.
     bool handlesFocus() const { return focus_.handlesFocus(); }
 
@@ -55,6 +60,7 @@ private:
     InputMethodFrontProcess waylandFront_;
     std::optional<TypingPlatform> platform_;
     std::unique_ptr<IBusEngineHost> host_;
+    std::shared_ptr<UserDefaults> state_;
 };
 
 } // namespace tavelle

@@ -4,10 +4,10 @@
 #include "platform/linux/XkbKeymaps.h"
 #include "platform/linux/atspi/AtspiAccessibility.h"
 #include "platform/linux/ibus/YieldingKeySource.h"
+#include "platform/linux/session/DesktopAppDirectory.h"
 #include "platform/linux/session/DesktopEntriesWatch.h"
 #include "platform/linux/session/OtherProcessesAccessibility.h"
-#include "platform/linux/session/WorkspaceAppDirectory.h"
-#include "platform/linux/session/X11FrontmostAppObserver.h"
+#include "platform/linux/session/X11ActiveAppObserver.h"
 #include "platform/linux/x11/X11KeyInjector.h"
 #include "platform/linux/x11/X11KeySource.h"
 #include "platform/linux/x11/X11KeyboardLayout.h"
@@ -32,12 +32,12 @@ void X11TypingBackend::prepareThreads() {
     XInitThreads();
 }
 
-std::unique_ptr<FrontmostAppObserver> X11TypingBackend::makeFrontmostAppObserver() {
-    return std::make_unique<X11FrontmostAppObserver>(linux_.apps());
+std::unique_ptr<ActiveAppObserver> X11TypingBackend::makeActiveAppObserver() {
+    return std::make_unique<X11ActiveAppObserver>(linux_.apps());
 }
 
 std::unique_ptr<AppDirectory> X11TypingBackend::makeAppDirectory() {
-    return std::make_unique<WorkspaceAppDirectory>(linux_.apps());
+    return std::make_unique<DesktopAppDirectory>(linux_.apps());
 }
 
 TypingPlatform* X11TypingBackend::typing() {

@@ -35,7 +35,7 @@ public:
 
     TypingPlatform* typing() override;
     AppLookup& apps() override { return linux_.apps(); }
-    std::unique_ptr<FrontmostAppObserver> makeFrontmostAppObserver() override;
+    std::unique_ptr<ActiveAppObserver> makeActiveAppObserver() override;
     std::unique_ptr<AppDirectory> makeAppDirectory() override;
 
 private:

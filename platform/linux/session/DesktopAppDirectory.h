@@ -13,16 +13,16 @@ namespace tavelle {
 // them, the menu's list read anew each time); running
 // ones from the window manager's client list: normal windows that appear in the taskbar, mapped
 // to their applications.
-class WorkspaceAppDirectory final : public AppDirectory {
+class DesktopAppDirectory final : public AppDirectory {
 public:
     using NameLookup = std::function<std::optional<std::string>(const std::string& id)>;
 
-    WorkspaceAppDirectory(AppLookup& apps, NameLookup names, std::unique_ptr<X11Windows> windows,
-                          std::vector<std::string> dataDirs = DesktopEntryIndex::defaultDataDirs());
+    DesktopAppDirectory(AppLookup& apps, NameLookup names, std::unique_ptr<X11Windows> windows,
+                        std::vector<std::string> dataDirs = DesktopEntryIndex::defaultDataDirs());
     // The names of the lookup's own index of desktop entries and the display of $DISPLAY.
-    explicit WorkspaceAppDirectory(DesktopAppLookup& apps);
+    explicit DesktopAppDirectory(DesktopAppLookup& apps);
 
-    std::optional<std::string> displayName(const std::string& bundleID) override;
+    std::optional<std::string> displayName(const std::string& desktopID) override;
     std::vector<AppEntry> runningApps() override;
     // The visible application entries of the data folders (not NoDisplay, not Hidden), by
     // their localized names.

@@ -1,8 +1,8 @@
-#include "platform/linux/session/WorkspaceAppDirectory.h"
+#include "platform/linux/session/DesktopAppDirectory.h"
 
 #include "app/state/AppIdentity.h"
 #include "platform/linux/DesktopEntry.h"
-#include "platform/linux/session/X11FrontmostAppObserver.h"
+#include "platform/linux/session/X11ActiveAppObserver.h"
 
 #include <QCollator>
 #include <QFile>
@@ -11,22 +11,22 @@
 
 namespace tavelle {
 
-WorkspaceAppDirectory::WorkspaceAppDirectory(AppLookup& apps, NameLookup names,
-                                             std::unique_ptr<X11Windows> windows,
-                                             std::vector<std::string> dataDirs)
+DesktopAppDirectory::DesktopAppDirectory(AppLookup& apps, NameLookup names,
+                                         std::unique_ptr<X11Windows> windows,
+                                         std::vector<std::string> dataDirs)
     : apps_(apps), names_(std::move(names)), windows_(std::move(windows)),
       dataDirs_(std::move(dataDirs)) {}
 
-WorkspaceAppDirectory::WorkspaceAppDirectory(DesktopAppLookup& apps)
-    : WorkspaceAppDirectory(
+DesktopAppDirectory::DesktopAppDirectory(DesktopAppLookup& apps)
+    : DesktopAppDirectory(
           apps, [&apps](const std::string& id) { return apps.displayName(id); },
           X11Windows::connect()) {}
 
-std::optional<std::string> WorkspaceAppDirectory::displayName(const std::string& bundleID) {
-    return names_ ? names_(bundleID) : std::nullopt;
+std::optional<std::string> DesktopAppDirectory::displayName(const std::string& desktopID) {
+    return names_ ? names_(desktopID) : std::nullopt;
 }
 
-std::vector<AppEntry> WorkspaceAppDirectory::runningApps() {
+std::vector<AppEntry> DesktopAppDirectory::runningApps() {
     if (!windows_ || windows_->isBroken())
         return {};
     std::vector<AppInfo> apps;
@@ -34,12 +34,12 @@ std::vector<AppEntry> WorkspaceAppDirectory::runningApps() {
         if (!windows_->isRegularAppWindow(window))
             continue;
         if (auto pid = windows_->pid(window))
-            apps.push_back(X11FrontmostAppObserver::appInfoFor(*pid, apps_));
+            apps.push_back(X11ActiveAppObserver::appInfoFor(*pid, apps_));
     }
     return listed(std::move(apps));
 }
 
-std::vector<AppEntry> WorkspaceAppDirectory::installedApps() {
+std::vector<AppEntry> DesktopAppDirectory::installedApps() {
     const auto locales = DesktopAppLookup::defaultLocales();
     std::vector<AppInfo> apps;
     for (const auto& [id, path] : DesktopEntryIndex::entryFiles(dataDirs_)) {
@@ -58,13 +58,13 @@ std::vector<AppEntry> WorkspaceAppDirectory::installedApps() {
     return listed(std::move(apps));
 }
 
-std::vector<AppEntry> WorkspaceAppDirectory::listed(std::vector<AppInfo> apps) {
+std::vector<AppEntry> DesktopAppDirectory::listed(std::vector<AppInfo> apps) {
     std::vector<AppEntry> entries;
     std::unordered_set<AppEntry> seen;
     for (AppInfo& app : apps) {
-        if (!app.bundleID || *app.bundleID == tavelleBundleIdentifier)
+        if (!app.desktopID || *app.desktopID == tavelleDesktopID)
             continue;
-        AppEntry entry{*app.bundleID, app.name.empty() ? *app.bundleID : app.name};
+        AppEntry entry{*app.desktopID, app.name.empty() ? *app.desktopID : app.name};
         if (seen.insert(entry).second)
             entries.push_back(std::move(entry));
     }

@@ -1,4 +1,4 @@
-#include "platform/linux/session/X11FrontmostAppObserver.h"
+#include "platform/linux/session/X11ActiveAppObserver.h"
 
 #include "app/state/AppIdentity.h"
 #include "app/state/Log.h"
@@ -7,23 +7,22 @@
 
 namespace tavelle {
 
-X11FrontmostAppObserver::X11FrontmostAppObserver(AppLookup& apps, QObject* parent)
+X11ActiveAppObserver::X11ActiveAppObserver(AppLookup& apps, QObject* parent)
     : QObject(parent), apps_(apps), connectsOnStart_(true) {}
 
-X11FrontmostAppObserver::X11FrontmostAppObserver(AppLookup& apps,
-                                                 std::unique_ptr<X11Windows> windows,
-                                                 QObject* parent)
+X11ActiveAppObserver::X11ActiveAppObserver(AppLookup& apps, std::unique_ptr<X11Windows> windows,
+                                           QObject* parent)
     : QObject(parent), apps_(apps), windows_(std::move(windows)) {}
 
-X11FrontmostAppObserver::~X11FrontmostAppObserver() = default;
+X11ActiveAppObserver::~X11ActiveAppObserver() = default;
 
-AppInfo X11FrontmostAppObserver::appInfoFor(int32_t pid, AppLookup& apps) {
+AppInfo X11ActiveAppObserver::appInfoFor(int32_t pid, AppLookup& apps) {
     if (pid == int32_t(::getpid()))
-        return AppInfo{std::string(tavelleBundleIdentifier), "Tavelle"};
+        return AppInfo{std::string(tavelleDesktopID), "Tavelle"};
     return apps.appFor(pid);
 }
 
-void X11FrontmostAppObserver::start(ChangeCallback onChange) {
+void X11ActiveAppObserver::start(ChangeCallback onChange) {
     onChange_ = std::move(onChange);
     if (std::exchange(connectsOnStart_, false))
         windows_ = X11Windows::connect();
@@ -42,13 +41,13 @@ void X11FrontmostAppObserver::start(ChangeCallback onChange) {
         notifier_ =
             std::make_unique<QSocketNotifier>(windows_->fileDescriptor(), QSocketNotifier::Read);
         connect(notifier_.get(), &QSocketNotifier::activated, this,
-                &X11FrontmostAppObserver::activeWindowMayHaveChanged);
+                &X11ActiveAppObserver::activeWindowMayHaveChanged);
     }
     windows_->drainEvents();
     report(/*always=*/true);
 }
 
-void X11FrontmostAppObserver::activeWindowMayHaveChanged() {
+void X11ActiveAppObserver::activeWindowMayHaveChanged() {
     const bool changed = windows_->drainEvents();
     if (windows_->isBroken()) {
         qCWarning(appLog, "The X11 connection broke: the application in front is not followed");
@@ -59,7 +58,7 @@ void X11FrontmostAppObserver::activeWindowMayHaveChanged() {
         report(/*always=*/false);
 }
 
-void X11FrontmostAppObserver::report(bool always) {
+void X11ActiveAppObserver::report(bool always) {
     const auto window = windows_->activeWindow();
     if (!window)
         return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/services/FrontmostAppObserver.h"
+#include "app/services/ActiveAppObserver.h"
 #include "platform/linux/x11/X11Windows.h"
 #include "typing/AppInfo.h"
 #include "typing/AppLookup.h"
@@ -14,19 +14,19 @@ namespace tavelle {
 
 // The application in front of the X11 session: _NET_ACTIVE_WINDOW on the root window, its
 // window's process, that process's application.
-class X11FrontmostAppObserver final : public QObject, public FrontmostAppObserver {
+class X11ActiveAppObserver final : public QObject, public ActiveAppObserver {
     Q_OBJECT
 
 public:
     // The display of $DISPLAY, connected at the first start; without one it never reports.
-    explicit X11FrontmostAppObserver(AppLookup& apps, QObject* parent = nullptr);
-    X11FrontmostAppObserver(AppLookup& apps, std::unique_ptr<X11Windows> windows,
-                            QObject* parent = nullptr);
-    ~X11FrontmostAppObserver() override;
+    explicit X11ActiveAppObserver(AppLookup& apps, QObject* parent = nullptr);
+    X11ActiveAppObserver(AppLookup& apps, std::unique_ptr<X11Windows> windows,
+                         QObject* parent = nullptr);
+    ~X11ActiveAppObserver() override;
 
     void start(ChangeCallback onChange) override;
 
-    // Tavelle's own process has Tavelle's bundle identifier even when it is not installed.
+    // Tavelle's own process has Tavelle's desktop id even when it is not installed.
     static AppInfo appInfoFor(int32_t pid, AppLookup& apps);
 
 private:
