@@ -30,8 +30,8 @@ LIBREOFFICE_DIR = "usr/lib/libreoffice/program/resource"
 MAN_DIR = "/usr/share/man"
 FORTUNE_DIR = "/usr/share/games/fortunes"
 
-# Catalogs that are lists of names (countries, currencies, layouts), not language.
-SKIPPED_DOMAINS = re.compile(r"^(iso_|iso-|xkeyboard-config|tzdata)")
+# Catalogs that are lists of names (countries, currencies, layouts, file types), not language.
+SKIPPED_DOMAINS = re.compile(r"^(iso_|iso-|xkeyboard-config|tzdata|shared-mime-info$)")
 
 
 def language_of_locale(name):
