@@ -397,8 +397,9 @@ TEST_F(Views, AnInputMethodSessionLeadsToTheInputSource) {
         const qsizetype first = menu.indexOf("--");
         EXPECT_EQ(menu.mid(first + 1, menu.indexOf("--", first + 1) - first - 1), c.status)
             << c.session << c.serving << c.accessibility;
-        if (QAction* status = find(trayMenu, shared))
+        if (QAction* status = find(trayMenu, shared)) {
             EXPECT_FALSE(status->isEnabled());
+        }
     }
 }
 
