@@ -39,12 +39,14 @@ struct Views : ::testing::Test {
                                      bool inputMethodSession = false) {
         LaunchEnvironment launch;
         launch.scenario = scenario;
-        TavelleApp::Desktop desktop{[] { return false; }, [] { return false; },
-                                    [this](bool accessibility) {
-                                        settingsPagesOpened.push_back(accessibility);
-                                        return true;
-                                    },
-                                    inputMethodSession};
+        TavelleApp::Desktop desktop{.isGranted = [] { return false; },
+                                    .requestAccess = [] { return false; },
+                                    .openSettingsPage =
+                                        [this](bool accessibility) {
+                                            settingsPagesOpened.push_back(accessibility);
+                                            return true;
+                                        },
+                                    .isInputMethodSession = inputMethodSession};
         auto app = std::make_unique<TavelleApp>(
             TavelleApp::Setup{launch, defaults, AppServices::forLaunch(launch, defaults, backend),
                               [] { return nullptr; }, desktop, false});
