@@ -28,12 +28,12 @@ class TavelleApp : public QObject {
 public:
     // What the program asks of the desktop session.
     struct Desktop {
-        std::function<bool()> isGranted;
+        std::function<bool()> isGranted = {};
         // The user's consent to switching accessibility on; false when it could not be done.
-        std::function<bool()> requestAccess;
+        std::function<bool()> requestAccess = {};
         // Opens the desktop's accessibility (true) or keyboard (false) settings; false when the
         // desktop has none.
-        std::function<bool(bool accessibility)> openSettingsPage;
+        std::function<bool(bool accessibility)> openSettingsPage = {};
         // The session runs on Wayland: Tavelle types through its IBus input source, which the
         // user adds in the desktop's keyboard settings.
         bool isInputMethodSession = false;
@@ -41,10 +41,10 @@ public:
         AccessWatch* accessWatch = nullptr;
         // Brings a shown window to the front for a request made elsewhere, with that
         // request's activation token (startup id), which may be empty.
-        std::function<void(QWidget* window, const QString& token)> activate;
+        std::function<void(QWidget* window, const QString& token)> activate = {};
         // The accessibility bus is switched on: in an input-method session all Tavelle needs of
         // it, to tell the applications apart. None: it never is.
-        std::function<bool()> isAccessibilityOn;
+        std::function<bool()> isAccessibilityOn = {};
     };
 
     struct Setup {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs the comparison of the n-gram recognizer with CLD2 on the held-out
 # snippets (bench/recognizer/test-snippets.tsv.xz, written by tools/train-recognizer), then
-# the last eight words judged among each language's writer's languages (users_languages.py).
+# the last eight words judged among each language's writer's languages (users_languages.py),
+# on those snippets and on the held-out prose of manuals the training never reads
+# (held-out-prose.tsv.xz, written by tools/train-recognizer as well).
 #
 # usage: bench/recognizer/run.sh [MODEL.bin]   (default: the model built into the program)
 set -euo pipefail
@@ -15,8 +17,13 @@ fi
 cmake -S "$top" -B "$build" >/dev/null
 cmake --build "$build" --target recognizer_compare tavelle-cli -j4 >/dev/null
 snippets="$(mktemp)"
-trap 'rm -f "$snippets"' EXIT
+prose="$(mktemp)"
+trap 'rm -f "$snippets" "$prose"' EXIT
 xz -dc "$here/test-snippets.tsv.xz" > "$snippets"
+xz -dc "$here/held-out-prose.tsv.xz" > "$prose"
 "$build/bench/recognizer/recognizer_compare" "$snippets" "$@"
 # The recognizer as the resolver asks it: among the languages of a writer of each language.
 python3 -B "$here/users_languages.py" "$build/tools/cli/tavelle-cli" "$snippets"
+echo "held-out prose:"
+python3 -B "$here/users_languages.py" "$build/tools/cli/tavelle-cli" "$prose"
+python3 -B "$here/users_languages.py" "$build/tools/cli/tavelle-cli" "$prose" words2-3

@@ -154,7 +154,7 @@ TEST(DesktopAppLookup, NamesInstalledApplications) {
     EXPECT_EQ(index.displayName("gone"), std::nullopt);
     EXPECT_EQ(index.displayName("missing"), std::nullopt);
     EXPECT_EQ(index.displayName("../applications/gone"), std::nullopt);
-    EXPECT_EQ(index.displayName("Sample.app"), "Sample.app"); // no bundle suffix on Linux
+    EXPECT_EQ(index.displayName("Sample.app"), "Sample.app"); // a dotted id keeps its whole name
 }
 
 // "Add App…" offers what the desktop's menu offers, also when nothing else runs.

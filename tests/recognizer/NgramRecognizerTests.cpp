@@ -1,3 +1,4 @@
+#include "core/LanguageDetector.h"
 #include "recognizer/NgramRecognizer.h"
 #include "tests/CaseName.h"
 
@@ -98,6 +99,55 @@ INSTANTIATE_TEST_SUITE_P(
                     "Het bestand kon niet worden geopend omdat het alleen-lezen is.",
                     "El archivo no se pudo abrir porque es de solo lectura."),
     [](const auto& info) { return tests::caseName(std::string_view(info.param).substr(0, 24)); });
+
+// The end of an everyday sentence in each language, judged as the resolver asks for a writer
+// of that language: among the language, German and English.
+class WritersLanguage : public testing::TestWithParam<Sample> {};
+
+std::vector<QuoteLanguage> writersLanguages(QuoteLanguage language) {
+    if (language == QuoteLanguage::german || language == QuoteLanguage::english)
+        return {QuoteLanguage::german, QuoteLanguage::english};
+    return {language, QuoteLanguage::german, QuoteLanguage::english};
+}
+
+TEST_P(WritersLanguage, IsRecognizedConfidently) {
+    const QuoteLanguage language = *fromRawValue<QuoteLanguage>(GetParam().language);
+    const auto detector = makeLanguageDetector();
+    const LanguageGuess guess = detector->guess(GetParam().text, writersLanguages(language));
+    EXPECT_EQ(guess.language, language) << GetParam().text;
+    EXPECT_GE(guess.confidence, 0.9) << GetParam().text;
+}
+
+// A writer's third language must not take German or English text from them.
+TEST_P(WritersLanguage, LeavesGermanAndEnglishAlone) {
+    const QuoteLanguage language = *fromRawValue<QuoteLanguage>(GetParam().language);
+    const auto detector = makeLanguageDetector();
+    const auto candidates = writersLanguages(language);
+    for (const auto& [expected, text] :
+         {std::pair{QuoteLanguage::german, "fahren zusammen in die Stadt"},
+          std::pair{QuoteLanguage::english, "going into town together"}}) {
+        const LanguageGuess guess = detector->guess(text, candidates);
+        EXPECT_EQ(guess.language, expected) << GetParam().language << ": " << text;
+        EXPECT_GE(guess.confidence, 0.9) << GetParam().language << ": " << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, WritersLanguage,
+    testing::Values(Sample{"de", "zusammen in die Stadt"}, Sample{"en", "going into town together"},
+                    Sample{"fr", "allons ensemble en ville"}, Sample{"nl", "samen naar de stad"},
+                    Sample{"da", "sammen ind til byen"}, Sample{"sv", "tillsammans in till stan"},
+                    Sample{"es", "vamos juntos al centro"},
+                    Sample{"it", "andiamo insieme in città"}, Sample{"af", "gaan saam stad toe"},
+                    Sample{"pl", "jedziemy razem do miasta"},
+                    Sample{"pt", "juntos para a cidade"}, Sample{"nb", "sammen inn til byen"},
+                    Sample{"ca", "junts a la ciutat"}, Sample{"ro", "mergem împreună în oraș"},
+                    Sample{"cs", "pojedeme spolu do města"},
+                    Sample{"fi", "ja menemme yhdessä kaupunkiin"},
+                    Sample{"id", "pergi bersama ke kota"},
+                    Sample{"tr", "ve birlikte şehre gidiyoruz"},
+                    Sample{"hu", "együtt megyünk a városba"}, Sample{"eo", "kune en la urbon"}),
+    [](const auto& info) { return sampleName(info); });
 
 TEST(NgramRecognizer, PooledLanguagesAreReportedAsUndetermined) {
     const auto hypotheses = hypothesesOf("Файл не может быть открыт, так как он только для чтения");

@@ -39,12 +39,14 @@ struct Views : ::testing::Test {
                                      bool inputMethodSession = false) {
         LaunchEnvironment launch;
         launch.scenario = scenario;
-        TavelleApp::Desktop desktop{[] { return false; }, [] { return false; },
-                                    [this](bool accessibility) {
-                                        settingsPagesOpened.push_back(accessibility);
-                                        return true;
-                                    },
-                                    inputMethodSession};
+        TavelleApp::Desktop desktop{.isGranted = [] { return false; },
+                                    .requestAccess = [] { return false; },
+                                    .openSettingsPage =
+                                        [this](bool accessibility) {
+                                            settingsPagesOpened.push_back(accessibility);
+                                            return true;
+                                        },
+                                    .isInputMethodSession = inputMethodSession};
         auto app = std::make_unique<TavelleApp>(
             TavelleApp::Setup{launch, defaults, AppServices::forLaunch(launch, defaults, backend),
                               [] { return nullptr; }, desktop, false});
@@ -397,8 +399,9 @@ TEST_F(Views, AnInputMethodSessionLeadsToTheInputSource) {
         const qsizetype first = menu.indexOf("--");
         EXPECT_EQ(menu.mid(first + 1, menu.indexOf("--", first + 1) - first - 1), c.status)
             << c.session << c.serving << c.accessibility;
-        if (QAction* status = find(trayMenu, shared))
+        if (QAction* status = find(trayMenu, shared)) {
             EXPECT_FALSE(status->isEnabled());
+        }
     }
 }
 

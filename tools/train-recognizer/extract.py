@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Extracts text units from installed Debian packages into one TSV file.
 
-usage: extract.py [--typographic] UNITS.tsv   (--typographic: man pages keep the
-typographic quotes they print, for bench/quotes; training reads them straightened)
+usage: extract.py [--typographic] [--root DIR] UNITS.tsv
+  --typographic: man pages keep the typographic quotes they print, for bench/quotes; training
+                 reads them straightened
+  --root DIR:    also the catalogs of the packages in downloads.txt, unpacked under DIR
+                 (train.sh downloads and unpacks them)
 
 Each output line is: language <TAB> source <TAB> text
 The source names the file a unit came from in a language-neutral way (the gettext
@@ -18,12 +21,17 @@ import subprocess
 import sys
 from concurrent.futures import ProcessPoolExecutor
 
+# Worker processes; all cores unless TAVELLE_TRAIN_JOBS says fewer.
+JOBS = int(os.environ.get("TAVELLE_TRAIN_JOBS", "0")) or None
+
 LOCALE_DIR = "/usr/share/locale"
+# LibreOffice's interface catalogs, in the unpacked downloads.
+LIBREOFFICE_DIR = "usr/lib/libreoffice/program/resource"
 MAN_DIR = "/usr/share/man"
 FORTUNE_DIR = "/usr/share/games/fortunes"
 
-# Catalogs that are lists of names (countries, currencies, layouts), not language.
-SKIPPED_DOMAINS = re.compile(r"^(iso_|iso-|xkeyboard-config|tzdata)")
+# Catalogs that are lists of names (countries, currencies, layouts, file types), not language.
+SKIPPED_DOMAINS = re.compile(r"^(iso_|iso-|xkeyboard-config|tzdata|shared-mime-info$)")
 
 
 def language_of_locale(name):
@@ -219,17 +227,19 @@ def man_jobs():
     return jobs
 
 
-def gettext_jobs():
+def gettext_jobs(locale_dir=LOCALE_DIR, prefix=""):
     jobs = []
-    for entry in sorted(os.listdir(LOCALE_DIR)):
-        messages = os.path.join(LOCALE_DIR, entry, "LC_MESSAGES")
+    if not os.path.isdir(locale_dir):
+        return jobs
+    for entry in sorted(os.listdir(locale_dir)):
+        messages = os.path.join(locale_dir, entry, "LC_MESSAGES")
         language = language_of_locale(entry)
         if not language or not os.path.isdir(messages):
             continue
         for name in sorted(os.listdir(messages)):
             domain = name[:-3]
             if name.endswith(".mo") and not SKIPPED_DOMAINS.match(domain):
-                jobs.append((language, domain, os.path.join(messages, name)))
+                jobs.append((language, prefix + domain, os.path.join(messages, name)))
     return jobs
 
 
@@ -247,14 +257,21 @@ def packaged_files():
 
 def main():
     global roff_specials
-    if sys.argv[1] == "--typographic":
-        roff_specials = {**ROFF_SPECIAL, **TYPOGRAPHIC}
-        del sys.argv[1]
+    root = None
+    while sys.argv[1].startswith("--"):
+        if sys.argv[1] == "--typographic":
+            roff_specials = {**ROFF_SPECIAL, **TYPOGRAPHIC}
+            del sys.argv[1]
+        elif sys.argv[1] == "--root":
+            root = sys.argv[2]
+            del sys.argv[1:3]
+        else:
+            sys.exit(f"unknown option {sys.argv[1]}")
     output = sys.argv[1]
     shipped = packaged_files()
     seen = set()
     count = 0
-    with open(output, "w", encoding="utf-8") as out, ProcessPoolExecutor() as pool:
+    with open(output, "w", encoding="utf-8") as out, ProcessPoolExecutor(JOBS) as pool:
         def emit(units):
             nonlocal count
             for language, source, text in units:
@@ -266,6 +283,9 @@ def main():
                 count += 1
 
         catalogs = [job for job in gettext_jobs() if job[2] in shipped]
+        if root:
+            # Every catalog under the unpacked downloads is theirs: nothing else is there.
+            catalogs += gettext_jobs(os.path.join(root, LIBREOFFICE_DIR), "libreoffice-")
         pages = [job for job in man_jobs() if job[1] in shipped]
         for translated, english in pool.map(gettext_units, catalogs, chunksize=8):
             emit(translated)

@@ -23,6 +23,8 @@ from concurrent.futures import ProcessPoolExecutor
 import ngram
 import snippets as snip
 
+# Worker processes; all cores unless TAVELLE_TRAIN_JOBS says fewer.
+JOBS = int(os.environ.get("TAVELLE_TRAIN_JOBS", "0")) or None
 # A language with fewer training units than this joins the pooled class.
 MIN_UNITS = 600
 POOL = "und"
@@ -148,7 +150,7 @@ def build(train_units):
     for lang, units in train_units.items():
         grouped[class_of(lang, sizes)].extend(units)
     codes = sorted(grouped)
-    with ProcessPoolExecutor() as pool:
+    with ProcessPoolExecutor(JOBS) as pool:
         counted = dict((name, (grams, words, latin)) for name, grams, words, latin in
                        pool.map(count_class, [(c, grouped[c]) for c in codes]))
     vocab = [set() for _ in range(ngram.KINDS)]
@@ -215,7 +217,7 @@ def score_all(model, texts):
     """Split scores (n-grams, words, features) of many texts; the workers receive the model
     once each."""
     chunks = [texts[i:i + 500] for i in range(0, len(texts), 500)]
-    with ProcessPoolExecutor(initializer=_use_model, initargs=(model,)) as pool:
+    with ProcessPoolExecutor(JOBS, initializer=_use_model, initargs=(model,)) as pool:
         out = []
         for part in pool.map(scored, chunks):
             out.extend(part)
