@@ -149,9 +149,8 @@ void WelcomeWindow::showState() {
             addFeature(row++, ui::themeIcon("input-keyboard", QStyle::SP_ComputerIcon),
                        tr("Add Tavelle as an Input Source"),
                        tr("GNOME: Settings › Keyboard › Input Sources › + › your language › "
-                          "“… (Tavelle)”.\nKDE Plasma: Virtual Keyboard “IBus Wayland”, then "
-                          "ibus-setup › Input Method › Add › “Tavelle, …”.\nSwitch sources "
-                          "with Super+Space (GNOME) or the IBus menu (KDE)."));
+                          "“… (Tavelle)”; switch sources with Super+Space.\nKDE Plasma: "
+                          "System Settings › Virtual Keyboard › “Tavelle”."));
             if (!model_.isAccessibilityOn())
                 addAccessibilityOffer(row++);
             addFeature(row++, ui::themeIcon("computer", QStyle::SP_ComputerIcon),

@@ -665,12 +665,10 @@
         <translation>Tavelle als Eingabequelle hinzufügen</translation>
     </message>
     <message>
-        <source>GNOME: Settings › Keyboard › Input Sources › + › your language › “… (Tavelle)”.
-KDE Plasma: Virtual Keyboard “IBus Wayland”, then ibus-setup › Input Method › Add › “Tavelle, …”.
-Switch sources with Super+Space (GNOME) or the IBus menu (KDE).</source>
-        <translation>GNOME: Einstellungen › Tastatur › Eingabequellen › + › Ihre Sprache › „… (Tavelle)“.
-KDE Plasma: Virtuelle Tastatur „IBus Wayland“, dann ibus-setup › Eingabemethode › Hinzufügen › „Tavelle, …“.
-Quellen wechseln Sie mit Super+Leertaste (GNOME) oder im IBus-Menü (KDE).</translation>
+        <source>GNOME: Settings › Keyboard › Input Sources › + › your language › “… (Tavelle)”; switch sources with Super+Space.
+KDE Plasma: System Settings › Virtual Keyboard › “Tavelle”.</source>
+        <translation>GNOME: Einstellungen › Tastatur › Eingabequellen › + › Ihre Sprache › „… (Tavelle)“; Quellen wechseln Sie mit Super+Leertaste.
+KDE Plasma: Systemeinstellungen › Virtuelle Tastatur › „Tavelle“.</translation>
     </message>
     <message>
         <source>Tavelle types through its input source. What you type is never saved or sent.</source>
