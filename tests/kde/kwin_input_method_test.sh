@@ -9,6 +9,7 @@ set -uo pipefail
 program="$1" group="$2" keys="$3" qt_entry="${4:-}"
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/../app/private_session.sh"
+source "$here/kwin_session.sh"
 
 for tool in kwin_wayland Xwayland dbus-daemon; do
     command -v "$tool" >/dev/null || { echo "$tool missing; skipped"; exit 77; }
@@ -16,33 +17,7 @@ done
 [[ -n "$(find /usr/lib -path '*platforms/libqwayland*' 2>/dev/null | head -n 1)" ]] ||
     { echo "Qt's Wayland platform (qt6-wayland) is missing; skipped"; exit 77; }
 [[ "$group" != qt || -x "$qt_entry" ]] || { echo "no Qt client; skipped"; exit 77; }
-unset XCTestConfigurationFilePath UI_TEST_SCENARIO UI_TEST_DEFAULTS_SUITE IBUS_ADDRESS
-unset WAYLAND_DISPLAY DISPLAY SWAYSOCK GTK_IM_MODULE QT_IM_MODULE XMODIFIERS QT_QPA_PLATFORM
-
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
-export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
-mkdir -m 700 "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
-export XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=KDE
-dbus-daemon --session --fork --print-address=1 --print-pid=1 >"$work/bus" || exit 1
-export DBUS_SESSION_BUS_ADDRESS="$(sed -n 1p "$work/bus")"
-pids+=("$(sed -n 2p "$work/bus")")
-
-# KWin lets only programs whose desktop entry asks for it use its fake input.
-mkdir -p "$XDG_DATA_HOME/applications"
-cat >"$XDG_DATA_HOME/applications/kwin_keys.desktop" <<EOT
-[Desktop Entry]
-Type=Application
-Name=kwin_keys
-Exec=$keys
-NoDisplay=true
-X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input
-EOT
-printf '[Layout]\nLayoutList=de\nUse=true\n' >"$XDG_CONFIG_HOME/kxkbrc"
-mkdir -p "$XDG_CONFIG_HOME/tavelle"
-cat >"$XDG_CONFIG_HOME/tavelle/org.tavelle.Tavelle.conf" <<'INI'
-[General]
-detectionSettings="@ByteArray({\"keepsDebugLog\":true})"
-INI
+kwin_private_session "$keys"
 
 # German is the language the user prefers; the Compose table is en_US's (C.UTF-8 has none).
 # KWin's environment is its input method's.
@@ -54,23 +29,7 @@ exec "$program" --wayland-input-method >>"$work/log" 2>&1
 EOT
 chmod +x "$work/tavelle-im"
 touch "$work/log"
-# The installed binary carries a file capability (cap_sys_resource) that a container's bounding
-# set may lack; a plain copy runs.
-cp "$(command -v kwin_wayland)" "$work/kwin_wayland"
-socket="wim-$$"
-"$work/kwin_wayland" --virtual --width 1280 --height 800 --xwayland --no-lockscreen \
-    --socket "$socket" --inputmethod "$work/tavelle-im" >"$work/kwin.log" 2>&1 &
-kwin=$!
-pids+=($kwin)
-xwayland() { pgrep -P "$kwin" -x Xwayland; }
-has_session() { [[ -S "$XDG_RUNTIME_DIR/$socket" ]] && [[ -n "$(xwayland)" ]]; }
-wait_for 20 has_session || {
-    echo "KWin could not start here; skipped:"
-    tail -n 5 "$work/kwin.log"
-    exit 77
-}
-export WAYLAND_DISPLAY="$socket"
-export DISPLAY="$(tr '\0' '\n' <"/proc/$(xwayland)/cmdline" | grep -m 1 '^:')"
+start_kwin "wim-$$" --inputmethod "$work/tavelle-im"
 wait_for 20 logged "Serving as the compositor's input method" ||
     { echo "FAIL: KWin's input method did not start:"; cat "$work/log"; exit 1; }
 export GDK_BACKEND=wayland QT_QPA_PLATFORM=wayland GSK_RENDERER=cairo

@@ -10,34 +10,14 @@ set -uo pipefail
 program="$1" components="$2" group="$3" keys="$4" qt_entry="${5:-}"
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/../app/private_session.sh"
+source "$here/kwin_session.sh"
 
 for tool in kwin_wayland Xwayland dbus-daemon ibus-daemon ibus gdbus; do
     command -v "$tool" >/dev/null || { echo "$tool missing; skipped"; exit 77; }
 done
 [[ -n "$(find /usr/lib -path '*platforms/libqwayland*' 2>/dev/null | head -n 1)" ]] ||
     { echo "Qt's Wayland platform (qt6-wayland) is missing; skipped"; exit 77; }
-unset XCTestConfigurationFilePath UI_TEST_SCENARIO UI_TEST_DEFAULTS_SUITE IBUS_ADDRESS
-unset WAYLAND_DISPLAY DISPLAY SWAYSOCK GTK_IM_MODULE QT_IM_MODULE XMODIFIERS
-
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
-export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
-mkdir -m 700 "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
-export XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=KDE
-dbus-daemon --session --fork --print-address=1 --print-pid=1 >"$work/bus" || exit 1
-export DBUS_SESSION_BUS_ADDRESS="$(sed -n 1p "$work/bus")"
-pids+=("$(sed -n 2p "$work/bus")")
-
-# KWin lets only programs whose desktop entry asks for it use its fake input.
-mkdir -p "$XDG_DATA_HOME/applications"
-cat >"$XDG_DATA_HOME/applications/kwin_keys.desktop" <<EOF
-[Desktop Entry]
-Type=Application
-Name=kwin_keys
-Exec=$keys
-NoDisplay=true
-X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input
-EOF
-printf '[Layout]\nLayoutList=de\nUse=true\n' >"$XDG_CONFIG_HOME/kxkbrc"
+kwin_private_session "$keys"
 # KWIN_TEXT_INPUT=1 measures KDE's own path instead (not a test: it never applies an engine's
 # deletions): KWin's text-input, handed to ibus-wayland as KWin's input method, which waits for
 # the daemon started below.
@@ -54,24 +34,7 @@ EOF
     printf '[Wayland]\nInputMethod=%s\n' "$XDG_DATA_HOME/applications/ibus-wayland.desktop" \
         >"$XDG_CONFIG_HOME/kwinrc"
 fi
-# The installed binary carries a file capability (cap_sys_resource) that a container's bounding
-# set may lack; a plain copy runs.
-cp "$(command -v kwin_wayland)" "$work/kwin_wayland"
-socket="wk-$$"
-"$work/kwin_wayland" --virtual --width 1280 --height 800 --xwayland --no-lockscreen \
-    --socket "$socket" >"$work/kwin.log" 2>&1 &
-kwin=$!
-pids+=($kwin)
-xwayland() { pgrep -P "$kwin" -x Xwayland; }
-has_session() { [[ -S "$XDG_RUNTIME_DIR/$socket" ]] && [[ -n "$(xwayland)" ]]; }
-wait_for 20 has_session || {
-    echo "KWin could not start here; skipped:"
-    tail -n 5 "$work/kwin.log"
-    exit 77
-}
-export WAYLAND_DISPLAY="$socket"
-# KWin's own Xwayland, as Tavelle meets it in a session.
-export DISPLAY="$(tr '\0' '\n' <"/proc/$(xwayland)/cmdline" | grep -m 1 '^:')"
+start_kwin "wk-$$"
 
 # German is the language the user prefers; the Compose table is en_US's (C.UTF-8 has none).
 export LANG=C.UTF-8 LC_ALL=C.UTF-8 LC_CTYPE=en_US.UTF-8 LANGUAGE=de NO_AT_BRIDGE=1
@@ -93,11 +56,6 @@ has_daemon() { [[ -n "$(daemon_pid)" ]]; }
 wait_for 10 has_daemon || { echo "FAIL: ibus-daemon did not start"; cat "$work/ibus.log"; exit 1; }
 pids+=("$(daemon_pid)")
 
-mkdir -p "$XDG_CONFIG_HOME/tavelle"
-cat >"$XDG_CONFIG_HOME/tavelle/org.tavelle.Tavelle.conf" <<'INI'
-[General]
-detectionSettings="@ByteArray({\"keepsDebugLog\":true})"
-INI
 # As the daemon starts it: no welcome window to take the focus.
 start_tavelle() {
     "$program" --ibus >"$work/log" 2>&1 &
