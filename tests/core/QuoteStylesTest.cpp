@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 using namespace tavelle;
 using Output = Decision::Output;
 using L = QuoteLanguage;
@@ -38,6 +40,21 @@ std::string typeThrough(const QuoteEngine& engine, std::string_view keys, L dete
         }
     }
     return field;
+}
+
+// Keys typed in one language into an empty field, with the styles of `code`.
+struct TypedCase {
+    const char* code;
+    L language;
+    const char* typed;
+    const char* expected;
+};
+
+void expectTypedThrough(std::span<const TypedCase> cases) {
+    for (const TypedCase& c : cases) {
+        const QuoteEngine engine(CodeCheckTuning::standard(), QuoteStyles({c.code}));
+        EXPECT_EQ(typeThrough(engine, c.typed, c.language), c.expected) << c.code << ": " << c.typed;
+    }
 }
 
 } // namespace
@@ -76,13 +93,7 @@ TEST(QuoteStyles, EachLanguageAndRegionHasItsMarks) {
 
 // Opening, closing, apostrophe, the pairing rewrite and nesting, per style, typed key by key.
 TEST(QuoteStyles, EveryStylePlacesItsQuotes) {
-    struct Case {
-        const char* code;
-        L language;
-        const char* typed;
-        const char* expected;
-    };
-    const Case cases[] = {
+    const TypedCase cases[] = {
         {"de", L::german, R"(Er sagte "Hallo 'du'" und ging's an.)",
          "Er sagte „Hallo ‚du‘“ und ging’s an."},
         {"en", L::english, R"(She said "it's 'fine'" today.)",
@@ -107,22 +118,13 @@ TEST(QuoteStyles, EveryStylePlacesItsQuotes) {
         {"nl", L::dutch, R"(Hij zei "hallo 'jij'" en ging.)", "Hij zei “hallo ‘jij’” en ging."},
         {"nb", L::norwegianBokmal, R"(Han sa "hei 'du'".)", "Han sa «hei ‘du’»."},
     };
-    for (const Case& c : cases) {
-        const QuoteEngine engine(CodeCheckTuning::standard(), QuoteStyles({c.code}));
-        EXPECT_EQ(typeThrough(engine, c.typed, c.language), c.expected) << c.code << ": " << c.typed;
-    }
+    expectTypedThrough(cases);
 }
 
 // A compound whose second part is quoted (SELinux-«grensesnittene», kanal-«operatører»)
 // opens after its hyphen in every style but the English marks, which close there as before.
 TEST(QuoteStyles, ACompoundOpensAfterItsHyphen) {
-    struct Case {
-        const char* code;
-        L language;
-        const char* typed;
-        const char* expected;
-    };
-    const Case cases[] = {
+    const TypedCase cases[] = {
         {"nb", L::norwegianBokmal, R"(SELinux-"grensesnittene" er)",
          "SELinux-«grensesnittene» er"},
         {"es", L::spanish, R"(un .diff.gz-"parche" y)", "un .diff.gz-«parche» y"},
@@ -136,10 +138,7 @@ TEST(QuoteStyles, ACompoundOpensAfterItsHyphen) {
         {"nl", L::dutch, R"(de so-")", "de so-”"},
         {"en", L::english, R"(the so-")", "the so-”"},
     };
-    for (const Case& c : cases) {
-        const QuoteEngine engine(CodeCheckTuning::standard(), QuoteStyles({c.code}));
-        EXPECT_EQ(typeThrough(engine, c.typed, c.language), c.expected) << c.code << ": " << c.typed;
-    }
+    expectTypedThrough(cases);
 }
 
 TEST(QuoteStyles, GermanAndEnglishTypeAsBefore) {
