@@ -138,15 +138,6 @@ start_tavelle() {
         { echo "FAIL: the engine is not served:"; cat "$work/log"; exit 1; }
 }
 [[ "$group" != exec ]] && start_tavelle
-# Tavelle ends without a word and is started again as the daemon would start it; $started is
-# when. The first one's log is kept beside.
-restart_tavelle() {
-    kill -KILL "$tavelle"
-    wait "$tavelle" 2>/dev/null
-    cat "$work/log" >>"$work/log.first"
-    started=$(date +%s%N)
-    start_tavelle
-}
 # The daemon starts itself again, as `ibus restart` asks it (over its own bus, as everywhere
 # here); Tavelle follows it to the new one.
 restart_daemon() {
@@ -357,12 +348,7 @@ wayland_restart)
     }
     # Tavelle stops and starts again: the engine still chosen works again without a new choice.
     wait_for 15 logged "Now typing quotes" || { echo "FAIL: no X11 key path"; failures=$((failures + 1)); }
-    wait_for 10 logged "Remembered the input source tavelle:de" ||
-        { echo "FAIL: the choice was not remembered"; failures=$((failures + 1)); }
-    restart_tavelle
-    wait_for 10 logged "Chose the input source tavelle:de again" ||
-        { echo "FAIL: the engine was not chosen again"; failures=$((failures + 1)); }
-    echo "engine chosen again $((($(date +%s%N) - started) / 1000000)) ms after Tavelle's start"
+    restart_choosing_again tavelle:de
     steps=("$english"); check EnglishRestarted "$english_out" 40 "$here/entry.py" 4 EnglishRestarted
     # Xwayland goes away and comes back: Tavelle and its engines stay, its X11 path returns.
     wait_for 15 logged "Now typing quotes" || { echo "FAIL: no X11 key path"; failures=$((failures + 1)); }

@@ -177,20 +177,8 @@ echo "$group: $rewrites edits that deleted first"
 
 # Tavelle ends without a word and is started again: the engine the user chose works again
 # without a new choice; once they chose a plain layout, Tavelle leaves the keyboard alone.
-restart_tavelle() {
-    kill -KILL "$tavelle"
-    wait "$tavelle" 2>/dev/null
-    cat "$work/log" >>"$work/log.first"
-    started=$(date +%s%N)
-    start_tavelle
-}
 if ((restarts)); then
-    wait_for 10 logged "Remembered the input source tavelle:de" ||
-        { echo "FAIL: the choice was not remembered"; failures=$((failures + 1)); }
-    restart_tavelle
-    wait_for 10 logged "Chose the input source tavelle:de again" ||
-        { echo "FAIL: the engine was not chosen again"; failures=$((failures + 1)); }
-    echo "engine chosen again $((($(date +%s%N) - started) / 1000000)) ms after Tavelle's start"
+    restart_choosing_again tavelle:de
     steps=("Er sagte \"sie meinte 'vielleicht' und ging\" und es's war gut")
     check Restarted "Er sagte „sie meinte ‚vielleicht‘ und ging“ und es’s war gut" client_of Restarted
     ibus_call SetGlobalEngine xkb:de::deu >/dev/null ||
