@@ -5,11 +5,11 @@
 
 namespace tavelle {
 
+// Both read files: at start-up, not while the first quote key waits.
 LinuxTypingPlatform::LinuxTypingPlatform()
-    : preferredLanguages_(PreferredLanguages::fromEnvironment()) {
-    // Both read files: at start-up, not while the first quote key waits.
+    : layoutLanguages_(LayoutLanguages::load()),
+      preferredLanguages_(PreferredLanguages::fromEnvironment()) {
     apps_.indexEntries();
-    layoutLanguages_.emplace(LayoutLanguages::load());
 }
 
 std::optional<QuoteLanguage> LinuxTypingPlatform::keyboardLanguage(KeyboardLayout& keyboard) {
@@ -17,10 +17,8 @@ std::optional<QuoteLanguage> LinuxTypingPlatform::keyboardLanguage(KeyboardLayou
     if (!layout)
         return std::nullopt;
     if (!layoutLanguages_)
-        layoutLanguages_.emplace(LayoutLanguages::load());
-    if (!*layoutLanguages_)
         return std::nullopt;
-    return (*layoutLanguages_)->quoteLanguage(*layout);
+    return layoutLanguages_->quoteLanguage(*layout);
 }
 
 QuoteDecider::Platform LinuxTypingPlatform::deciderPlatform(Accessibility& accessibility,

@@ -24,6 +24,10 @@ public:
 
     // The active layout's language, from evdev.xml (read once, at construction).
     std::optional<QuoteLanguage> keyboardLanguage(KeyboardLayout& keyboard);
+    // The layouts and languages read from evdev.xml; null where it could not be read.
+    const LayoutLanguages* layoutLanguages() const {
+        return layoutLanguages_ ? &layoutLanguages_.value() : nullptr;
+    }
 
     ProcfsProcessTable& processes() { return processes_; }
     DesktopAppLookup& apps() { return apps_; }
@@ -33,7 +37,7 @@ private:
     ProcfsProcessTable processes_;
     DesktopAppLookup apps_{processes_};
     JournalLogSink log_;
-    std::optional<Expected<LayoutLanguages>> layoutLanguages_;
+    Expected<LayoutLanguages> layoutLanguages_;
     std::vector<std::string> preferredLanguages_;
 };
 

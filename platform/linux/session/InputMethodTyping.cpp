@@ -77,8 +77,7 @@ bool InputMethodTyping::startWaylandInputMethod(int socket, std::function<void()
         return false;
     focused_.open();
     // KWin's keymap names its layouts by xkeyboard-config's descriptions.
-    Expected<LayoutLanguages> loaded = LayoutLanguages::load();
-    auto layouts = loaded ? std::make_shared<LayoutLanguages>(std::move(loaded).value()) : nullptr;
+    const LayoutLanguages* layouts = linux_.layoutLanguages();
     wayland_ = std::make_unique<WaylandInputMethod>(
         focus_, keys_, [layouts](std::string_view name) -> std::optional<LayoutName> {
             return layouts ? layouts->describedAs(name) : std::nullopt;
