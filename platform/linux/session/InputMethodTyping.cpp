@@ -64,12 +64,16 @@ InputMethodTyping::~InputMethodTyping() {
     host_.reset();
 }
 
-bool InputMethodTyping::readsBytes(int32_t pid) const {
+bool InputMethodTyping::readsBytes(int32_t pid) {
+    const std::optional<uint64_t> started = linux_.processes().startTime(pid);
+    if (lastCountUnit_ && lastCountUnit_->pid == pid && lastCountUnit_->started == started)
+        return lastCountUnit_->bytes;
     // Over KWin's text-input GTK 4.8 reads the protocol's bytes as characters; GTK 3 and Qt
     // read bytes.
-    if (wayland_)
-        return InputMethodInjector::gtkVersion(pid) != 4;
-    return InputMethodInjector::isGtk3Process(pid);
+    const bool bytes = wayland_ ? InputMethodInjector::gtkVersion(pid) != 4
+                                : InputMethodInjector::isGtk3Process(pid);
+    lastCountUnit_ = CountUnit{pid, started, bytes};
+    return bytes;
 }
 
 bool InputMethodTyping::startWaylandInputMethod(int socket, std::function<void()> onLost) {

@@ -54,7 +54,7 @@ public:
 private:
     int32_t frontProcess();
     // The application reads a deletion's count that reaches it as bytes.
-    bool readsBytes(int32_t pid) const;
+    bool readsBytes(int32_t pid);
 
     LinuxTypingPlatform linux_;
     std::unique_ptr<X11Windows> windows_;
@@ -68,6 +68,14 @@ private:
     InputMethodFrontProcess waylandFront_;
     std::optional<TypingPlatform> platform_;
     std::unique_ptr<IBusEngineHost> host_;
+    // The last process readsBytes answered for: the libraries a process maps stay, so its
+    // memory maps are read once per process, not at every edit.
+    struct CountUnit {
+        int32_t pid = 0;
+        std::optional<uint64_t> started;
+        bool bytes = false;
+    };
+    std::optional<CountUnit> lastCountUnit_;
     std::unique_ptr<WaylandInputMethod> wayland_;
     std::unique_ptr<QSocketNotifier> waylandNotifier_;
     std::shared_ptr<UserDefaults> state_;
