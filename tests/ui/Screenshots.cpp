@@ -32,13 +32,16 @@ bool save(QWidget* widget, const QString& path) {
     return ok;
 }
 
-std::unique_ptr<TavelleApp> makeApp(LaunchScenario scenario) {
+// inputMethodSession: a Wayland session, where Tavelle types through its input source.
+std::unique_ptr<TavelleApp> makeApp(LaunchScenario scenario, bool inputMethodSession = false) {
     LaunchEnvironment launch;
     launch.scenario = scenario;
     auto defaults = std::make_shared<testing::InMemoryDefaults>();
     static QuietBackend backend;
-    TavelleApp::Desktop desktop{[] { return false; }, [] { return false; },
-                                [](bool) { return true; }};
+    TavelleApp::Desktop desktop{.isGranted = [] { return false; },
+                                .requestAccess = [] { return false; },
+                                .openSettingsPage = [](bool) { return true; },
+                                .isInputMethodSession = inputMethodSession};
     auto app = std::make_unique<TavelleApp>(
         TavelleApp::Setup{launch, defaults, AppServices::forLaunch(launch, defaults, backend),
                           [] { return nullptr; }, desktop, false});
@@ -115,6 +118,15 @@ int main(int argc, char** argv) {
         ok &= save(app->welcomeWindow(), file("welcome"));
         app->welcomeWindow()->primaryButton()->click();
         ok &= save(app->welcomeWindow(), file("welcome-asked"));
+    }
+    {
+        // A Wayland session with accessibility off: the input source, and what is missing.
+        auto app = makeApp(LaunchScenario::welcome, true);
+        ok &= save(app->welcomeWindow(), file("welcome-wayland"));
+        QMenu& menu = app->tray()->menu();
+        menu.popup(QPoint(0, 0));
+        ok &= save(&menu, file("menu-wayland"));
+        menu.hide();
     }
     return ok ? 0 : 1;
 }
