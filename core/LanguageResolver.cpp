@@ -78,12 +78,18 @@ LanguageResolution LanguageResolver::resolve(const TextBeforeCursor& text,
         return {*inputs.appDefault, LanguageSource::appDefault, paragraphConfidence};
     if (settings_.fallbackLanguage)
         return {*settings_.fallbackLanguage, LanguageSource::fallbackSetting, paragraphConfidence};
-    // The system's and the keyboard's languages count when the user writes in them.
+    // The system's and the keyboard's languages count when the user writes in them. A layout
+    // made for a language other than German and English is chosen to write that language,
+    // while a system often speaks English for other reasons: such a layout comes first.
+    const bool keyboardCounts = settings_.useKeyboardLayout && inputs.keyboardLanguage &&
+                                isCandidate(*inputs.keyboardLanguage);
+    if (keyboardCounts && *inputs.keyboardLanguage != QuoteLanguage::german &&
+        *inputs.keyboardLanguage != QuoteLanguage::english)
+        return {*inputs.keyboardLanguage, LanguageSource::keyboardLayout, paragraphConfidence};
     for (const std::string& tag : inputs.systemLanguages)
         if (auto language = quoteLanguageFromCode(tag); language && isCandidate(*language))
             return {*language, LanguageSource::systemLanguage, paragraphConfidence};
-    if (settings_.useKeyboardLayout && inputs.keyboardLanguage &&
-        isCandidate(*inputs.keyboardLanguage))
+    if (keyboardCounts)
         return {*inputs.keyboardLanguage, LanguageSource::keyboardLayout, paragraphConfidence};
     // English, unless the user does not write it: then the first of their languages.
     const QuoteLanguage last =

@@ -85,6 +85,47 @@ std::optional<std::string_view> TextBeforeCursor::lastCharacter() const {
     return text_.character(text_.size() - 1);
 }
 
+namespace {
+
+bool isDoubleMark(const SegmentedText& text, size_t index) {
+    for (int32_t mark : {0x201E, 0x201C, 0x201D, 0x00AB, 0x00BB})
+        if (text.is(index, mark))
+            return true;
+    return false;
+}
+
+} // namespace
+
+TextBeforeCursor TextBeforeCursor::withoutQuotedTerms() const {
+    WipedString blanked;
+    size_t copied = 0; // characters of text_ already in `blanked`
+    const size_t n = text_.size();
+    for (size_t open = 0; open < n; ++open) {
+        if (!isDoubleMark(text_, open))
+            continue;
+        size_t close = open + 1;
+        bool letters = false;
+        while (close < n && !isDoubleMark(text_, close) && !text_.isWhitespace(close)) {
+            letters = letters || text_.isLetter(close);
+            ++close;
+        }
+        // A term still open at the end counts as one: the key may be about to close it.
+        const bool closed = close < n && isDoubleMark(text_, close);
+        if (!letters || !(closed || close == n))
+            continue;
+        blanked += text_.slice(copied, open + 1);
+        blanked.append(close - open - 1, ' ');
+        copied = close;
+        open = close; // a closing mark opens no term
+    }
+    if (copied == 0)
+        return *this;
+    blanked += text_.slice(copied, n);
+    TextBeforeCursor result(blanked);
+    wipeString(blanked);
+    return result;
+}
+
 bool TextBeforeCursor::isInCodeFence() const {
     // A fence line starts, after spaces and tabs, with three backticks.
     int fenceLines = 0;

@@ -39,6 +39,11 @@ public:
     TextSlice currentWord() const;
     std::optional<std::string_view> lastCharacter() const;
 
+    // The text with every single quoted term (one word, a name, an option between two double
+    // marks, or after an opening mark at the end) blanked to spaces: terms are quoted alike
+    // in every language, so the language of the words around them is the writer's.
+    TextBeforeCursor withoutQuotedTerms() const;
+
     bool isInCodeFence() const;
     bool isInInlineCode() const;
     bool isInURL() const;

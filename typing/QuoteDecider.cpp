@@ -69,7 +69,7 @@ EditDecider::Answer QuoteDecider::decide(std::string_view quote, std::string_vie
     if (platform_.preferredLanguages)
         inputs.systemLanguages = platform_.preferredLanguages();
     inputs.now = now;
-    const LanguageResolution resolution = resolver_.resolve(text, inputs);
+    const LanguageResolution resolution = resolver_.resolve(text.withoutQuotedTerms(), inputs);
 
     AppContext appContext;
     // A field that cannot be read (an application without accessibility) may take a password:
@@ -91,9 +91,8 @@ EditDecider::Answer QuoteDecider::decide(std::string_view quote, std::string_vie
 
     Decision decision = engine_.decide(quote, text, appContext);
     std::optional<Revision> revision;
-    if (quote == "\"" && decision.languageSource == Decision::LanguageSource::openingQuote &&
-        decision.output.kind == Decision::Output::Kind::replace)
-        revision = reviseOpening(typed, pid, chosen, resolution, decision);
+    if (quote == "\"" && decision.output.kind == Decision::Output::Kind::replace)
+        revision = reviseOpening(typed, pid, chosen, decision);
     if (revision) {
         decision = revision->decision;
         typedOpening_.reset();
@@ -157,6 +156,22 @@ bool isCurlyQuote(const SegmentedText& text, size_t index) {
     return false;
 }
 
+// Letters, then a space, then letters again: two words at least.
+bool holdsSeveralWords(const SegmentedText& text, size_t from) {
+    bool letters = false;
+    bool spaceAfterLetters = false;
+    for (size_t i = from; i < text.size(); ++i) {
+        if (text.isLetter(i)) {
+            if (spaceAfterLetters)
+                return true;
+            letters = true;
+        } else if (letters && text.isWhitespace(i)) {
+            spaceAfterLetters = true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool QuoteDecider::mayBeSecret(std::string_view typed) {
@@ -201,15 +216,19 @@ std::optional<QuoteLanguage> QuoteDecider::typedOpeningLanguage(std::string_view
 // language clear. One rewrite turns the pair into the recognised language's quotes.
 std::optional<QuoteDecider::Revision>
 QuoteDecider::reviseOpening(std::string_view typed, int32_t pid, const ChosenText& chosen,
-                            const LanguageResolution& now, const Decision& closing) {
-    // Only a confident recognition, and only where the field agrees with what was typed.
-    if (now.source != LanguageSource::detected ||
-        chosen.source == TextSource::typedOverAccessibility || !typedOpening_ ||
+                            const Decision& closing) {
+    // Only where the field agrees with what was typed.
+    if (chosen.source == TextSource::typedOverAccessibility || !typedOpening_ ||
         typedOpening_->pid != pid)
+        return std::nullopt;
+    // Its language is the one it was typed in, where languages share the mark („), and the
+    // key closes it.
+    const QuoteLanguage opened = typedOpening_->language;
+    if (closing.output.character != engine_.styles().of(opened).doubleClose)
         return std::nullopt;
     const TextBeforeCursor& text = chosen.text;
     const SegmentedText& characters = text.characters();
-    const auto open = text.openDoubleQuote(engine_.styles(), now.language);
+    const auto open = text.openDoubleQuote(engine_.styles(), opened);
     if (!open)
         return std::nullopt;
     // The opening must lie in what the key tap saw typed, as for the pairing rewrite, and be
@@ -221,33 +240,44 @@ QuoteDecider::reviseOpening(std::string_view typed, int32_t pid, const ChosenTex
     if (typedText.size() < span ||
         !typedText.slice(0, typedText.size() - span + 1).ends_with(typedOpening_->tail))
         return std::nullopt;
-    // Its language is the one it was typed in, where languages share the mark („).
-    const QuoteLanguage opened = typedOpening_->language;
-    if (opened == now.language)
+    // A confident recognition of the quoted words with what stands before them. The term
+    // being closed counts here, though not for the window's memory.
+    const std::optional<QuoteLanguage> recognised = resolver_.detect(text).language;
+    if (!recognised || *recognised == opened)
         return std::nullopt;
+    const QuoteLanguage now = *recognised;
     // Quotes inside the pair would stay in the other language: leave such a pair alone.
     for (size_t i = open->index + 1; i < characters.size(); ++i)
         if (isCurlyQuote(characters, i))
             return std::nullopt;
 
-    const TextBeforeCursor before(characters.slice(0, open->index));
+    const TextBeforeCursor before =
+        TextBeforeCursor(characters.slice(0, open->index)).withoutQuotedTerms();
     // An opening the text before it decided confidently is never revisited.
     if (resolver_.detect(before).language)
         return std::nullopt;
     // Words before the opening that lean to its language: text of that language quoting
     // words of the other one on purpose, like a German sentence naming an English title.
     const LanguageGuess lean = detector_->guess(before.paragraph(), resolver_.languages());
-    if (lean.letters > 0 && lean.language == opened)
+    const bool leans = lean.letters > 0;
+    if (leans && lean.language == opened)
+        return std::nullopt;
+    // Text of every language quotes English terms (names, options, a word): one English word
+    // in quotes tells the writer's language only after a word that leans to English as well
+    // ("Click", not the article "A" that many languages share).
+    const bool leansEnglish = lean.letters >= 3 && lean.language == QuoteLanguage::english;
+    if (now == QuoteLanguage::english && !leansEnglish &&
+        !holdsSeveralWords(characters, open->index + 1))
         return std::nullopt;
 
     // The engine placed a closing quote of the opening's style; with no quote inside the
     // pair the place closes in every style, so the rule and the code signals stand.
-    const QuoteStyle& style = engine_.styles().of(now.language);
+    const QuoteStyle& style = engine_.styles().of(now);
     if (!style.innerSpace.empty() || !engine_.styles().of(opened).innerSpace.empty())
         return std::nullopt; // spaced marks are left as the engine placed them
     Decision revised = closing;
     revised.output = Decision::Output::replace(std::string(style.doubleClose));
-    revised.language = now.language;
+    revised.language = now;
     revised.languageSource = Decision::LanguageSource::detection;
     std::string insert(style.doubleOpen);
     insert += characters.slice(open->index + 1, characters.size());

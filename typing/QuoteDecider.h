@@ -85,8 +85,7 @@ private:
         QuoteLanguage from; // the opening's language before
     };
     std::optional<Revision> reviseOpening(std::string_view typed, int32_t pid,
-                                          const ChosenText& chosen, const LanguageResolution& now,
-                                          const Decision& closing);
+                                          const ChosenText& chosen, const Decision& closing);
 
     // The last opening double quote this decider typed: the end of the typed text through it,
     // kept for the typing run it belongs to.

@@ -45,7 +45,8 @@ OTHER = {"de": "en", "en": "de"}
 FEW_LETTERS = 20
 
 
-def convert(cli, records, language=None, system=None, languages=None):
+def convert(cli, records, language=None, system=None, languages=None, keyboard=None,
+            same_window=False):
     env = {k: v for k, v in os.environ.items()
            if k not in ("LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG")}
     env["LANG"] = system or "C.UTF-8"
@@ -54,6 +55,10 @@ def convert(cli, records, language=None, system=None, languages=None):
         command += ["--language", language]
     if languages:
         command += ["--languages", languages]
+    if keyboard:
+        command += ["--keyboard", keyboard]
+    if same_window:
+        command += ["--same-window"]
     data = "".join(r + "\0" for r in records).encode("utf-8")
     out = subprocess.run(command, input=data, env=env, capture_output=True, check=True).stdout
     return out.decode("utf-8").split("\0")[:len(records)]
@@ -107,13 +112,17 @@ def other_languages(clis, path, title):
             fields = line.rstrip("\n").split("\t", 2)
             units.setdefault(fields[0], []).append(INNER_SPACE.sub("", fields[-1]))
     print(f"\nother languages, {title}: quote characters restored, %")
+    print("(English system: a writer who added the language to German and English; with their "
+          "layout: the keyboard layout of the language; one window: the fields in one window)")
     print(f"{'text':11s} {'count':>5s} {'quotes':>6s}   {'language given':>16s}   "
-          f"{'same system':>16s}   {'English system':>16s}")
+          f"{'same system':>16s}   {'English system':>16s}   {'with their layout':>17s}   "
+          f"{'one window':>10s}")
     for language in sorted(units):
         originals = units[language]
         straight = ["".join(STRAIGHT.get(c, c) for c in t) for t in originals]
-        runs = ({"language": language}, {"system": LOCALES[language] + ".UTF-8"},
-                {"system": "en_US.UTF-8", "languages": "en,de," + language})
+        english = {"system": "en_US.UTF-8", "languages": "en,de," + language}
+        runs = ({"language": language}, {"system": LOCALES[language] + ".UTF-8"}, english,
+                dict(english, keyboard=language), dict(english, same_window=True))
         for name, cli in clis:
             columns = []
             total = 0
@@ -126,7 +135,28 @@ def other_languages(clis, path, title):
                 right, total, _, _ = score(originals, outputs)
                 columns.append(percent(right, total))
             print(f"{language + ' ' + name:11s} {len(originals):5d} {total:6d}   " + "   ".join(
-                f"{c:>16s}" for c in columns))
+                f"{c:>16s}" for c in columns[:3]) + f"   {columns[3]:>17s}   {columns[4]:>10s}")
+
+
+def english_by_other_writers(clis, originals):
+    """English text typed on an English system by writers of the other languages, each with
+    their language's keyboard layout: what the layout costs the English they write."""
+    print("\nEnglish text on an English system, typed with the layout of another language the "
+          "writer added: quote characters restored, %")
+    straight = ["".join(STRAIGHT.get(c, c) for c in t) for t in originals]
+    for name, cli in clis:
+        columns = []
+        for language in sorted(LOCALES):
+            code = language.split("-")[0]
+            try:
+                outputs = convert(cli, straight, system="en_US.UTF-8",
+                                  languages="en,de," + language, keyboard=code)
+            except subprocess.CalledProcessError:
+                columns.append(f"{language} -")  # a build without the option
+                continue
+            right, total, _, _ = score(originals, outputs)
+            columns.append(f"{language} {percent(right, total).strip()}")
+        print(f"{name or 'now':7s} " + ", ".join(columns))
 
 
 def documents_in_one_field(clis, path):
@@ -140,11 +170,13 @@ def documents_in_one_field(clis, path):
     print("\nthe same documentation, each file's paragraphs one after another in one field: "
           "quote characters restored, %")
     print(f"{'text':11s} {'files':>5s} {'quotes':>6s}   {'same system':>16s}   "
-          f"{'English system':>16s}")
+          f"{'English system':>16s}   {'with their layout':>17s}")
     for language in sorted({language for language, _ in files}):
         groups = [texts for (lang, _), texts in sorted(files.items()) if lang == language]
         runs = ({"system": LOCALES[language] + ".UTF-8"},
-                {"system": "en_US.UTF-8", "languages": "en,de," + language})
+                {"system": "en_US.UTF-8", "languages": "en,de," + language},
+                {"system": "en_US.UTF-8", "languages": "en,de," + language,
+                 "keyboard": language.split("-")[0]})
         for name, cli in clis:
             columns = []
             total = 0
@@ -153,8 +185,12 @@ def documents_in_one_field(clis, path):
                     straight = "\n".join("".join(STRAIGHT.get(c, c) for c in t) for t in texts)
                     out = convert_field(cli, straight, **run)
                     return [INNER_SPACE.sub("", o) for o in out.split("\n")]
-                with concurrent.futures.ThreadPoolExecutor(4) as pool:
-                    outputs = list(pool.map(retyped, groups))
+                try:
+                    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+                        outputs = list(pool.map(retyped, groups))
+                except subprocess.CalledProcessError:
+                    columns.append("-")  # a build without the option
+                    continue
                 right = total = 0
                 for texts, out in zip(groups, outputs):
                     r, t, _, _ = score(texts, out + [""] * (len(texts) - len(out)))
@@ -162,14 +198,15 @@ def documents_in_one_field(clis, path):
                     total += t
                 columns.append(percent(right, total))
             print(f"{language + ' ' + name:11s} {len(groups):5d} {total:6d}   " + "   ".join(
-                f"{c:>16s}" for c in columns))
+                f"{c:>16s}" for c in columns[:2]) + f"   {columns[2]:>17s}")
 
 
-def convert_field(cli, text, system, languages=None):
+def convert_field(cli, text, system, languages=None, keyboard=None):
     env = {k: v for k, v in os.environ.items()
            if k not in ("LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG")}
     env["LANG"] = system
     command = [cli, "convert"] + (["--languages", languages] if languages else [])
+    command += ["--keyboard", keyboard] if keyboard else []
     return subprocess.run(command, input=text.encode("utf-8"), env=env, capture_output=True,
                           check=True).stdout.decode("utf-8")
 
@@ -210,6 +247,7 @@ def main():
                 columns.append(f"{percent(right, total)} [{percent(few_right, few_total)}]")
             print(f"{language + ' ' + name:11s} {len(originals):5d} {total:6d}   " + "   ".join(
                 f"{c:>16s}" for c in columns))
+    english_by_other_writers(clis, units["en"])
     for other, title in others:
         other_languages(clis, other, title)
         if other == documents:

@@ -396,6 +396,13 @@ TEST(LanguageResolver, TheUsersLanguagesAreTheCandidates) {
          {fr, LanguageSource::keyboardLayout, 0.5}},
         {"a keyboard not of theirs", {"de", "en"}, unclear, {"ja-JP"}, fr, {},
          {en, LanguageSource::systemLanguage, 0.2}},
+        // A layout made for another of their languages says more than an English system.
+        {"a keyboard of theirs before an English system", {"en", "de", "fr"}, unclear,
+         {"en-US"}, fr, {}, {fr, LanguageSource::keyboardLayout, 0.5}},
+        {"a German keyboard after an English system", {"en", "de", "fr"}, unclear, {"en-US"},
+         de, {}, {en, LanguageSource::systemLanguage, 0.5}},
+        {"an unsure-language before the keyboard", {"en", "de", "fr"}, unclear, {"en-US"}, fr,
+         de, {de, LanguageSource::fallbackSetting, 0.5}},
         {"an unsure-language of any kind", {}, unclear, {}, {}, nl,
          {nl, LanguageSource::fallbackSetting, 0.2}},
     };
@@ -413,7 +420,6 @@ TEST(LanguageResolver, TheUsersLanguagesAreTheCandidates) {
         inputs.keyboardLanguage = c.keyboard;
         EXPECT_EQ(f.resolver.resolve(c.text, inputs), c.expected) << c.name;
     }
-    (void)de;
 }
 
 TEST(LanguageDetector, AmongMoreLanguagesTheGuessIsWeighedAmongThem) {

@@ -46,6 +46,21 @@ TEST(TextBeforeCursor, OpenQuotes) {
         EXPECT_EQ(TextBeforeCursor(text).openSingleQuoteLanguage(), expected) << text;
 }
 
+TEST(TextBeforeCursor, QuotedTermsAreBlanked) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Az „acute”, „bar” és „b", "Az „     ”, „   ” és „ "},    // a list of terms
+        {"”none”, ”wallpaper”, ", "”    ”, ”         ”, "},        // marks alike both ways
+        {"«completes-needed» må", "«                » må"},           // an option, a name
+        {"A „color ...” és", "A „color ...” és"},                    // a phrase stays
+        {"zárójel „(” és", "zárójel „(” és"},                        // no letter: no word
+        {"«open term", "«open term"},                                // a phrase still open
+        {"er sagte „Hallo", "er sagte „     "},                         // a term still open
+        {"er sagte „Grüße“ zu", "er sagte „     “ zu"},              // one character each
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(TextBeforeCursor(text).withoutQuotedTerms().text(), expected) << text;
+}
+
 TEST(QuotePlacement, OpensAndSingleQuote) {
     for (const char* text : {"", "Er sagte ", "(", "x—", "a/", "He said ’", "’"})
         EXPECT_TRUE(QuotePlacement(QuoteStyle::german, TextBeforeCursor(text), {}).opens()) << text;

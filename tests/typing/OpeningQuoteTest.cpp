@@ -140,3 +140,40 @@ TEST(OpeningQuote, ASharedOpeningMarkClosesInTheLanguageItWasTypedIn) {
         EXPECT_EQ(pipeline.text(), c.expected);
     }
 }
+
+// Text of every language quotes English terms; lists of them and a single one at the start
+// of a field stay in the writer's marks, while a writer of English still gets theirs.
+TEST(OpeningQuote, QuotedTermsKeepTheWritersMarks) {
+    struct Term {
+        const char* system;
+        std::vector<std::string> languages; // none: the system's, German and English
+        std::optional<QuoteLanguage> keyboard;
+        const char* typed;
+        const char* expected;
+    };
+    const Term cases[] = {
+        {"nb-NO", {}, {}, "\"completes-needed\" må være større enn 0",
+         "«completes-needed» må være større enn 0"},
+        {"sv-SE", {}, {}, "\"horizontal\", \"vertical\" och \"solid\"",
+         "”horizontal”, ”vertical” och ”solid”"},
+        {"hu-HU", {}, {}, "Az \"acute\", \"bar\", \"breve\", \"check\", \"circle\" és \"dot\"",
+         "Az „acute”, „bar”, „breve”, „check”, „circle” és „dot”"},
+        {"de-DE", {}, {}, "Click \"Save\" to keep it.", "Click “Save” to keep it."},
+        // On an English system only a layout of the writer's language tells it.
+        {"en-US", {"en", "de", "hu"}, QuoteLanguage::hungarian,
+         "A \"select\" utasítások", "A „select” utasítások"},
+        {"en-US", {"en", "de", "hu"}, QuoteLanguage::hungarian,
+         "\"The cat said hello,\" he wrote.", "“The cat said hello,” he wrote."},
+    };
+    for (const Term& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Pipeline pipeline(nullptr, "", makeLanguageDetector());
+        pipeline.platform.preferredLanguages = {c.system};
+        pipeline.platform.keyboardLanguage = c.keyboard;
+        DetectionSettings settings;
+        settings.languages = c.languages;
+        pipeline.decider.setSettings(settings);
+        pipeline.platform.type(c.typed);
+        EXPECT_EQ(pipeline.text(), c.expected);
+    }
+}

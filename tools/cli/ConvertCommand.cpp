@@ -15,7 +15,9 @@ namespace {
 struct ConvertOptions {
     std::optional<std::string> language; // a code, "fr" or "fr-CH"; none: detect
     std::vector<std::string> languages;  // the user's; none: the system's, German, English
+    std::optional<QuoteLanguage> keyboard; // the keyboard layout's language
     bool eachLine = false;
+    bool sameWindow = false;
     char recordEnd = '\n';
     std::string file;
 };
@@ -72,6 +74,19 @@ bool parseOptions(const std::vector<std::string>& arguments, ConvertOptions& opt
                 options.languages.push_back(code);
                 from = end + 1;
             }
+        } else if (argument.starts_with("--keyboard=") ||
+                   (argument == "--keyboard" && i + 1 < arguments.size())) {
+            const std::string value = argument.starts_with("--keyboard=")
+                                          ? argument.substr(std::strlen("--keyboard="))
+                                          : arguments[++i];
+            if (!isLanguageCode(value)) {
+                err << "tavelle-cli convert: --keyboard takes a language code (" << languageList()
+                    << ")\n";
+                return false;
+            }
+            options.keyboard = quoteLanguageFromCode(value);
+        } else if (argument == "--same-window") {
+            options.sameWindow = true;
         } else if (argument == "--each-line") {
             options.eachLine = true;
         } else if (argument == "-z") {
@@ -85,6 +100,10 @@ bool parseOptions(const std::vector<std::string>& arguments, ConvertOptions& opt
             err << "tavelle-cli convert: only one FILE may be given\n";
             return false;
         }
+    }
+    if (options.sameWindow && !options.eachLine) {
+        err << "tavelle-cli convert: --same-window goes with --each-line\n";
+        return false;
     }
     if (nulRecords && !options.eachLine) {
         err << "tavelle-cli convert: -z goes with --each-line\n";
@@ -100,7 +119,8 @@ int runConvert(const Invocation& invocation) {
     ConvertOptions options;
     if (!parseOptions(invocation.arguments, options, invocation.err)) {
         invocation.err << "usage: tavelle-cli convert [--language auto|CODE] [--languages "
-                          "CODE,...] [--each-line [-z]] [FILE]\n";
+                          "CODE,...] [--keyboard CODE] [--each-line [-z] [--same-window]] "
+                          "[FILE]\n";
         return 2;
     }
     CommandInput input;
@@ -116,6 +136,7 @@ int runConvert(const Invocation& invocation) {
 
     PipelineRetyper retyper(options.language ? nullptr : makeLanguageDetector(), options.language,
                             PreferredLanguages::fromEnvironment(), options.languages);
+    retyper.setKeyboardLanguage(options.keyboard);
     if (!options.eachLine) {
         std::string text;
         switch (input.readAll(maximumTextBytes, text)) {
@@ -131,7 +152,7 @@ int runConvert(const Invocation& invocation) {
             return cannotRead();
         }
     }
-    // Every record is its own empty field, in its own window. A record over the limit is
+    // Every record is its own empty field, in its own window or all in one. A record over the limit is
     // written back as it came, without its text; the run goes on and ends with status 1.
     int status = 0;
     std::string record;
@@ -150,7 +171,9 @@ int runConvert(const Invocation& invocation) {
             status = 1;
             continue;
         }
-        invocation.out << retyper.retype(record, "record " + std::to_string(input.number()))
+        invocation.out << retyper.retype(record, options.sameWindow
+                                                     ? std::string("convert")
+                                                     : "record " + std::to_string(input.number()))
                        << options.recordEnd;
     }
 }

@@ -8,7 +8,8 @@ namespace tavelle::cli {
 namespace {
 
 constexpr std::string_view convertHelp =
-    R"(usage: tavelle-cli convert [--language auto|CODE] [--languages CODE,...] [--each-line [-z]] [FILE|-]
+    R"(usage: tavelle-cli convert [--language auto|CODE] [--languages CODE,...] [--keyboard CODE]
+                          [--each-line [-z] [--same-window]] [FILE|-]
 
 Retypes a text through Tavelle key by key, as if typed into an empty field, and prints what
 the field then holds. Without FILE, or with -, it reads standard input.
@@ -20,8 +21,12 @@ the field then holds. Without FILE, or with -, it reads standard input.
   --languages CODE,...   the languages the user writes in, the only ones recognised (also
                          --languages=fr,en); by default the system's languages (LANGUAGE,
                          LANG) that Tavelle knows, then German and English
+  --keyboard CODE        the language of the active keyboard layout (also --keyboard=hu);
+                         by default the layout has none
   --each-line            every line is a field of its own, in a window of its own
   -z                     with --each-line: records end in NUL bytes instead of line breaks
+  --same-window          with --each-line: all the fields are in one window, which keeps
+                         the language last recognised in it
 
 Limits: the whole text at most 4194304 bytes (4 MiB); with --each-line each record at most
 1048576 bytes (1 MiB), any number of records. A longer record comes out empty and is named on

@@ -32,6 +32,11 @@ public:
                                         : std::nullopt,
                           std::move(systemLanguages), {}) {}
 
+    // The active keyboard layout's language; none by default.
+    void setKeyboardLanguage(std::optional<QuoteLanguage> language) {
+        platform_.keyboardLanguage = language;
+    }
+
     // An empty field in a window of its own, then the text typed into it.
     std::string retype(std::string_view text, const std::string& window = "convert");
 

@@ -17,7 +17,8 @@ struct Command {
 
 constexpr Command commands[] = {
     {"convert", tavelle::cli::runConvert,
-     "[--language auto|CODE] [--languages CODE,...] [--each-line [-z]] [FILE|-]  retype a text "
+     "[--language auto|CODE] [--languages CODE,...] [--keyboard CODE] [--each-line [-z] "
+     "[--same-window]] [FILE|-]  retype a text "
      "through Tavelle"},
     {"decide", tavelle::cli::runDecide, "  JSON lines {typed, before, context} -> decisions"},
     {"app", tavelle::cli::runApp, "PID  the application of a process and whether it is a terminal"},
