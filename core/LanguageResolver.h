@@ -82,6 +82,9 @@ public:
     Detection detect(const TextBeforeCursor& text);
     LanguageResolution resolve(const TextBeforeCursor& text, const LanguageInputs& inputs);
 
+    // Remembers a language recognised outside resolve() as the window's last detected one.
+    void remember(QuoteLanguage language, const LanguageInputs& inputs);
+
     // Windows remembered now, and the bytes their keys hold.
     size_t rememberedWindows() const { return sticky_.size(); }
     size_t rememberedKeyBytes() const;
@@ -92,7 +95,6 @@ private:
         double time;
         uint64_t order; // when it was last set, for dropping the oldest
     };
-    void remember(QuoteLanguage language, const LanguageInputs& inputs);
     static std::string keyOf(const std::string& window);
 
     bool isCandidate(QuoteLanguage language) const;

@@ -94,6 +94,8 @@ EditDecider::Answer QuoteDecider::decide(std::string_view quote, std::string_vie
     if (quote == "\"" && decision.output.kind == Decision::Output::Kind::replace)
         revision = reviseOpening(typed, pid, chosen, decision);
     if (revision) {
+        // The quoted words told the writer's language: the window keeps it, as for any text.
+        resolver_.remember(*revision->decision.language, inputs);
         decision = revision->decision;
         typedOpening_.reset();
     } else if (decision.output.kind == Decision::Output::Kind::replace && decision.language &&

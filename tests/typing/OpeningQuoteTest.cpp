@@ -159,6 +159,9 @@ TEST(OpeningQuote, QuotedTermsKeepTheWritersMarks) {
         {"hu-HU", {}, {}, "Az \"acute\", \"bar\", \"breve\", \"check\", \"circle\" és \"dot\"",
          "Az „acute”, „bar”, „breve”, „check”, „circle” és „dot”"},
         {"de-DE", {}, {}, "Click \"Save\" to keep it.", "Click “Save” to keep it."},
+        // A pair rewritten into the writer's language leaves it to the window.
+        {"en-US", {"en", "de", "hu"}, {}, "Az \"acute\", \"bar\" és \"dot\"",
+         "Az „acute”, „bar” és „dot”"},
         // On an English system only a layout of the writer's language tells it.
         {"en-US", {"en", "de", "hu"}, QuoteLanguage::hungarian,
          "A \"select\" utasítások", "A „select” utasítások"},
