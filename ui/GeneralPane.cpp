@@ -74,8 +74,9 @@ GeneralPane::GeneralPane(GeneralSettingsModel& model, UiActions actions, QWidget
     form->addRow(ui::secondaryLabel(
         tr("Tavelle reads the language from the text you type, among the languages you write. "
            "When there’s too little text, it uses the window’s last language, then this language. "
-           "The keyboard layout counts only when none of your system’s languages is one you "
-           "write."),
+           "A keyboard layout for one of your languages other than German and English comes "
+           "before your system’s languages; a German or English layout counts only when none "
+           "of your system’s languages is one you write."),
         language));
     layout->addWidget(language);
     connect(fallback_, &QComboBox::activated, this, [this](int index) {

@@ -432,8 +432,8 @@
         <translation>Ihre Schreibsprachen</translation>
     </message>
     <message>
-        <source>Tavelle reads the language from the text you type, among the languages you write. When there’s too little text, it uses the window’s last language, then this language. The keyboard layout counts only when none of your system’s languages is one you write.</source>
-        <translation>Tavelle erkennt die Sprache an dem Text, den Sie tippen, unter den Sprachen, in denen Sie schreiben. Reicht der Text dafür nicht aus, verwendet es die Sprache, die zuletzt im Fenster galt, und sonst diese. Die Tastaturbelegung zählt nur, wenn keine Ihrer Systemsprachen zu Ihren Schreibsprachen gehört.</translation>
+        <source>Tavelle reads the language from the text you type, among the languages you write. When there’s too little text, it uses the window’s last language, then this language. A keyboard layout for one of your languages other than German and English comes before your system’s languages; a German or English layout counts only when none of your system’s languages is one you write.</source>
+        <translation>Tavelle erkennt die Sprache an dem Text, den Sie tippen, unter den Sprachen, in denen Sie schreiben. Reicht der Text dafür nicht aus, verwendet es die Sprache, die zuletzt im Fenster galt, und sonst diese. Eine Tastaturbelegung für eine Ihrer Schreibsprachen außer Deutsch und Englisch geht Ihren Systemsprachen vor; eine deutsche oder englische Belegung zählt nur, wenn keine Ihrer Systemsprachen zu Ihren Schreibsprachen gehört.</translation>
     </message>
 </context>
 <context>
