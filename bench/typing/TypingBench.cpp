@@ -22,6 +22,13 @@ const char* const english =
     "to take in the summer. My sister thought that we should go to Vienna first, because she "
     "has a friend there who can show us the city. Then she said quietly, and with a smile: ";
 
+// Quoted terms the recognition leaves out: each is blanked in a copy of the text.
+const char* const germanTerms =
+    "Wählen Sie im Menü „Datei“ den Eintrag „Exportieren“, dann „PDF“ und „Optionen“. Im "
+    "Reiter „Allgemein“ stehen „Bereich“, „Bilder“, „Wasserzeichen“ und „Kommentare“; mit "
+    "„Sicherheit“ setzen Sie ein Kennwort, und „Exportieren“ schreibt die Datei. Unter "
+    "„Ansicht“ finden Sie „Zoom“, „Lineal“ und „Raster“, unter „Extras“ dann: ";
+
 std::shared_ptr<LanguageDetector> detector() {
     return makeLanguageDetector();
 }
@@ -101,6 +108,7 @@ void nonQuoteKey(benchmark::State& state) {
 
 BENCHMARK_CAPTURE(decide, german300, german)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(decide, english300, english)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(decide, germanTerms300, germanTerms)->Unit(benchmark::kMicrosecond);
 BENCHMARK(closeSingle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(closeAndReviseOpening)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(engineOnly, german300, german)->Unit(benchmark::kMicrosecond);
