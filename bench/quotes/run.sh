@@ -7,11 +7,13 @@
 # retype the code of the same sources' held-out man pages (bench/quotes/held-out-code.jsonl.xz),
 # block by block and line by line, and print the share of its straight quotes kept straight.
 # The other languages' held-out text (bench/quotes/held-out-languages.tsv.xz) is retyped with
-# its language given, on a system of its language and on an English one, and so is the
+# its language given, on a system of its language and on an English one (without a layout of
+# the language, with it, and with all fields in one window), and so is the
 # translated documentation and interface text the recognizer never reads
 # (bench/quotes/held-out-docs.tsv.xz; its sources and licences are in held_out_docs.py),
 # paragraph by paragraph in fresh fields and then each file's paragraphs one after another
-# in one field, as a writer of the document types them.
+# in one field, as a writer of the document types them. The German and English text is also
+# typed on an English system with the layout of each other language, as its writers would.
 #
 # usage: bench/quotes/run.sh [BEFORE-TAVELLE-CLI]
 # With another build's tavelle-cli every figure is printed for it too, as "before".
