@@ -12,7 +12,7 @@
 # translated documentation and interface text the recognizer never reads
 # (bench/quotes/held-out-docs.tsv.xz; its sources and licences are in held_out_docs.py),
 # paragraph by paragraph in fresh fields and then each file's paragraphs one after another
-# in one field, as a writer of the document types them. The German and English text is also
+# in one field, as a writer of the document types them. The English text is also
 # typed on an English system with the layout of each other language, as its writers would.
 #
 # usage: bench/quotes/run.sh [BEFORE-TAVELLE-CLI]
