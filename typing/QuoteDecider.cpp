@@ -121,7 +121,8 @@ EditDecider::Answer QuoteDecider::decide(std::string_view quote, std::string_vie
     report.language = decision.language;
     report.languageSource = decision.languageSource == Decision::LanguageSource::openingQuote
                                 ? "openingQuote"
-                                : std::string(rawValue(resolution.source));
+                            : revision ? std::string(rawValue(LanguageSource::detected))
+                                       : std::string(rawValue(resolution.source));
     report.confidence = resolution.confidence;
     report.codeSignals = decision.codeSignals;
     report.textSource = chosen.source;
@@ -216,9 +217,10 @@ std::optional<QuoteLanguage> QuoteDecider::typedOpeningLanguage(std::string_view
 // The opening quote was given a fallback language (the text before it was too short or
 // unclear to judge) and the engine closes in that language; the quoted words now make the
 // language clear. One rewrite turns the pair into the recognised language's quotes.
-std::optional<QuoteDecider::Revision>
-QuoteDecider::reviseOpening(std::string_view typed, int32_t pid, const ChosenText& chosen,
-                            const Decision& closing) {
+std::optional<QuoteDecider::Revision> QuoteDecider::reviseOpening(std::string_view typed,
+                                                                  int32_t pid,
+                                                                  const ChosenText& chosen,
+                                                                  const Decision& closing) {
     // Only where the field agrees with what was typed.
     if (chosen.source == TextSource::typedOverAccessibility || !typedOpening_ ||
         typedOpening_->pid != pid)
@@ -261,8 +263,7 @@ QuoteDecider::reviseOpening(std::string_view typed, int32_t pid, const ChosenTex
     // Words before the opening that lean to its language: text of that language quoting
     // words of the other one on purpose, like a German sentence naming an English title.
     const LanguageGuess lean = detector_->guess(before.paragraph(), resolver_.languages());
-    const bool leans = lean.letters > 0;
-    if (leans && lean.language == opened)
+    if (lean.letters > 0 && lean.language == opened)
         return std::nullopt;
     // Text of every language quotes English terms (names, options, a word): one English word
     // in quotes tells the writer's language only after a word that leans to English as well

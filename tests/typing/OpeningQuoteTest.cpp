@@ -178,5 +178,8 @@ TEST(OpeningQuote, QuotedTermsKeepTheWritersMarks) {
         pipeline.decider.setSettings(settings);
         pipeline.platform.type(c.typed);
         EXPECT_EQ(pipeline.text(), c.expected);
+        const DecisionReport& last = pipeline.reports.back();
+        if (last.openingRewrittenFrom)
+            EXPECT_EQ(last.languageSource, "detected");
     }
 }

@@ -152,8 +152,8 @@ int runConvert(const Invocation& invocation) {
             return cannotRead();
         }
     }
-    // Every record is its own empty field, in its own window or all in one. A record over the limit is
-    // written back as it came, without its text; the run goes on and ends with status 1.
+    // Every record is its own empty field, in its own window or all in one. A record over the limit
+    // is written back as it came, without its text; the run goes on and ends with status 1.
     int status = 0;
     std::string record;
     for (;;) {
