@@ -93,18 +93,41 @@ bool QuotePlacement::opens() const {
     return opensAfter(chars.character(last));
 }
 
+// The open quote of the style holds nothing but marks so far, the last an opening bracket or
+// a slash: it quotes those marks („(“, «\{{», « / »), and a quote typed there closes it.
+bool QuotePlacement::quotesOnlyMarks() const {
+    const auto open = text_.openDoubleMarkAt(styles_, language_);
+    if (!open || open->mark != style_.doubleOpen)
+        return false;
+    const SegmentedText& chars = text_.characters();
+    const size_t n = chars.size();
+    size_t from = open->index + 1;
+    if (from < n && !style_.innerSpace.empty() && chars.character(from) == style_.innerSpace)
+        ++from;
+    if (from >= n || !isInOpeningSet(chars.character(n - 1)))
+        return false;
+    for (size_t i = from; i < n; ++i)
+        if (chars.isWhitespace(i) || chars.isLetter(i) || chars.isNumber(i))
+            return false;
+    return true;
+}
+
 bool QuotePlacement::opensDouble() const {
     if (opens())
-        return !slashEndsToken() || !styleQuoteIsOpen();
+        return !styleQuoteIsOpen() || !(slashEndsToken() || quotesOnlyMarks());
     const SegmentedText& chars = text_.characters();
     const size_t n = chars.size();
     if (n < 2 || !chars.isLetter(n - 2))
         return false;
-    // A colon glued to a word in prose (He said:"Hello") and the hyphen of a compound
-    // (Linux-„Kernel“, SELinux-«grensesnitt») open, unless a quote of the style is open and
-    // ends there. The English marks keep closing after a hyphen, as they always have.
-    const bool compoundOpens = style_.doubleOpen != QuoteStyle::english.doubleOpen;
-    const bool glued = chars.is(n - 1, ':') || (compoundOpens && chars.is(n - 1, '-'));
+    // A colon glued to a word in prose (He said:"Hello"), an option's equals sign
+    // (--color=«auto»), the hyphen of a compound (Linux-„Kernel“, system-“trust”) and an
+    // elided article (l’«adresse») open, unless a quote of the style is open and ends there.
+    // English keeps closing after a hyphen and an apostrophe, as it always has.
+    const bool english = language_ ? *language_ == QuoteLanguage::english
+                                   : style_.doubleOpen == QuoteStyle::english.doubleOpen;
+    const std::string_view last = chars.character(n - 1);
+    const bool glued =
+        last == ":" || last == "=" || (!english && (last == "-" || last == style_.apostrophe));
     return glued && !styleQuoteIsOpen();
 }
 
