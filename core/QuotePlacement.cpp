@@ -93,23 +93,30 @@ bool QuotePlacement::opens() const {
     return opensAfter(chars.character(last));
 }
 
-// The open quote of the style holds nothing but marks so far, the last an opening bracket or
-// a slash: it quotes those marks („(“, «\{{», « / »), and a quote typed there closes it.
-bool QuotePlacement::quotesOnlyMarks() const {
-    const auto open = text_.openDoubleMarkAt(styles_, language_);
-    if (!open || open->mark != style_.doubleOpen)
-        return false;
+// From `from` to the cursor the text holds marks only, the last an opening bracket or a
+// slash: a quote opened right before them quotes those marks („(“, «\{{», ‘(’), and a quote
+// typed here closes it rather than open another.
+bool QuotePlacement::onlyMarksFrom(size_t from) const {
     const SegmentedText& chars = text_.characters();
     const size_t n = chars.size();
-    size_t from = open->index + 1;
-    if (from < n && !style_.innerSpace.empty() && chars.character(from) == style_.innerSpace)
-        ++from;
     if (from >= n || !isInOpeningSet(chars.character(n - 1)))
         return false;
     for (size_t i = from; i < n; ++i)
         if (chars.isWhitespace(i) || chars.isLetter(i) || chars.isNumber(i))
             return false;
     return true;
+}
+
+bool QuotePlacement::quotesOnlyMarks() const {
+    const auto open = text_.openDoubleMarkAt(styles_, language_);
+    if (!open || open->mark != style_.doubleOpen)
+        return false;
+    const SegmentedText& chars = text_.characters();
+    size_t from = open->index + 1;
+    if (from < chars.size() && !style_.innerSpace.empty() &&
+        chars.character(from) == style_.innerSpace)
+        ++from;
+    return onlyMarksFrom(from);
 }
 
 bool QuotePlacement::opensDouble() const {
@@ -149,10 +156,13 @@ std::optional<Decision::Output> QuotePlacement::pairingRewrite(int rewritable) c
     // Where the apostrophe is the opening mark too (Swedish ’…’) there is nothing to rewrite.
     if (style_.singleOpen == style_.apostrophe)
         return std::nullopt;
-    // After the slash that ends a path the quote before the path closes (‘src/main/’).
-    if ((opens() && !slashEndsToken()) || isInsideWord())
-        return std::nullopt;
+    // After the slash that ends a path the quote before the path closes (‘src/main/’), and
+    // after a bracket one that holds marks only (‘(’).
+    const bool opensHere = opens() && !slashEndsToken();
     const SegmentedText& chars = text_.characters();
+    if ((opensHere && (chars.empty() || !isInOpeningSet(chars.character(chars.size() - 1)))) ||
+        isInsideWord())
+        return std::nullopt;
     const TextSlice line = text_.currentLine();
     const size_t n = line.size();
     const size_t reach = static_cast<size_t>(std::clamp(rewritable, 0, rewriteReach));
@@ -171,7 +181,7 @@ std::optional<Decision::Output> QuotePlacement::pairingRewrite(int rewritable) c
             quoting = true;
         }
     }
-    if (candidate == none)
+    if (candidate == none || (opensHere && !onlyMarksFrom(line.from + candidate + 1)))
         return std::nullopt;
     std::string insert(style_.singleOpen);
     insert += chars.slice(line.from + candidate + 1, line.to);

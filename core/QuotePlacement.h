@@ -42,6 +42,7 @@ private:
 
     bool styleQuoteIsOpen() const;
     bool quotesOnlyMarks() const;
+    bool onlyMarksFrom(size_t from) const;
 
     const QuoteStyle& style_;
     const TextBeforeCursor& text_;

@@ -294,10 +294,14 @@ TEST(QuoteEngine, AQuoteAfterATokenEndCloses) {
         {"\"", "a brace “{", en, Output::replace("”")},
         {"\"", "kein Treffer für „\\{{", de, Output::replace("“")},
         {"\"", "( „(", de, Output::replace("“")},
+        {"'", "Ein ’(", de, Output::rewrite(2, "‚(‘")},
+        {"'", "’{", en, Output::rewrite(2, "‘{’")},
         // Unchanged: a bracket after the quote's words, or with no quote open, opens.
         {"\"", "„Hallo (", de, Output::replace("„")},
         {"\"", "“a(", en, Output::replace("“")},
         {"\"", "die Klammer (", de, Output::replace("„")},
+        {"'", "’a (", en, Output::replace("’")},
+        {"'", "’ (", en, Output::replace("’")},
     };
     expectPairs(cases, [](AppContext&) {});
 

@@ -159,6 +159,8 @@ TEST(QuoteStyles, QuotesAroundLinksMarksAndElisionsPair) {
         {"nb", L::norwegianBokmal, R"(Ingen treff på "\\{{")", R"(Ingen treff på «\\{{»)"},
         {"fr", L::french, R"(se nomme "/", on)", "se nomme «\u202F/\u202F», on"},
         {"sv", L::swedish, R"x(parenteser "(" och ")")x", "parenteser ”(” och ”)”"},
+        {"es", L::spanish, R"(el carácter '(' abre)", "el carácter ‘(’ abre"},
+        {"fr", L::french, R"(le signe '{' ouvre)", "le signe ‹{› ouvre"},
         {"nb", L::norwegianBokmal, R"(--color="auto")", "--color=«auto»"},
         {"fr", L::french, R"(C'est l'"adresse")", "C’est l’«\u202Fadresse\u202F»"},
         {"it", L::italian, R"(dell'"arte")", "dell’«arte»"},
