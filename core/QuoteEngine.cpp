@@ -2,6 +2,9 @@
 
 #include "core/QuotePlacement.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace tavelle {
 
 namespace {
@@ -37,6 +40,57 @@ Decision::Output doubleMark(const QuoteStyle& style, std::string_view mark,
     return Decision::Output::replace(std::move(spaced));
 }
 
+// Code only by the URL the text ends in: the other signals would not have kept the key
+// straight. An address field is code throughout.
+bool isCodeByURLAlone(const CodeCheckTuning& tuning, const std::vector<CodeSignal>& signals,
+                      const AppContext& context) {
+    if (context.isURLField || std::ranges::find(signals, CodeSignal::url) == signals.end())
+        return false;
+    std::vector<CodeSignal> others;
+    std::ranges::copy_if(signals, std::back_inserter(others),
+                         [](CodeSignal s) { return s != CodeSignal::url; });
+    return !tuning.isCode(others);
+}
+
+// Does the address at `from` name a web page or a file, the addresses prose quotes? Other
+// schemes (socks5h://user:pass@host, postgres://) are the connection strings of settings.
+bool isLinkAt(const SegmentedText& chars, size_t from) {
+    constexpr std::string_view schemes[] = {"http://", "https://", "ftp://", "file://"};
+    const std::string_view rest = chars.slice(from, chars.size());
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return std::ranges::any_of(schemes, [&](std::string_view scheme) {
+        return rest.size() >= scheme.size() &&
+               std::ranges::equal(rest.substr(0, scheme.size()), scheme, {}, lower);
+    });
+}
+
+// Does the word before the cursor, a link, stand in a quote of the style opened right before
+// it («ftp://», „http://example.com“)? Its opening was typed curly before the link began,
+// so the closing pairs with it rather than stay straight. A single quote still opens with
+// the provisional apostrophe, which the pairing rewrite turns into the opening mark.
+bool closesQuotedLink(bool isDouble, const QuoteStyle& style, const TextBeforeCursor& text,
+                      const QuotePlacement& placement, int rewritable, const QuoteStyles& styles,
+                      QuoteLanguage language) {
+    const SegmentedText& chars = text.characters();
+    const size_t word = text.currentWord().from;
+    auto opensLink = [&](size_t index) {
+        if (index + 2 == word && !style.innerSpace.empty() &&
+            chars.character(index + 1) == style.innerSpace)
+            return isLinkAt(chars, word);
+        return index == word && isLinkAt(chars, word + 1);
+    };
+    if (isDouble) {
+        const auto open = text.openDoubleMarkAt(styles, language);
+        return open && open->mark == style.doubleOpen && opensLink(open->index);
+    }
+    const auto open = text.openSingleQuote(styles, language);
+    if (open && chars.character(open->index) == style.singleOpen && opensLink(open->index))
+        return true;
+    const auto rewrite = placement.pairingRewrite(rewritable);
+    return rewrite && static_cast<size_t>(rewrite->deleteCount) == chars.size() - word &&
+           opensLink(word);
+}
+
 } // namespace
 
 Decision QuoteEngine::decide(std::string_view typed, std::string_view before,
@@ -68,12 +122,16 @@ Decision QuoteEngine::decide(std::string_view typed, const TextBeforeCursor& tex
         return keep(Rule::appAlwaysStraight);
 
     Decision decision;
+    bool quotedURL = false;
     if (mode == QuoteMode::alwaysCurly) {
         decision.rule = Rule::appAlwaysCurly;
     } else {
         decision.codeSignals = tuning_.codeSignals(text, context);
-        if (tuning_.isCode(decision.codeSignals))
-            return keep(Rule::code, std::move(decision.codeSignals));
+        if (tuning_.isCode(decision.codeSignals)) {
+            if (!isCodeByURLAlone(tuning_, decision.codeSignals, context))
+                return keep(Rule::code, std::move(decision.codeSignals));
+            quotedURL = true;
+        }
         decision.rule = Rule::curly;
     }
 
@@ -95,6 +153,9 @@ Decision QuoteEngine::decide(std::string_view typed, const TextBeforeCursor& tex
     if (context.characterAfter)
         after = *context.characterAfter;
     const QuotePlacement placement(style, text, after, styles_, language);
+    if (quotedURL && !closesQuotedLink(isDouble, style, text, placement,
+                                       context.rewritableCharacters, styles_, language))
+        return keep(Rule::code, std::move(decision.codeSignals));
 
     if (!isDouble) {
         if (auto rewrite = placement.pairingRewrite(context.rewritableCharacters)) {

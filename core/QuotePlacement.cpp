@@ -93,18 +93,48 @@ bool QuotePlacement::opens() const {
     return opensAfter(chars.character(last));
 }
 
+// From `from` to the cursor the text holds marks only, the last an opening bracket or a
+// slash: a quote opened right before them quotes those marks („(“, «\{{», ‘(’), and a quote
+// typed here closes it rather than open another.
+bool QuotePlacement::onlyMarksFrom(size_t from) const {
+    const SegmentedText& chars = text_.characters();
+    const size_t n = chars.size();
+    if (from >= n || !isInOpeningSet(chars.character(n - 1)))
+        return false;
+    for (size_t i = from; i < n; ++i)
+        if (chars.isWhitespace(i) || chars.isLetter(i) || chars.isNumber(i))
+            return false;
+    return true;
+}
+
+bool QuotePlacement::quotesOnlyMarks() const {
+    const auto open = text_.openDoubleMarkAt(styles_, language_);
+    if (!open || open->mark != style_.doubleOpen)
+        return false;
+    const SegmentedText& chars = text_.characters();
+    size_t from = open->index + 1;
+    if (from < chars.size() && !style_.innerSpace.empty() &&
+        chars.character(from) == style_.innerSpace)
+        ++from;
+    return onlyMarksFrom(from);
+}
+
 bool QuotePlacement::opensDouble() const {
     if (opens())
-        return !slashEndsToken() || !styleQuoteIsOpen();
+        return !styleQuoteIsOpen() || !(slashEndsToken() || quotesOnlyMarks());
     const SegmentedText& chars = text_.characters();
     const size_t n = chars.size();
     if (n < 2 || !chars.isLetter(n - 2))
         return false;
-    // A colon glued to a word in prose (He said:"Hello") and the hyphen of a compound
-    // (Linux-„Kernel“, SELinux-«grensesnitt») open, unless a quote of the style is open and
-    // ends there. The English marks keep closing after a hyphen, as they always have.
-    const bool compoundOpens = style_.doubleOpen != QuoteStyle::english.doubleOpen;
-    const bool glued = chars.is(n - 1, ':') || (compoundOpens && chars.is(n - 1, '-'));
+    // A colon glued to a word in prose (He said:"Hello"), an option's equals sign
+    // (--color=«auto»), the hyphen of a compound (Linux-„Kernel“, system-“trust”) and an
+    // elided article (l’«adresse») open, unless a quote of the style is open and ends there.
+    // English keeps closing after a hyphen and an apostrophe, as it always has.
+    const bool english = language_ ? *language_ == QuoteLanguage::english
+                                   : style_.doubleOpen == QuoteStyle::english.doubleOpen;
+    const std::string_view last = chars.character(n - 1);
+    const bool glued =
+        last == ":" || last == "=" || (!english && (last == "-" || last == style_.apostrophe));
     return glued && !styleQuoteIsOpen();
 }
 
@@ -126,10 +156,13 @@ std::optional<Decision::Output> QuotePlacement::pairingRewrite(int rewritable) c
     // Where the apostrophe is the opening mark too (Swedish ’…’) there is nothing to rewrite.
     if (style_.singleOpen == style_.apostrophe)
         return std::nullopt;
-    // After the slash that ends a path the quote before the path closes (‘src/main/’).
-    if ((opens() && !slashEndsToken()) || isInsideWord())
-        return std::nullopt;
+    // After the slash that ends a path the quote before the path closes (‘src/main/’), and
+    // after a bracket one that holds marks only (‘(’).
+    const bool opensHere = opens() && !slashEndsToken();
     const SegmentedText& chars = text_.characters();
+    if ((opensHere && (chars.empty() || !isInOpeningSet(chars.character(chars.size() - 1)))) ||
+        isInsideWord())
+        return std::nullopt;
     const TextSlice line = text_.currentLine();
     const size_t n = line.size();
     const size_t reach = static_cast<size_t>(std::clamp(rewritable, 0, rewriteReach));
@@ -148,7 +181,7 @@ std::optional<Decision::Output> QuotePlacement::pairingRewrite(int rewritable) c
             quoting = true;
         }
     }
-    if (candidate == none)
+    if (candidate == none || (opensHere && !onlyMarksFrom(line.from + candidate + 1)))
         return std::nullopt;
     std::string insert(style_.singleOpen);
     insert += chars.slice(line.from + candidate + 1, line.to);

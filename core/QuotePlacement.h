@@ -25,9 +25,10 @@ public:
                    std::optional<QuoteLanguage> language = std::nullopt);
 
     bool opens() const;
-    // Where a double quote opens: as opens(), and after a colon glued to a word or the hyphen
-    // of a German compound (Linux-„Kernel“) while no double quote of the style is open; not
-    // after a slash that ends a path (“docs/”) while one is.
+    // Where a double quote opens: as opens(), and after a colon or an equals sign glued to a
+    // word, the hyphen of a compound (Linux-„Kernel“) or an elided article (l’«adresse») while
+    // no double quote of the style is open; not after a slash that ends a path (“docs/”) or inside a quote
+    // that holds only marks („(“) while one is.
     bool opensDouble() const;
     // The style's apostrophe or single close, never its single open.
     std::string_view singleQuote() const;
@@ -40,6 +41,8 @@ private:
     bool lastIsLetter() const;
 
     bool styleQuoteIsOpen() const;
+    bool quotesOnlyMarks() const;
+    bool onlyMarksFrom(size_t from) const;
 
     const QuoteStyle& style_;
     const TextBeforeCursor& text_;

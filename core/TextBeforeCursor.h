@@ -73,14 +73,20 @@ public:
     std::optional<std::string_view>
     openDoubleMark(const QuoteStyles& styles = QuoteStyles::standard(),
                    std::optional<QuoteLanguage> preferred = std::nullopt) const;
-    bool hasOpenSingleQuote(const QuoteStyle& style) const;
-
-private:
-    bool isBetweenLetters(size_t index, size_t from) const;
+    // That mark and where it stands.
     struct OpenMark {
         size_t index;
         std::string_view mark;
     };
+    std::optional<OpenMark>
+    openDoubleMarkAt(const QuoteStyles& styles = QuoteStyles::standard(),
+                     std::optional<QuoteLanguage> preferred = std::nullopt) const {
+        return openMark(true, styles, preferred);
+    }
+    bool hasOpenSingleQuote(const QuoteStyle& style) const;
+
+private:
+    bool isBetweenLetters(size_t index, size_t from) const;
     std::optional<OpenMark> openMark(bool isDouble, const QuoteStyles& styles,
                                      std::optional<QuoteLanguage> preferred) const;
 

@@ -207,7 +207,7 @@ TEST(QuoteEngine, GermanCompoundOpensAfterItsHyphen) {
     EXPECT_EQ(engine.decide("'", "der Linux-", context(de)).output, Output::replace("‘"));
 }
 
-// A colon glued to a word in prose: the quote after it opens.
+// A colon or an equals sign glued to a word in prose: the quote after it opens.
 TEST(QuoteEngine, AColonWithoutASpaceOpensInProse) {
     struct Case {
         const char* before;
@@ -221,6 +221,11 @@ TEST(QuoteEngine, AColonWithoutASpaceOpensInProse) {
         {"„Achtung:", de, "“"},
         {"\"key\":", en, "”"}, // a colon after a quote, as in data, keeps its rule
         {"10:", en, "”"},
+        // An option's equals sign, the same way.
+        {"--color=", en, "“"},
+        {"--farbe=", de, "„"},
+        {"“a=", en, "”"},
+        {"a ==", en, "”"},
     };
     const QuoteEngine engine;
     for (const Case& c : cases) {
@@ -284,6 +289,19 @@ TEST(QuoteEngine, AQuoteAfterATokenEndCloses) {
         {"'", "and/", en, Output::replace("’")},
         {"\"", "and/", en, Output::replace("“")},
         {"\"", "„Hallo /", de, Output::replace("„")},
+        // A quote that holds nothing but marks up to a bracket quotes them and closes there.
+        {"\"", "die Klammer „(", de, Output::replace("“")},
+        {"\"", "a brace “{", en, Output::replace("”")},
+        {"\"", "kein Treffer für „\\{{", de, Output::replace("“")},
+        {"\"", "( „(", de, Output::replace("“")},
+        {"'", "Ein ’(", de, Output::rewrite(2, "‚(‘")},
+        {"'", "’{", en, Output::rewrite(2, "‘{’")},
+        // Unchanged: a bracket after the quote's words, or with no quote open, opens.
+        {"\"", "„Hallo (", de, Output::replace("„")},
+        {"\"", "“a(", en, Output::replace("“")},
+        {"\"", "die Klammer (", de, Output::replace("„")},
+        {"'", "’a (", en, Output::replace("’")},
+        {"'", "’ (", en, Output::replace("’")},
     };
     expectPairs(cases, [](AppContext&) {});
 
@@ -291,10 +309,12 @@ TEST(QuoteEngine, AQuoteAfterATokenEndCloses) {
     const PairCase far[] = {{"'", "see ’docs/", en, Output::replace("’")}};
     expectPairs(far, [](AppContext& c) { c.rewritableCharacters = 5; });
 
-    // Code is decided first and stays straight.
+    // Code is decided first and stays straight; a link quoted at its start is the exception.
     const PairCase code[] = {
-        {"'", "open ’http://example.org/", en, Output::keep()},
-        {"\"", "open “http://example.org/", en, Output::keep()},
+        {"'", "open ’http://example.org/", en, Output::rewrite(20, "‘http://example.org/’")},
+        {"\"", "open “http://example.org/", en, Output::replace("”")},
+        {"'", "open x’http://example.org/", en, Output::keep()},
+        {"\"", "open x“http://example.org/", en, Output::keep()},
     };
     expectPairs(code, [](AppContext&) {});
     const PairCase terminal[] = {{"'", "cd ’src/main/", en, Output::keep()}};
@@ -335,4 +355,37 @@ TEST(QuoteEngine, AnElisionIsNoOpeningQuote) {
         {"'", "’Hallo", de, Output::rewrite(6, "‚Hallo‘")},
     };
     expectPairs(cases, [](AppContext&) {});
+}
+
+// A link quoted in prose («ftp://», „http://example.com“): its opening was typed before the
+// link began, so the closing after it pairs with it. Everywhere else a URL keeps the key
+// straight.
+TEST(QuoteEngine, AQuotedLinkClosesItsQuote) {
+    const PairCase cases[] = {
+        {"\"", "Siehe „http://example.com", de, Output::replace("“")},
+        {"\"", "see “https://example.com/a?b=c", en, Output::replace("”")},
+        {"\"", "a link “ftp://", en, Output::replace("”")},
+        {"'", "see ’http://example.com", en, Output::rewrite(19, "‘http://example.com’")},
+        {"'", "siehe ‚file:///tmp/x", de, Output::replace("‘")},
+        // Straight: a quote opened before other words or glued to code, no quote at all, a
+        // connection string, inline code.
+        {"\"", "“see http://example.com", en, Output::keep()},
+        {"\"", "url=“http://example.com", en, Output::keep()},
+        {"\"", "see http://example.com", en, Output::keep()},
+        {"\"", "Proxy „socks5h://apt:pass@127.0.0.1:9050", de, Output::keep()},
+        {"'", "Proxy ’socks5h://127.0.0.1:9050", en, Output::keep()},
+        {"\"", "run `curl “http://example.com", en, Output::keep()},
+    };
+    expectPairs(cases, [](AppContext&) {});
+    const PairCase terminal[] = {{"\"", "curl “http://example.com", en, Output::keep()}};
+    expectPairs(terminal, [](AppContext& c) { c.isTerminal = true; });
+    const PairCase addressField[] = {{"\"", "see “http://example.com", en, Output::keep()}};
+    expectPairs(addressField, [](AppContext& c) { c.isURLField = true; });
+    // The provisional apostrophe out of reach: nothing to pair with.
+    const PairCase far[] = {{"'", "see ’http://example.com", en, Output::keep()}};
+    expectPairs(far, [](AppContext& c) { c.rewritableCharacters = 5; });
+
+    const Decision d = QuoteEngine().decide("\"", "see “http://example.com", context(en));
+    EXPECT_EQ(d.rule, Rule::curly);
+    EXPECT_EQ(d.codeSignals, std::vector{CodeSignal::url});
 }

@@ -122,7 +122,7 @@ TEST(QuoteStyles, EveryStylePlacesItsQuotes) {
 }
 
 // A compound whose second part is quoted (SELinux-«grensesnittene», kanal-«operatører»)
-// opens after its hyphen in every style but the English marks, which close there as before.
+// opens after its hyphen in every language but English, which closes there as before.
 TEST(QuoteStyles, ACompoundOpensAfterItsHyphen) {
     const TypedCase cases[] = {
         {"nb", L::norwegianBokmal, R"(SELinux-"grensesnittene" er)",
@@ -134,9 +134,37 @@ TEST(QuoteStyles, ACompoundOpensAfterItsHyphen) {
         // A quote of the style open: the hyphen ends its words ("pre-" and "post-").
         {"nb", L::norwegianBokmal, R"("pre-" og "post-")", "«pre-» og «post-»"},
         {"sv", L::swedish, R"(en SELinux-"modul")", "en SELinux-”modul”"},
-        // The English marks, also where another language writes them, keep closing.
-        {"nl", L::dutch, R"(de so-")", "de so-”"},
+        // The English marks open there too where another language writes them (Danish,
+        // Dutch, Indonesian); English keeps closing.
+        {"da", L::danish, R"(en system-"trust")", "en system-“trust”"},
+        {"id", L::indonesian, R"(perlu mem-"purge" paket)", "perlu mem-“purge” paket"},
+        {"nl", L::dutch, R"(USB-"interfaceapparaten")", "USB-“interfaceapparaten”"},
+        {"nl", L::dutch, R"(de so-")", "de so-“"},
         {"en", L::english, R"(the so-")", "the so-”"},
+    };
+    expectTypedThrough(cases);
+}
+
+// A quoted link, a quote of marks alone, an option's value and a quote after an elided
+// article pair in every style, spaced French guillemets included.
+TEST(QuoteStyles, QuotesAroundLinksMarksAndElisionsPair) {
+    const TypedCase cases[] = {
+        {"es", L::spanish, R"(Crea un enlace "ftp://".)", "Crea un enlace «ftp://»."},
+        {"pl", L::polish, R"(postać "file:///C:/x#y".)", "postać „file:///C:/x#y”."},
+        {"fr", L::french, R"(voir "http://example.com".)",
+         "voir «\u202Fhttp://example.com\u202F»."},
+        {"es", L::spanish, R"(uno de apertura "(".)", "uno de apertura «(»."},
+        {"hu", L::hungarian, R"(tömb "{" és "}" jel)", "tömb „{” és „}” jel"},
+        {"cs", L::czech, R"(závorku "(", přidá)", "závorku „(“, přidá"},
+        {"nb", L::norwegianBokmal, R"(Ingen treff på "\\{{")", R"(Ingen treff på «\\{{»)"},
+        {"fr", L::french, R"(se nomme "/", on)", "se nomme «\u202F/\u202F», on"},
+        {"sv", L::swedish, R"x(parenteser "(" och ")")x", "parenteser ”(” och ”)”"},
+        {"es", L::spanish, R"(el carácter '(' abre)", "el carácter ‘(’ abre"},
+        {"fr", L::french, R"(le signe '{' ouvre)", "le signe ‹{› ouvre"},
+        {"nb", L::norwegianBokmal, R"(--color="auto")", "--color=«auto»"},
+        {"fr", L::french, R"(C'est l'"adresse")", "C’est l’«\u202Fadresse\u202F»"},
+        {"it", L::italian, R"(dell'"arte")", "dell’«arte»"},
+        {"ca", L::catalan, R"("l'home" i l'"adreça")", "«l’home» i l’«adreça»"},
     };
     expectTypedThrough(cases);
 }
