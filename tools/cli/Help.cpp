@@ -102,9 +102,10 @@ Example:
 constexpr std::string_view resolveHelp = R"(usage: tavelle-cli resolve < LINES
 
 The quote language through the whole cascade (detection, the window's memory, app default,
-keyboard, fallback setting, system languages): one JSON object per input line, one JSON answer
-per line, in order. One resolver serves the whole run, so the window memory carries from line
-to line. Blank lines are skipped.
+fallback setting, a keyboard layout for one of the user's languages but German and English,
+system languages, a German or English layout, English): one JSON object per input line, one
+JSON answer per line, in order. One resolver serves the whole run, so the window memory
+carries from line to line. Blank lines are skipped.
 
 Input members (absent and null are the same):
   before                 string, required: the text before the cursor
