@@ -27,8 +27,8 @@ public:
     bool opens() const;
     // Where a double quote opens: as opens(), and after a colon or an equals sign glued to a
     // word, the hyphen of a compound (Linux-„Kernel“) or an elided article (l’«adresse») while
-    // no double quote of the style is open; not after a slash that ends a path (“docs/”) or inside a quote
-    // that holds only marks („(“) while one is.
+    // no double quote of the style is open; not after a slash that ends a path (“docs/”) or
+    // inside a quote that holds only marks („(“) while one is.
     bool opensDouble() const;
     // The style's apostrophe or single close, never its single open.
     std::string_view singleQuote() const;
