@@ -11,17 +11,16 @@ prose, language and quote filters as the recognizer's held-out text
 (held_out_languages.py), and at most 400 per language and source family are kept, chosen
 deterministically.
 
-The recognizer trains on the packages in tools/train-recognizer/packages.txt (gettext
-catalogs, man pages, fortunes) and deliberately reads no documentation manual: none of the
-packages here is in that list, so this text is held out from any model trained there.
+The recognizer trains on the packages in tools/train-recognizer/packages.txt and
+downloads.txt (gettext catalogs, LibreOffice's interface messages, man pages, fortunes) and
+deliberately reads no documentation manual: none of the packages here is in those lists, so
+this text is held out from any model trained there.
 
 Sources (Debian 12 packages) and licences:
 - libreoffice-help-{ca,cs,da,es,fi,fr,hu,id,it,nl,pl,pt,pt-br,sv,tr} 4:7.4.7: LibreOffice's
   help pages (HTML), MPL-2.0 (parts Apache-2.0).
 - libreoffice-help-en-us 4:7.4.7: the English originals, only to leave out paragraphs a
   translation kept in English (so are the C and en folders of the packages below).
-- libreoffice-l10n-{af,eo,fi,nb,ro,tr} 4:7.4.7: LibreOffice's interface messages (gettext
-  catalogs), MPL-2.0 (parts Apache-2.0).
 - debian-handbook 11.20220922: The Debian Administrator's Handbook in its translations
   (HTML), GPL-2.0+ or CC-BY-SA-3.0.
 - installation-guide-amd64 20230508+deb12u1: the Debian installation guide (HTML), GPL-2.
@@ -41,7 +40,6 @@ import xml.etree.ElementTree as ElementTree
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, "..", "..", "tools", "train-recognizer"))
-import extract  # noqa: E402
 import held_out_languages as chosen  # noqa: E402
 import ngram  # noqa: E402
 import train  # noqa: E402
@@ -119,15 +117,6 @@ def mallard_paragraphs(path):
     return found
 
 
-# A placeholder ($(ARG), %1, {name}, #) leaves marks around nothing a writer would type.
-PLACEHOLDER = re.compile(r"[$%#{}<>~]")
-
-
-def catalog_messages(path):
-    return [extract.clean_message(msgstr) for msgid, msgstr in extract.read_catalog(path)
-            if msgstr and msgstr != msgid and not PLACEHOLDER.search(msgstr)]
-
-
 # The English originals, whose paragraphs a translation may have left as they were.
 ENGLISH_FOLDERS = {"C", "en", "en-US"}
 
@@ -143,8 +132,6 @@ def documents(root):
 
     yield from each("usr/share/libreoffice/help/*/text/**/*.html", "libreoffice-help", 4,
                     html_paragraphs)
-    yield from each("usr/lib/libreoffice/program/resource/*/LC_MESSAGES/*.mo",
-                    "libreoffice-l10n", 5, catalog_messages)
     yield from each("usr/share/doc/debian-handbook/html/*/*.html", "debian-handbook", 5,
                     html_paragraphs)
     yield from each("usr/share/doc/installation-guide-amd64/*/*.html", "installation-guide", 4,
