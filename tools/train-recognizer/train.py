@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Trains the character n-gram language model from extracted units.
 
-usage: train.py UNITS.tsv MODEL.bin [--snippets TEST-SNIPPETS.tsv]
+usage: train.py UNITS.tsv MODEL.bin [--snippets TEST-SNIPPETS.tsv] [--snippets-only]
 
 Units are split by source into train (70 %), calibration (10 %) and test (20 %).
 Counts come from the train split only; the softmax temperature is fitted on snippets
@@ -344,11 +344,24 @@ def main():
     parser.add_argument("model")
     parser.add_argument("--snippets", help="where to write the held-out test snippets")
     parser.add_argument("--no-report", action="store_true")
+    parser.add_argument("--snippets-only", action="store_true",
+                        help="only cut the test snippets: no counting, no model written")
     parser.add_argument("--counts-cache", help="pickle of the counted model, for trying "
                         "calibration and format changes without counting again")
     args = parser.parse_args()
 
     units = load(args.units)
+    evaluated = set(TARGETS + THIRD + EXTRA)
+    test = snip.make_snippets({lang: u for lang, u in units[snip.TEST].items()
+                               if lang in evaluated}, EVAL_PER_LANGUAGE, "test")
+    if args.snippets:
+        with open(args.snippets, "w", encoding="utf-8") as out:
+            for language in sorted(test):
+                for name in snip.LENGTH_CLASSES:
+                    for text in test[language][name]:
+                        out.write(f"{language}\t{name}\t{text}\n")
+    if args.snippets_only:
+        return
     if args.counts_cache and os.path.exists(args.counts_cache):
         with open(args.counts_cache, "rb") as handle:
             model = pickle.load(handle)
@@ -360,7 +373,6 @@ def main():
                 pickle.dump(model, handle)
     print(f"  {len(model.table)} keys, {sum(len(e) for e in model.table.values())} entries",
           file=sys.stderr)
-    evaluated = set(TARGETS + THIRD + EXTRA)
     held = units[snip.CALIBRATION]
     calibration = snip.make_snippets({t: held[t] for t in TARGETS}, CALIBRATION_PER_TARGET,
                                      "calibration")
@@ -370,14 +382,6 @@ def main():
     print("calibrating", file=sys.stderr)
     fit_temperature(model, calibration)
     model.write(args.model)
-    test = snip.make_snippets({lang: u for lang, u in units[snip.TEST].items()
-                               if lang in evaluated}, EVAL_PER_LANGUAGE, "test")
-    if args.snippets:
-        with open(args.snippets, "w", encoding="utf-8") as out:
-            for language in sorted(test):
-                for name in snip.LENGTH_CLASSES:
-                    for text in test[language][name]:
-                        out.write(f"{language}\t{name}\t{text}\n")
     if not args.no_report:
         report(model, test)
 
