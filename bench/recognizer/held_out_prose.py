@@ -131,7 +131,7 @@ def main():
     root, output = sys.argv[1], sys.argv[2]
     trained = set()
     units = collect(root)
-    own = {language: [] for language in units}
+    own = {language: [] for language in units if language != "en"}
     if len(sys.argv) > 3:
         with open(sys.argv[3], encoding="utf-8") as handle:
             for line in handle:
