@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Extracts text units from installed Debian packages into one TSV file.
 
-usage: extract.py [--typographic] [--root DIR] UNITS.tsv
+usage: extract.py [--typographic] [--root DIR] [--names NAMES.tsv] UNITS.tsv
   --typographic: man pages keep the typographic quotes they print, for bench/quotes; training
                  reads them straightened
   --root DIR:    also the catalogs of the packages in downloads.txt, unpacked under DIR
                  (train.sh downloads and unpacks them)
+  --names FILE:  also lists (language <TAB> text) the catalog messages that are names, of
+                 the name lists inside general catalogs (NAME_CONTEXTS): they stay units,
+                 but are not judged as test snippets
 
 Each output line is: language <TAB> source <TAB> text
 The source names the file a unit came from in a language-neutral way (the gettext
@@ -32,6 +35,9 @@ FORTUNE_DIR = "/usr/share/games/fortunes"
 
 # Catalogs that are lists of names (countries, currencies, layouts, file types), not language.
 SKIPPED_DOMAINS = re.compile(r"^(iso_|iso-|xkeyboard-config|tzdata|shared-mime-info$)")
+# Lists of names inside general catalogs, by message context: LibreOffice's table of
+# languages and regions ("French (Togo)"), GTK's key names ("KP_Next").
+NAME_CONTEXTS = re.compile(r"^(STR_ARR_SVT_LANGUAGE_TABLE|keyboard label)$")
 
 
 def language_of_locale(name):
@@ -53,8 +59,8 @@ def clean_message(text):
     return " ".join(text.split())
 
 
-def read_catalog(path):
-    """Pairs of (msgid, msgstr) of one .mo file."""
+def read_catalog(path, contexts=False):
+    """Pairs of (msgid, msgstr) of one .mo file; with contexts, (msgid, msgstr, msgctxt)."""
     try:
         out = subprocess.run(["msgunfmt", "--no-wrap", path], capture_output=True,
                              check=True, timeout=120).stdout.decode("utf-8", "replace")
@@ -62,11 +68,15 @@ def read_catalog(path):
         return []
     pairs = []
     msgid, msgstr, field = [], [], None
+    context, pending = "", []
     for line in out.splitlines():
-        if line.startswith("msgid "):
+        if line.startswith("msgctxt "):
+            pending, field = [line[9:-1]], "ctx"
+        elif line.startswith("msgid "):
             if msgid or msgstr:
-                pairs.append(("".join(msgid), "".join(msgstr)))
+                pairs.append(("".join(msgid), "".join(msgstr), context))
             msgid, msgstr, field = [line[7:-1]], [], "id"
+            context, pending = "".join(pending), []
         elif line.startswith("msgid_plural "):
             field = "skip"
         elif line.startswith("msgstr"):
@@ -82,22 +92,29 @@ def read_catalog(path):
                 msgid.append(line[1:-1])
             elif field == "str":
                 msgstr.append(line[1:-1])
+            elif field == "ctx":
+                pending.append(line[1:-1])
     if msgid or msgstr:
-        pairs.append(("".join(msgid), "".join(msgstr)))
-    return [(a, b) for a, b in pairs if a]
+        pairs.append(("".join(msgid), "".join(msgstr), context))
+    if contexts:
+        return [p for p in pairs if p[0]]
+    return [(a, b) for a, b, _ in pairs if a]
 
 
 def gettext_units(job):
     language, domain, path = job
     units = []
     english = []
-    for msgid, msgstr in read_catalog(path):
+    names = []
+    for msgid, msgstr, context in read_catalog(path, contexts=True):
         source = clean_message(msgid)
         target = clean_message(msgstr)
         english.append(source)
         if target and target != source:
             units.append((language, "mo:" + domain, target))
-    return units, [("en", "mo:" + domain, e) for e in english if e]
+        if NAME_CONTEXTS.match(context):
+            names += [("en", source), (language, target)]
+    return units, [("en", "mo:" + domain, e) for e in english if e], names
 
 
 ROFF_ESCAPE = re.compile(
@@ -258,12 +275,16 @@ def packaged_files():
 def main():
     global roff_specials
     root = None
+    names_output = None
     while sys.argv[1].startswith("--"):
         if sys.argv[1] == "--typographic":
             roff_specials = {**ROFF_SPECIAL, **TYPOGRAPHIC}
             del sys.argv[1]
         elif sys.argv[1] == "--root":
             root = sys.argv[2]
+            del sys.argv[1:3]
+        elif sys.argv[1] == "--names":
+            names_output = sys.argv[2]
             del sys.argv[1:3]
         else:
             sys.exit(f"unknown option {sys.argv[1]}")
@@ -287,9 +308,16 @@ def main():
             # Every catalog under the unpacked downloads is theirs: nothing else is there.
             catalogs += gettext_jobs(os.path.join(root, LIBREOFFICE_DIR), "libreoffice-")
         pages = [job for job in man_jobs() if job[1] in shipped]
-        for translated, english in pool.map(gettext_units, catalogs, chunksize=8):
+        names = set()
+        for translated, english, named in pool.map(gettext_units, catalogs, chunksize=8):
             emit(translated)
             emit(english)
+            names.update((language, text) for language, text in named if text)
+        if names_output:
+            with open(names_output, "w", encoding="utf-8") as listed:
+                for language, text in sorted(names):
+                    if "\t" not in text:
+                        listed.write(f"{language}\t{text}\n")
         for units in pool.map(man_units, pages, chunksize=32):
             emit(units)
         for units in pool.map(fortune_units, [j for j in fortune_jobs() if j[1] in shipped],

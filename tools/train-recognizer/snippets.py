@@ -1,9 +1,10 @@
 """Splitting units by source and cutting the snippets that the recognizer is judged on."""
 
+import collections
 import random
 import re
 
-from ngram import key_of
+from ngram import key_of, normalized_words
 
 TRAIN, CALIBRATION, TEST = "train", "calibration", "test"
 LENGTH_CLASSES = ("words2-3", "words8", "paragraph")
@@ -35,8 +36,39 @@ def letter_count(text):
     return sum(1 for c in text if c.isalpha())
 
 
-def cut(unit, rng):
-    """The three snippets of one unit: text before a cursor placed in the unit."""
+def word_pairs(texts):
+    """The pairs of successive words of the texts, as the recognizer segments them."""
+    pairs = set()
+    for text in texts:
+        words = normalized_words(text, limit=None)
+        pairs.update(zip(words, words[1:]))
+    return pairs
+
+
+def pair_counts(texts):
+    """How many texts have each pair of successive words."""
+    counts = collections.Counter()
+    for text in texts:
+        words = normalized_words(text, limit=None)
+        counts.update(set(zip(words, words[1:])))
+    return counts
+
+
+def mostly_shared(text, pairs):
+    """At least half the words of the text stand in runs of two or more that the English
+    original has too: a name or a phrase left untranslated, not text of its label."""
+    words = normalized_words(text, limit=None)
+    covered = set()
+    for i in range(len(words) - 1):
+        if (words[i], words[i + 1]) in pairs:
+            covered.update((i, i + 1))
+    return bool(words) and 2 * len(covered) >= len(words)
+
+
+def cut(unit, rng, english=None):
+    """The three snippets of one unit: text before a cursor placed in the unit; None when
+    they are not prose or (with `english`, the word pairs of the unit's English original)
+    mostly English."""
     words = unit.split()
     if len(words) < 2:
         return None
@@ -55,11 +87,15 @@ def cut(unit, rng):
     # Snippets of code or option lists judge nothing about the language.
     if not all(is_prose(text) for text in made.values()):
         return None
+    if english and any(mostly_shared(text, english) for text in made.values()):
+        return None
     return made
 
 
-def make_snippets(units_by_language, per_language, seed):
-    """{language: {length class: [text]}} from up to per_language units per language."""
+def make_snippets(units_by_language, per_language, seed, english=None):
+    """{language: {length class: [text]}} from up to per_language units per language;
+    english(language, unit), if given, returns the word pairs of the unit's English original
+    (or None)."""
     out = {}
     for language in sorted(units_by_language):
         rng = random.Random(f"{seed}:{language}")
@@ -69,7 +105,7 @@ def make_snippets(units_by_language, per_language, seed):
         for unit in units:
             if len(made["paragraph"]) >= per_language:
                 break
-            snippet = cut(unit, rng)
+            snippet = cut(unit, rng, english(language, unit) if english else None)
             if snippet:
                 for name in LENGTH_CLASSES:
                     made[name].append(snippet[name])

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Trains the character n-gram language model from extracted units.
 
-usage: train.py UNITS.tsv MODEL.bin [--snippets TEST-SNIPPETS.tsv]
+usage: train.py UNITS.tsv MODEL.bin [--snippets TEST-SNIPPETS.tsv] [--snippets-only]
+                [--names NAMES.tsv]
 
 Units are split by source into train (70 %), calibration (10 %) and test (20 %).
 Counts come from the train split only; the softmax temperature is fitted on snippets
@@ -90,10 +91,13 @@ def marked(tokens, markers):
     return hits >= 2 and hits >= 0.1 * len(tokens)
 
 
-def load(path):
-    """Units by split and language, without code-like units and foreign-language ones."""
+def load(path, origins=None):
+    """Units by split and language, without code-like units and foreign-language ones.
+    With `origins` (a dict), also {(language, text): the English units of its source} of
+    the test split's translated units."""
     units = collections.defaultdict(lambda: collections.defaultdict(list))
     english = set()
+    english_of_source = collections.defaultdict(list)
     rows = []
     with open(path, encoding="utf-8") as handle:
         for line in handle:
@@ -102,6 +106,7 @@ def load(path):
                 continue
             if language == "en":
                 english.add(text.lower())
+                english_of_source[source].append(text)
             rows.append((language, source, text))
     dropped = 0
     for language, source, text in rows:
@@ -113,7 +118,12 @@ def load(path):
         if foreign:
             dropped += 1
             continue
-        units[snip.split_of(source)][language].append(text)
+        split = snip.split_of(source)
+        units[split][language].append(text)
+        if origins is not None and split == snip.TEST and language != "en":
+            origins[(language, text)] = english_of_source.get(source, ())
+    if origins is not None:
+        origins[None] = [text for texts in english_of_source.values() for text in texts]
     # The same string in another program's catalog is not held out.
     seen = {(lang, t) for lang, texts in units[snip.TRAIN].items() for t in texts}
     for split in (snip.CALIBRATION, snip.TEST):
@@ -344,11 +354,59 @@ def main():
     parser.add_argument("model")
     parser.add_argument("--snippets", help="where to write the held-out test snippets")
     parser.add_argument("--no-report", action="store_true")
+    parser.add_argument("--snippets-only", action="store_true",
+                        help="only cut the test snippets: no counting, no model written")
+    parser.add_argument("--names", help="catalog messages that are names (extract.py "
+                        "--names): not judged as test snippets")
     parser.add_argument("--counts-cache", help="pickle of the counted model, for trying "
                         "calibration and format changes without counting again")
     args = parser.parse_args()
 
-    units = load(args.units)
+    origins = {}
+    units = load(args.units, origins)
+    evaluated = set(TARGETS + THIRD + EXTRA)
+    pairs_of_source = {}
+
+    # A test snippet that is mostly its catalog's or page's English (a name, an untranslated
+    # phrase) is not text of its label and is not judged. A unit whose source has no English
+    # original (a page whose English the training lacks, a fortune) is compared with the
+    # word pairs that English units use at least ten times as often as its language's
+    # training units: both hold some text of the other language.
+    def english(language, unit):
+        originals = origins.get((language, unit))
+        if originals is None:
+            return None
+        if not originals:
+            if language not in pairs_of_source:
+                if None not in pairs_of_source:
+                    pairs_of_source[None] = snip.pair_counts(origins[None])
+                english_counts, english_total = pairs_of_source[None], len(origins[None])
+                own = units[snip.TRAIN][language]
+                own_counts = snip.pair_counts(own)
+                pairs_of_source[language] = {
+                    pair for pair, n in english_counts.items()
+                    if n * len(own) >= 10 * own_counts.get(pair, 0) * english_total}
+            return pairs_of_source[language]
+        key = id(originals)
+        if key not in pairs_of_source:
+            pairs_of_source[key] = snip.word_pairs(originals)
+        return pairs_of_source[key]
+
+    names = set()
+    if args.names:
+        with open(args.names, encoding="utf-8") as handle:
+            names = {tuple(line.rstrip("\n").split("\t", 1)) for line in handle}
+    test = snip.make_snippets({lang: [t for t in u if (lang, t) not in names]
+                               for lang, u in units[snip.TEST].items() if lang in evaluated},
+                              EVAL_PER_LANGUAGE, "test", english)
+    if args.snippets:
+        with open(args.snippets, "w", encoding="utf-8") as out:
+            for language in sorted(test):
+                for name in snip.LENGTH_CLASSES:
+                    for text in test[language][name]:
+                        out.write(f"{language}\t{name}\t{text}\n")
+    if args.snippets_only:
+        return
     if args.counts_cache and os.path.exists(args.counts_cache):
         with open(args.counts_cache, "rb") as handle:
             model = pickle.load(handle)
@@ -360,7 +418,6 @@ def main():
                 pickle.dump(model, handle)
     print(f"  {len(model.table)} keys, {sum(len(e) for e in model.table.values())} entries",
           file=sys.stderr)
-    evaluated = set(TARGETS + THIRD + EXTRA)
     held = units[snip.CALIBRATION]
     calibration = snip.make_snippets({t: held[t] for t in TARGETS}, CALIBRATION_PER_TARGET,
                                      "calibration")
@@ -370,14 +427,6 @@ def main():
     print("calibrating", file=sys.stderr)
     fit_temperature(model, calibration)
     model.write(args.model)
-    test = snip.make_snippets({lang: u for lang, u in units[snip.TEST].items()
-                               if lang in evaluated}, EVAL_PER_LANGUAGE, "test")
-    if args.snippets:
-        with open(args.snippets, "w", encoding="utf-8") as out:
-            for language in sorted(test):
-                for name in snip.LENGTH_CLASSES:
-                    for text in test[language][name]:
-                        out.write(f"{language}\t{name}\t{text}\n")
     if not args.no_report:
         report(model, test)
 

@@ -41,10 +41,10 @@ unpack held-out held-out-root
 # Debian's own interpreter, which has python3-numpy.
 python=/usr/bin/python3
 echo "extracting text"
-"$python" "$here/extract.py" --root "$work/root" "$work/units.tsv"
+"$python" "$here/extract.py" --root "$work/root" --names "$work/names.tsv" "$work/units.tsv"
 echo "training"
 "$python" "$here/train.py" "$work/units.tsv" "$top/recognizer/model/ngram-model.bin" \
-  --snippets "$work/test-snippets.tsv" | tee "$work/report.txt"
+  --snippets "$work/test-snippets.tsv" --names "$work/names.tsv" | tee "$work/report.txt"
 xz -9 -T0 -c "$work/test-snippets.tsv" > "$top/bench/recognizer/test-snippets.tsv.xz"
 echo "cutting the held-out prose"
 "$python" -B "$top/bench/recognizer/held_out_prose.py" "$work/held-out-root" \
