@@ -94,6 +94,11 @@ bool isDoubleMark(const SegmentedText& text, size_t index) {
     return false;
 }
 
+// The no-break spaces French sets inside its marks.
+bool isInnerSpace(const SegmentedText& text, size_t index) {
+    return index < text.size() && (text.is(index, 0x202F) || text.is(index, 0x00A0));
+}
+
 } // namespace
 
 TextBeforeCursor TextBeforeCursor::withoutQuotedTerms() const {
@@ -103,19 +108,21 @@ TextBeforeCursor TextBeforeCursor::withoutQuotedTerms() const {
     for (size_t open = 0; open < n; ++open) {
         if (!isDoubleMark(text_, open))
             continue;
-        size_t close = open + 1;
+        const size_t from = open + 1 + (isInnerSpace(text_, open + 1) ? 1 : 0);
+        size_t end = from;
         bool letters = false;
-        while (close < n && !isDoubleMark(text_, close) && !text_.isWhitespace(close)) {
-            letters = letters || text_.isLetter(close);
-            ++close;
+        while (end < n && !isDoubleMark(text_, end) && !text_.isWhitespace(end)) {
+            letters = letters || text_.isLetter(end);
+            ++end;
         }
+        size_t close = end + (isInnerSpace(text_, end) ? 1 : 0);
         // A term still open at the end counts as one: the key may be about to close it.
         const bool closed = close < n && isDoubleMark(text_, close);
         if (!letters || !(closed || close == n))
             continue;
-        blanked += text_.slice(copied, open + 1);
-        blanked.append(close - open - 1, ' ');
-        copied = close;
+        blanked += text_.slice(copied, from);
+        blanked.append(end - from, ' ');
+        copied = end;
         open = close; // a closing mark opens no term
     }
     if (copied == 0)

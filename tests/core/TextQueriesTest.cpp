@@ -56,6 +56,7 @@ TEST(TextBeforeCursor, QuotedTermsAreBlanked) {
         {"«open term", "«open term"},                                // a phrase still open
         {"er sagte „Hallo", "er sagte „     "},                         // a term still open
         {"er sagte „Grüße“ zu", "er sagte „     “ zu"},              // one character each
+        {"l’option «\u202F--all\u202F» et «\u202Fin", "l’option «\u202F     \u202F» et «\u202F  "},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(TextBeforeCursor(text).withoutQuotedTerms().text(), expected) << text;
