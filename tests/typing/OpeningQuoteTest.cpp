@@ -179,7 +179,8 @@ TEST(OpeningQuote, QuotedTermsKeepTheWritersMarks) {
         pipeline.platform.type(c.typed);
         EXPECT_EQ(pipeline.text(), c.expected);
         const DecisionReport& last = pipeline.reports.back();
-        if (last.openingRewrittenFrom)
+        if (last.openingRewrittenFrom) {
             EXPECT_EQ(last.languageSource, "detected");
+        }
     }
 }
