@@ -283,6 +283,24 @@ TEST(CliConvert, AnyLanguageGivenOrRecognised) {
     EXPECT_EQ(run(cli::runConvert, "", {"--language", "fr-C"}).status, 2);
 }
 
+// The keyboard layout's language, and fields that share one window and so its memory.
+TEST(CliConvert, KeyboardAndOneWindow) {
+    const std::vector<std::string> hungarian{"--languages", "en,de,hu"};
+    auto with = [&](std::vector<std::string> more) {
+        more.insert(more.begin(), hungarian.begin(), hungarian.end());
+        return more;
+    };
+    EXPECT_EQ(run(cli::runConvert, "\"Kuka\" megjelenítése", with({"--keyboard", "hu"})).out,
+              "„Kuka” megjelenítése");
+    const std::string records = "Ez egy hosszabb magyar mondat, amely sok betűt tartalmaz: "
+                                "\"igen\".\n\"Kuka\" megjelenítése\n";
+    EXPECT_EQ(run(cli::runConvert, records, with({"--each-line", "--same-window"})).out,
+              "Ez egy hosszabb magyar mondat, amely sok betűt tartalmaz: „igen”.\n"
+              "„Kuka” megjelenítése\n");
+    EXPECT_EQ(run(cli::runConvert, "", {"--keyboard", "xx"}).status, 2);
+    EXPECT_EQ(run(cli::runConvert, "", {"--same-window"}).status, 2);
+}
+
 TEST(CliJsonLines, DetectAndResolveAnswerTheLanguagesNamed) {
     const std::string text = "Hier soir, nous avons longuement parlé avec nos voisins";
     const CommandRun detected =
