@@ -60,21 +60,6 @@ check() {
     client_printed "$name" "$expected" 20
     wait "$client" 2>/dev/null
 }
-# The decisions since the last call named the client's process, which KWin tells: the GTK
-# clients by its program, Python; the Qt one (a program of no known application) by its pid.
-seen=0
-named_client() {
-    local decisions name
-    [[ "$group" == qt ]] && name="pid $client" || name="Python"
-    decisions="$(sed -n "$((seen + 1)),\$p" "$work/log" | grep 'Decision\]: ')"
-    seen="$(wc -l <"$work/log")"
-    if [[ -z "$decisions" ]] || grep -qv "Decision\]: $name\b" <<<"$decisions"; then
-        echo "FAIL $1: a decision did not name the application ($name):"
-        sed 's/ text: .*//' <<<"$decisions" | sort | uniq -c
-        failures=$((failures + 1))
-    fi
-}
-
 case "$group" in
 gtk3) client_of() { exec "$here/../ibus/entry.py" 3 "$1"; } ;;
 gtk4) client_of() { exec "$here/../ibus/entry.py" 4 "$1"; } ;;

@@ -56,3 +56,19 @@ start_kwin() {
     export DISPLAY="$(tr '\0' '\n' <"/proc/$(xwayland)/cmdline" | grep -m 1 '^:')"
 }
 xwayland() { pgrep -P "$kwin" -x Xwayland; }
+
+# named_client STEP: the decisions since the last call named the client. KWin tells its process:
+# the GTK clients and the Qt 5 one (PyQt) by their program, Python; the Qt 6 client (a program
+# of no known application) by its pid. Counts a failure otherwise.
+seen=0
+named_client() {
+    local decisions name
+    [[ "$group" == qt ]] && name="pid $client" || name="Python"
+    decisions="$(sed -n "$((seen + 1)),\$p" "$work/log" | grep 'Decision\]: ')"
+    seen="$(wc -l <"$work/log")"
+    if [[ -z "$decisions" ]] || grep -qv "Decision\]: $name\b" <<<"$decisions"; then
+        echo "FAIL $1: a decision did not name the application ($name):"
+        sed 's/ text: .*//' <<<"$decisions" | sort | uniq -c
+        failures=$((failures + 1))
+    fi
+}

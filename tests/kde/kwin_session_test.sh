@@ -119,22 +119,6 @@ check() {
     "$keys" "${KEY_DELAY:-5}" "${steps[@]}" pause:300 key:Return
     client_printed "$name" "$expected" 20
 }
-# The decisions since the last call named the client: GTK's by its program, Python (which the
-# client names too), Qt's by the process KWin tells (Qt names no program): the Qt 6 client by
-# its pid, the Qt 5 one (PyQt) by its program, Python.
-named_client() {
-    local decisions name
-    [[ "$group" == qt ]] && name="pid $client" || name="Python"
-    decisions="$(sed -n "$((seen + 1)),\$p" "$work/log" | grep 'Decision\]: ')"
-    seen="$(wc -l <"$work/log")"
-    if [[ -z "$decisions" ]] || grep -qv "Decision\]: $name" <<<"$decisions"; then
-        echo "FAIL $1: a decision did not name the application ($name):"
-        sed 's/ text: .*//' <<<"$decisions" | sort | uniq -c
-        failures=$((failures + 1))
-    fi
-}
-seen=0
-
 case "$group" in
 gtk3) client_of() { exec "$here/../ibus/entry.py" 3 "$1"; } ;;
 gtk4) client_of() { exec "$here/../ibus/entry.py" 4 "$1"; } ;;
