@@ -3,11 +3,10 @@
 #include "app/models/SaveProblem.h"
 
 #include "app/models/DecisionText.h"
+#include "app/services/NameOrder.h"
 #include "app/state/Log.h"
 #include "core/RawValues.h"
 
-#include <QCollator>
-#include <QLocale>
 #include <algorithm>
 #include <set>
 
@@ -31,16 +30,7 @@ std::vector<AppsSettingsModel::Row> AppsSettingsModel::rowsOf(const AppRules& ru
     std::vector<Row> rows;
     for (const auto& [id, rule] : rules)
         rows.push_back(Row{id, displayName(id), rule});
-    // Case ignored, numbers by value, in the user's language.
-    QLocale locale;
-    if (locale.language() == QLocale::C)
-        locale = QLocale(QLocale::English);
-    QCollator collator(locale);
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
-        return collator.compare(QString::fromStdString(a.name), QString::fromStdString(b.name)) < 0;
-    });
+    sortByName(rows, [](const Row& row) -> const std::string& { return row.name; });
     return rows;
 }
 

@@ -1,12 +1,11 @@
 #include "platform/linux/session/DesktopAppDirectory.h"
 
+#include "app/services/NameOrder.h"
 #include "app/state/AppIdentity.h"
 #include "platform/linux/apps/DesktopEntry.h"
 #include "platform/linux/session/X11ActiveAppObserver.h"
 
-#include <QCollator>
 #include <QFile>
-#include <algorithm>
 #include <unordered_set>
 
 namespace tavelle {
@@ -68,16 +67,7 @@ std::vector<AppEntry> DesktopAppDirectory::listed(std::vector<AppInfo> apps) {
         if (seen.insert(entry).second)
             entries.push_back(std::move(entry));
     }
-    // The C locale collates by code units; people expect their language's order.
-    QLocale locale = QLocale::system();
-    if (locale.language() == QLocale::C)
-        locale = QLocale(QLocale::English);
-    QCollator collator(locale);
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(entries.begin(), entries.end(), [&](const AppEntry& a, const AppEntry& b) {
-        return collator.compare(QString::fromStdString(a.name), QString::fromStdString(b.name)) < 0;
-    });
+    sortByName(entries, [](const AppEntry& entry) -> const std::string& { return entry.name; });
     return entries;
 }
 
